@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the sanitizer preset and runs every test; exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+jobs=$(nproc)
+cmake --preset ci
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"

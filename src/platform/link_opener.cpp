@@ -1,0 +1,52 @@
+#include "platform/link_opener.h"
+
+#include "platform/platform_tools.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+
+namespace vyn::platform {
+
+namespace {
+
+LinkOpener *installedOpener = nullptr;
+
+bool startDetached(WindowsTool tool, const QStringList &arguments)
+{
+    const QString program = toolProgram(tool);
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, arguments);
+}
+
+} // namespace
+
+bool DesktopLinkOpener::openWithProtocolHandler(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    if constexpr (runsOnWindows()) {
+        const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+        return startDetached(WindowsTool::rundll32, {QStringLiteral("url.dll,FileProtocolHandler"), target});
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+bool DesktopLinkOpener::openWithExplorer(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    if constexpr (runsOnWindows())
+        return startDetached(WindowsTool::explorer, {url.toString(QUrl::FullyEncoded)});
+    return QDesktopServices::openUrl(url);
+}
+
+LinkOpener &defaultLinkOpener()
+{
+    static DesktopLinkOpener desktop;
+    return installedOpener ? *installedOpener : desktop;
+}
+
+void setDefaultLinkOpener(LinkOpener *opener) { installedOpener = opener; }
+
+} // namespace vyn::platform
