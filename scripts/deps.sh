@@ -3,7 +3,7 @@
 set -euo pipefail
 
 VYN_PACKAGES=(
-    cmake ninja-build g++ pkg-config clang-format
+    cmake ninja-build g++ pkg-config clang-format ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins
     qcoro-qt6-dev tao-pegtl-dev
     libgl-dev libxkbcommon-dev
