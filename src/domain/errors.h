@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace vyn {
+
+// Invalid data or a broken contract, with a Portuguese message for the user.
+class FormatError : public std::runtime_error {
+public:
+    explicit FormatError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString &message() const noexcept { return message_; }
+
+private:
+    QString message_;
+};
+
+// A wait that ran past its limit. Callers recognise it by type and reword it for the screen.
+class TimeoutException : public std::runtime_error {
+public:
+    explicit TimeoutException(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message)
+    {
+    }
+    const QString &message() const noexcept { return message_; }
+    // The text a screen shows for it.
+    QString textForm() const { return QStringLiteral("TimeoutException: ") + message_; }
+
+private:
+    QString message_;
+};
+
+} // namespace vyn
