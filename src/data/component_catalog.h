@@ -49,9 +49,9 @@ public:
     static QString clock(double ghz);
 };
 
-// Name folding used by every catalog look-up: lower-case every letter (accented ones included), turn each run of
-// characters outside a-z and 0-9 into one blank, trim. "Intel(R) Core(TM) i5-12400F" gives
-// "intel r core tm i5 12400f".
+// Name folding used by every catalog look-up: lower-case every letter (accented ones included), turn each run
+// of characters outside a-z and 0-9 into one blank, trim. "Intel(R) Core(TM) i5-12400F" gives "intel r core
+// tm i5 12400f".
 QString foldPartName(const QString &text);
 
 } // namespace vyn

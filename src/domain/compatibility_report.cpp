@@ -4,8 +4,7 @@
 
 namespace vyn {
 
-QString toString(CompatibilityLevel level)
-{
+QString toString(CompatibilityLevel level) {
     switch (level) {
     case CompatibilityLevel::compatible:
         return QStringLiteral("CompatibilityLevel.compatible");
@@ -19,8 +18,7 @@ QString toString(CompatibilityLevel level)
     return QStringLiteral("CompatibilityLevel.unknown");
 }
 
-CompatibilityLevel CompatibilityReport::overall() const
-{
+CompatibilityLevel CompatibilityReport::overall() const {
     const auto any = [this](CompatibilityLevel level) {
         return std::any_of(checks.cbegin(), checks.cend(),
                            [level](const CompatibilityCheck &check) { return check.level == level; });

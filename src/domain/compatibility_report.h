@@ -5,8 +5,7 @@
 
 namespace vyn {
 
-// Verdict of one compatibility check, from best to worst in declaration order except `unknown`, which ranks
-// between `warning` and `compatible` when checks are combined.
+// Verdict of one compatibility check.
 enum class CompatibilityLevel { compatible, warning, blocked, unknown };
 
 // "CompatibilityLevel." followed by the value's name.
@@ -25,7 +24,8 @@ struct CompatibilityCheck {
 struct CompatibilityReport {
     QList<CompatibilityCheck> checks;
 
-    // `blocked` if any check is, else `warning` if any, else `unknown` if any, else `compatible` (also when empty).
+    // `blocked` if any check is, else `warning` if any, else `unknown` if any, else `compatible` (also when
+    // empty).
     CompatibilityLevel overall() const;
 };
 

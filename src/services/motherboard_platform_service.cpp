@@ -25,15 +25,16 @@ struct PlatformGroup {
     QString label;
 };
 
-const QList<PlatformGroup> &platformGroups()
-{
+const QList<PlatformGroup> &platformGroups() {
     static const QList<PlatformGroup> groups = {
         {{"970", "990X", "990FX"}, QStringLiteral("AMD AM3+")},
         {{"A320", "B350", "X370", "B450", "X470", "A520", "B550", "X570"}, QStringLiteral("AMD AM4")},
-        {{"A620", "B650", "B650E", "X670", "X670E", "B840", "B850", "X870", "X870E"}, QStringLiteral("AMD AM5")},
+        {{"A620", "B650", "B650E", "X670", "X670E", "B840", "B850", "X870", "X870E"},
+         QStringLiteral("AMD AM5")},
         {{"H61", "B75", "Z77"}, QStringLiteral("Intel LGA1155")},
         {{"H81", "B85", "H87", "Z87", "H97", "Z97"}, QStringLiteral("Intel LGA1150")},
-        {{"H110", "B150", "H170", "Z170", "B250", "H270", "Z270"}, QStringLiteral("Intel LGA1151 · 6ª/7ª geração")},
+        {{"H110", "B150", "H170", "Z170", "B250", "H270", "Z270"},
+         QStringLiteral("Intel LGA1151 · 6ª/7ª geração")},
         {{"H310", "B360", "B365", "H370", "Z370", "Z390"}, QStringLiteral("Intel LGA1151 · 8ª/9ª geração")},
         {{"H410", "B460", "H470", "Z490", "H510", "B560", "H570", "Z590"}, QStringLiteral("Intel LGA1200")},
         {{"H610", "B660", "H670", "Z690", "B760", "H770", "Z790"}, QStringLiteral("Intel LGA1700")},
@@ -58,14 +59,15 @@ struct IntelGroup {
     QList<IntelEntry> entries;
 };
 
-const QList<IntelGroup> &intelGroups()
-{
+const QList<IntelGroup> &intelGroups() {
     using enum PlatformSupport;
     static const QList<IntelGroup> groups = {
         {{"H61", "B75", "Z77"}, {{2, compatible, {}}, {3, compatible, {"B75", "Z77"}}, {3, bios, {"H61"}}}},
         {{"H81", "B85", "H87", "Z87", "H97", "Z97"}, {{4, compatible, {}}, {5, bios, {}}}},
         {{"H110", "B150", "H170", "Z170", "B250", "H270", "Z270"},
-         {{6, compatible, {}}, {7, compatible, {"B250", "H270", "Z270"}}, {7, bios, {"H110", "B150", "H170", "Z170"}}}},
+         {{6, compatible, {}},
+          {7, compatible, {"B250", "H270", "Z270"}},
+          {7, bios, {"H110", "B150", "H170", "Z170"}}}},
         {{"H310", "B360", "B365", "H370", "Z370", "Z390"}, {{8, compatible, {}}, {9, bios, {}}}},
         {{"H410", "B460", "H470", "Z490"}, {{10, compatible, {}}}},
         {{"H510", "B560", "H570", "Z590"}, {{10, compatible, {}}, {11, compatible, {}}}},
@@ -75,8 +77,7 @@ const QList<IntelGroup> &intelGroups()
     return groups;
 }
 
-const QStringList &coreUltraChipsets()
-{
+const QStringList &coreUltraChipsets() {
     static const QStringList chipsets = {"H810", "B860", "H870", "Z890"};
     return chipsets;
 }
@@ -87,14 +88,12 @@ struct XeonRow {
     QList<PlatformSupport> support;
 };
 
-const QStringList &xeonFamilies()
-{
+const QStringList &xeonFamilies() {
     static const QStringList families = {"xeon-e5-v3", "xeon-e5-v4", "xeon-e3-v2", "xeon-e3-v3"};
     return families;
 }
 
-const QList<XeonRow> &xeonRows()
-{
+const QList<XeonRow> &xeonRows() {
     using enum PlatformSupport;
     static const QList<XeonRow> rows = {
         {{"X99"}, {compatible, bios, blocked, blocked}},
@@ -122,8 +121,7 @@ struct AmdGroup {
     PlatformSupport otherwise;
 };
 
-const QList<AmdGroup> &amdGroups()
-{
+const QList<AmdGroup> &amdGroups() {
     using enum PlatformSupport;
     // Ryzen 7000 and later are AM5 processors: no AM4 chipset takes them, whatever its firmware.
     const AmdRule am5OnlySeries{7, 9, Apu::any, blocked};
@@ -131,7 +129,9 @@ const QList<AmdGroup> &amdGroups()
         {{"A620", "B650", "B650E", "X670", "X670E", "B840", "B850", "X870", "X870E"},
          {{7, 9, Apu::any, compatible}},
          blocked},
-        {{"B550", "A520"}, {am5OnlySeries, {4, 9, Apu::any, compatible}, {3, 3, Apu::without, compatible}}, blocked},
+        {{"B550", "A520"},
+         {am5OnlySeries, {4, 9, Apu::any, compatible}, {3, 3, Apu::without, compatible}},
+         blocked},
         {{"X570"}, {am5OnlySeries, {3, 9, Apu::any, compatible}, {2, 2, Apu::without, compatible}}, blocked},
         {{"B450", "X470"},
          {am5OnlySeries, {1, 1, Apu::any, blocked}, {0, 4, Apu::any, compatible}, {5, 9, Apu::any, bios}},
@@ -147,8 +147,7 @@ const QList<AmdGroup> &amdGroups()
     return groups;
 }
 
-PlatformSupport intelSupport(const QString &chipset, const QString &family)
-{
+PlatformSupport intelSupport(const QString &chipset, const QString &family) {
     if (family == QLatin1String("intel-ultra-200")) {
         return coreUltraChipsets().contains(chipset) ? PlatformSupport::compatible : PlatformSupport::blocked;
     }
@@ -171,8 +170,7 @@ PlatformSupport intelSupport(const QString &chipset, const QString &family)
     return PlatformSupport::unknown;
 }
 
-PlatformSupport xeonSupport(const QString &chipset, const QString &family)
-{
+PlatformSupport xeonSupport(const QString &chipset, const QString &family) {
     const qsizetype column = xeonFamilies().indexOf(family);
     if (column < 0) {
         return PlatformSupport::unknown;
@@ -185,8 +183,7 @@ PlatformSupport xeonSupport(const QString &chipset, const QString &family)
     return PlatformSupport::unknown;
 }
 
-PlatformSupport amdSupport(const QString &chipset, const QString &family)
-{
+PlatformSupport amdSupport(const QString &chipset, const QString &family) {
     const QString afterPrefix = family.mid(QStringLiteral("ryzen-").size());
     if (afterPrefix.isEmpty() || !afterPrefix.at(0).isDigit()) {
         return PlatformSupport::unknown;
@@ -208,8 +205,7 @@ PlatformSupport amdSupport(const QString &chipset, const QString &family)
     return PlatformSupport::unknown;
 }
 
-PlatformSupport support(const QString &chipset, const QString &family)
-{
+PlatformSupport support(const QString &chipset, const QString &family) {
     if (family == QLatin1String("amd-fx")) {
         return chipset.startsWith(QLatin1String("970")) || chipset.startsWith(QLatin1String("990"))
                    ? PlatformSupport::compatible
@@ -227,9 +223,9 @@ PlatformSupport support(const QString &chipset, const QString &family)
     return PlatformSupport::unknown;
 }
 
-// The family key of a catalog processor ("intel-12", "ryzen-5-apu", "xeon-e5-v4", "amd-fx"), or the empty text.
-QString cpuFamily(const ComponentSpec &processor)
-{
+// The family key of a catalog processor ("intel-12", "ryzen-5-apu", "xeon-e5-v4", "amd-fx"), or the empty
+// text.
+QString cpuFamily(const ComponentSpec &processor) {
     static const QRegularExpression intelCore(QStringLiteral("I[3579]-(\\d+)"));
     static const QRegularExpression ryzen(QStringLiteral("RYZEN\\s+[3579]\\s+(\\d{4})([A-Z0-9]*)"));
     const QString name = processor.name.toUpper();
@@ -257,7 +253,8 @@ QString cpuFamily(const ComponentSpec &processor)
     }
     if (const QRegularExpressionMatch match = ryzen.match(name); match.hasMatch()) {
         const bool apu = match.captured(2).startsWith(u'G');
-        return QStringLiteral("ryzen-") + match.captured(1).left(1) + (apu ? QStringLiteral("-apu") : QString());
+        return QStringLiteral("ryzen-") + match.captured(1).left(1) +
+               (apu ? QStringLiteral("-apu") : QString());
     }
     if (name.contains(QLatin1String("FX-"))) {
         return QStringLiteral("amd-fx");
@@ -265,8 +262,7 @@ QString cpuFamily(const ComponentSpec &processor)
     return {};
 }
 
-QString platformLabel(const QString &chipset, const QString &socket)
-{
+QString platformLabel(const QString &chipset, const QString &socket) {
     if (chipset.isEmpty()) {
         return socket;
     }
@@ -280,37 +276,40 @@ QString platformLabel(const QString &chipset, const QString &socket)
 
 } // namespace
 
-QString MotherboardPlatformService::detectChipset(const QString &motherboard) const
-{
-    static const QRegularExpression chipsetCode(QStringLiteral(
-        "\\b(970|990X|990FX|X99|X79|X299|A320|B350|X370|B450|X470|A520|B550|X570|A620|B650E?|X670E?|B840|B850|X870E?|"
-        "H61|B75|Z77|H81|B85|H87|Z87|H97|Z97|H110|B150|H170|Z170|B250|H270|Z270|H310|B360|B365|H370|Z370|Z390|H410|"
-        "B460|H470|Z490|H510|B560|H570|Z590|H610|B660|H670|Z690|B760|H770|Z790|H810|B860|H870|Z890)(?:M|I)?\\b"));
+QString MotherboardPlatformService::detectChipset(const QString &motherboard) const {
+    static const QRegularExpression chipsetCode(
+        QStringLiteral("\\b(970|990X|990FX|X99|X79|X299|A320|B350|X370|B450|X470|A520|B550|X570|A620|B650E?|"
+                       "X670E?|B840|B850|X870E?|"
+                       "H61|B75|Z77|H81|B85|H87|Z87|H97|Z97|H110|B150|H170|Z170|B250|H270|Z270|H310|B360|"
+                       "B365|H370|Z370|Z390|H410|"
+                       "B460|H470|Z490|H510|B560|H570|Z590|H610|B660|H670|Z690|B760|H770|Z790|H810|B860|H870|"
+                       "Z890)(?:M|I)?\\b"));
     const QString text = motherboard.toUpper().replace(u'-', u' ');
     return chipsetCode.match(text).captured(1);
 }
 
-MotherboardProfile MotherboardPlatformService::inspect(const HardwareInventory &inventory) const
-{
+MotherboardProfile MotherboardPlatformService::inspect(const HardwareInventory &inventory) const {
     const QString chipset = detectChipset(inventory.motherboard);
     return MotherboardProfile{chipset, platformLabel(chipset, inventory.cpuSocket)};
 }
 
 CompatibilityCheck MotherboardPlatformService::evaluateCpu(const HardwareInventory &inventory,
-                                                           const ComponentSpec &processor) const
-{
+                                                           const ComponentSpec &processor) const {
     const QString title = QStringLiteral("Chipset e geração");
     const QString &name = processor.name;
     const QString chipset = detectChipset(inventory.motherboard);
     if (chipset.isEmpty()) {
-        const QString board =
-            inventory.motherboard.isEmpty() ? QStringLiteral("Placa-mãe não identificada") : inventory.motherboard;
-        return {title, board + QStringLiteral(": confirme a lista de CPUs e a versão mínima da BIOS no fabricante."),
+        const QString board = inventory.motherboard.isEmpty() ? QStringLiteral("Placa-mãe não identificada")
+                                                              : inventory.motherboard;
+        return {title,
+                board + QStringLiteral(": confirme a lista de CPUs e a versão mínima da BIOS no fabricante."),
                 CompatibilityLevel::unknown};
     }
     const QString family = cpuFamily(processor);
     if (family.isEmpty()) {
-        return {title, chipset + QStringLiteral(" detectado, mas a geração de ") + name + QStringLiteral(" é incerta."),
+        return {title,
+                chipset + QStringLiteral(" detectado, mas a geração de ") + name +
+                    QStringLiteral(" é incerta."),
                 CompatibilityLevel::unknown};
     }
     switch (support(chipset, family)) {
@@ -331,7 +330,8 @@ CompatibilityCheck MotherboardPlatformService::evaluateCpu(const HardwareInvento
         break;
     }
     return {title,
-            chipset + QStringLiteral(" foi detectado, mas esta combinação ainda precisa ser confirmada no fabricante."),
+            chipset + QStringLiteral(
+                          " foi detectado, mas esta combinação ainda precisa ser confirmada no fabricante."),
             CompatibilityLevel::unknown};
 }
 

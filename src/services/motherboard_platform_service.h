@@ -10,8 +10,8 @@ namespace vyn {
 
 struct HardwareInventory;
 
-// Recognises the chipset in the scanned motherboard name, names the board's platform and judges whether a catalog
-// processor runs on that chipset.
+// Recognises the chipset in the scanned motherboard name, names the board's platform and judges whether a
+// catalog processor runs on that chipset.
 class MotherboardPlatformService {
 public:
     // The chipset code in a motherboard name ("B550" in "B550M-A PRO"), or the empty text.
