@@ -1,0 +1,152 @@
+#include "controllers/hardware_inventory_controller.h"
+
+#include "domain/errors.h"
+
+#include <QPointer>
+
+#include <exception>
+#include <utility>
+
+namespace vyn {
+
+namespace {
+
+// The text a failure shows as: the type's name, ": " and its message, as the screens print it.
+QString failureTextForm(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TimeoutException &error) {
+        return error.textForm();
+    } catch (const FormatError &error) {
+        return QStringLiteral("FormatException: ") + error.message();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Falha desconhecida.");
+    }
+}
+
+} // namespace
+
+QString hardwareScanBadgeText(HardwareScanState state)
+{
+    switch (state) {
+    case HardwareScanState::idle:
+        return QStringLiteral("Pronto para escanear");
+    case HardwareScanState::scanning:
+        return QStringLiteral("Analisando PC");
+    case HardwareScanState::success:
+        return QStringLiteral("PC analisado");
+    case HardwareScanState::error:
+        return QStringLiteral("Falha na análise");
+    }
+    return {};
+}
+
+HardwareScanColourRole hardwareScanBadgeColourRole(HardwareScanState state)
+{
+    switch (state) {
+    case HardwareScanState::idle:
+        return HardwareScanColourRole::mutedText;
+    case HardwareScanState::scanning:
+        return HardwareScanColourRole::secondaryText;
+    case HardwareScanState::success:
+        return HardwareScanColourRole::success;
+    case HardwareScanState::error:
+        return HardwareScanColourRole::error;
+    }
+    return HardwareScanColourRole::mutedText;
+}
+
+QString hardwareScanBootStatus(HardwareScanState state)
+{
+    switch (state) {
+    case HardwareScanState::idle:
+        return QStringLiteral("PREPARANDO LEITURA DO SISTEMA");
+    case HardwareScanState::scanning:
+        return QStringLiteral("ANALISANDO O SEU PC");
+    case HardwareScanState::success:
+        return QStringLiteral("HARDWARE IDENTIFICADO");
+    case HardwareScanState::error:
+        return QStringLiteral("PAINEL PRONTO PARA CONTINUAR");
+    }
+    return {};
+}
+
+HardwareInventoryController::HardwareInventoryController(Scanner scanner, RecommendationRules recommendationRules,
+                                                         Analyzer analyzer, QObject *parent)
+    : QObject(parent)
+    , scanner_(std::move(scanner))
+    , recommendationRules_(std::move(recommendationRules))
+    , analyzer_(std::move(analyzer))
+{
+}
+
+QCoro::Task<void> HardwareInventoryController::scan()
+{
+    // The guard and the state change happen before the first wait, so a second call in the same turn of the
+    // event loop is already turned away.
+    if (state_ == HardwareScanState::scanning)
+        co_return;
+    state_ = HardwareScanState::scanning;
+    luaError_.reset();
+    Q_EMIT changed();
+
+    QPointer<HardwareInventoryController> self(this);
+    std::optional<HardwareInventory> scanned;
+    QList<UpgradeRecommendation> recommendations;
+    bool ruled = false;
+    try {
+        scanned = co_await scanner_();
+        if (!self)
+            co_return;
+        recommendations = recommendationRules_(*scanned);
+        ruled = true;
+    } catch (...) {
+        if (!self)
+            co_return;
+    }
+
+    if (!ruled) {
+        // A failed scan or failed upgrade rules keep everything from before: the inventory, its recommendations
+        // and its analysis stay those of the last successful scan.
+        state_ = HardwareScanState::error;
+        Q_EMIT changed();
+        co_return;
+    }
+
+    inventory_ = std::move(scanned);
+    recommendations_ = std::move(recommendations);
+    std::optional<LuaAnalysis> analysis;
+    std::optional<QString> analyzerError;
+    try {
+        analysis = co_await analyzer_(*inventory_);
+    } catch (...) {
+        analyzerError = failureTextForm(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    luaAnalysis_ = std::move(analysis);
+    luaError_ = std::move(analyzerError);
+    state_ = HardwareScanState::success;
+    Q_EMIT changed();
+}
+
+HardwareInventoryController &HardwareInventoryController::instance()
+{
+    // Allocated once and never destroyed, so it never outlives the application object's teardown.
+    static HardwareInventoryController *const controller = new HardwareInventoryController(
+        []() -> QCoro::Task<HardwareInventory> {
+            throw FormatError(QStringLiteral("A leitura do hardware ainda não está disponível."));
+            co_return HardwareInventory{};
+        },
+        [](const HardwareInventory &) { return QList<UpgradeRecommendation>{}; },
+        [](HardwareInventory) -> QCoro::Task<LuaAnalysis> {
+            throw FormatError(QStringLiteral("O analisador Lua ainda não está disponível."));
+            co_return LuaAnalysis{};
+        });
+    return *controller;
+}
+
+} // namespace vyn
