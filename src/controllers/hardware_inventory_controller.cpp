@@ -12,8 +12,7 @@ namespace vyn {
 namespace {
 
 // The text a failure shows as: the type's name, ": " and its message, as the screens print it.
-QString failureTextForm(const std::exception_ptr &failure)
-{
+QString failureTextForm(const std::exception_ptr &failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const TimeoutException &error) {
@@ -29,8 +28,7 @@ QString failureTextForm(const std::exception_ptr &failure)
 
 } // namespace
 
-QString hardwareScanBadgeText(HardwareScanState state)
-{
+QString hardwareScanBadgeText(HardwareScanState state) {
     switch (state) {
     case HardwareScanState::idle:
         return QStringLiteral("Pronto para escanear");
@@ -44,8 +42,7 @@ QString hardwareScanBadgeText(HardwareScanState state)
     return {};
 }
 
-HardwareScanColourRole hardwareScanBadgeColourRole(HardwareScanState state)
-{
+HardwareScanColourRole hardwareScanBadgeColourRole(HardwareScanState state) {
     switch (state) {
     case HardwareScanState::idle:
         return HardwareScanColourRole::mutedText;
@@ -59,8 +56,7 @@ HardwareScanColourRole hardwareScanBadgeColourRole(HardwareScanState state)
     return HardwareScanColourRole::mutedText;
 }
 
-QString hardwareScanBootStatus(HardwareScanState state)
-{
+QString hardwareScanBootStatus(HardwareScanState state) {
     switch (state) {
     case HardwareScanState::idle:
         return QStringLiteral("PREPARANDO LEITURA DO SISTEMA");
@@ -74,17 +70,15 @@ QString hardwareScanBootStatus(HardwareScanState state)
     return {};
 }
 
-HardwareInventoryController::HardwareInventoryController(Scanner scanner, RecommendationRules recommendationRules,
+HardwareInventoryController::HardwareInventoryController(Scanner scanner,
+                                                         RecommendationRules recommendationRules,
                                                          Analyzer analyzer, QObject *parent)
     : QObject(parent)
     , scanner_(std::move(scanner))
     , recommendationRules_(std::move(recommendationRules))
-    , analyzer_(std::move(analyzer))
-{
-}
+    , analyzer_(std::move(analyzer)) {}
 
-QCoro::Task<void> HardwareInventoryController::scan()
-{
+QCoro::Task<void> HardwareInventoryController::scan() {
     // The guard and the state change happen before the first wait, so a second call in the same turn of the
     // event loop is already turned away.
     if (state_ == HardwareScanState::scanning)
@@ -109,8 +103,8 @@ QCoro::Task<void> HardwareInventoryController::scan()
     }
 
     if (!ruled) {
-        // A failed scan or failed upgrade rules keep everything from before: the inventory, its recommendations
-        // and its analysis stay those of the last successful scan.
+        // A failed scan or failed upgrade rules keep everything from before: the inventory, its
+        // recommendations and its analysis stay those of the last successful scan.
         state_ = HardwareScanState::error;
         Q_EMIT changed();
         co_return;
@@ -133,8 +127,7 @@ QCoro::Task<void> HardwareInventoryController::scan()
     Q_EMIT changed();
 }
 
-HardwareInventoryController &HardwareInventoryController::instance()
-{
+HardwareInventoryController &HardwareInventoryController::instance() {
     // Allocated once and never destroyed, so it never outlives the application object's teardown.
     static HardwareInventoryController *const controller = new HardwareInventoryController(
         []() -> QCoro::Task<HardwareInventory> {

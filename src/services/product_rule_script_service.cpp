@@ -2,11 +2,15 @@
 
 #include "domain/errors.h"
 
+#include <QCoro/QCoroSignal>
 #include <QFile>
+#include <QObject>
 #include <QRegularExpression>
 #include <QStringView>
 
+#include <exception>
 #include <initializer_list>
+#include <utility>
 
 namespace vyn {
 
@@ -14,16 +18,14 @@ namespace {
 
 const QString productRulesAsset = QStringLiteral(":/assets/lua/product_rules.lua");
 
-QRegularExpression compiled(const QString &pattern)
-{
+QRegularExpression compiled(const QString &pattern) {
     QRegularExpression expression(pattern);
     expression.optimize();
     return expression;
 }
 
 // Some word occurs in the text as a plain substring ("programa" contains "ram").
-bool hasAny(const QString &text, std::initializer_list<QStringView> words)
-{
+bool hasAny(const QString &text, std::initializer_list<QStringView> words) {
     for (const QStringView word : words) {
         if (text.contains(word))
             return true;
@@ -32,50 +34,45 @@ bool hasAny(const QString &text, std::initializer_list<QStringView> words)
 }
 
 // The pattern of a word that stands between the start of the text or a blank and a blank or the end.
-QRegularExpression wordPattern(const QString &word)
-{
+QRegularExpression wordPattern(const QString &word) {
     return compiled(QStringLiteral("(^| )") + QRegularExpression::escape(word) + QStringLiteral("( |$)"));
 }
 
-bool hasWord(const QString &text, const QRegularExpression &word)
-{
+bool hasWord(const QString &text, const QRegularExpression &word) {
     return word.match(text).hasMatch();
 }
 
 // A decimal number of a match; one too long for 64 bits counts as 0.
-qint64 number(QStringView digits)
-{
+qint64 number(QStringView digits) {
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok);
     return ok ? value : 0;
 }
 
-const QRegularExpression &capacityPattern()
-{
+const QRegularExpression &capacityPattern() {
     static const QRegularExpression pattern = compiled(QStringLiteral("\\b(\\d+)\\s*gb\\b"));
     return pattern;
 }
 
-bool isBundle(const QString &text)
-{
-    return hasAny(text, {u"pc gamer", u"pc completo", u"computador completo", u"desktop completo", u"kit upgrade",
-                         u"kit gamer", u"kit processador", u"combo", u"notebook", u"laptop", u"ultrabook",
-                         u"netbook", u"chromebook", u"macbook", u"mini pc", u"mini computador", u"barebone",
-                         u"computador all in one", u"pc all in one", u"pc home", u"computador"});
+bool isBundle(const QString &text) {
+    return hasAny(text, {u"pc gamer",         u"pc completo", u"computador completo",
+                         u"desktop completo", u"kit upgrade", u"kit gamer",
+                         u"kit processador",  u"combo",       u"notebook",
+                         u"laptop",           u"ultrabook",   u"netbook",
+                         u"chromebook",       u"macbook",     u"mini pc",
+                         u"mini computador",  u"barebone",    u"computador all in one",
+                         u"pc all in one",    u"pc home",     u"computador"});
 }
 
-bool isPortableQuery(const QString &text)
-{
-    return hasAny(text, {u"notebook", u"laptop", u"ultrabook", u"netbook", u"chromebook", u"macbook", u"sodimm",
-                         u"so dimm", u"mini pc", u"barebone", u"steam deck", u"rog ally", u"legion go", u"2230",
-                         u"2242"});
+bool isPortableQuery(const QString &text) {
+    return hasAny(text, {u"notebook", u"laptop", u"ultrabook", u"netbook", u"chromebook", u"macbook",
+                         u"sodimm", u"so dimm", u"mini pc", u"barebone", u"steam deck", u"rog ally",
+                         u"legion go", u"2230", u"2242"});
 }
 
 bool isPortableProduct(const QString &title, bool queryCpu, bool queryMemory, bool queryPowerSupply,
-                       bool queryStorage)
-{
-    static const QRegularExpression shortSsd =
-        compiled(QStringLiteral("(^| )m? ?2? ?(?:2230|2242)( |$)"));
+                       bool queryStorage) {
+    static const QRegularExpression shortSsd = compiled(QStringLiteral("(^| )m? ?2? ?(?:2230|2242)( |$)"));
     static const QRegularExpression mobileCpu =
         compiled(QStringLiteral("(^| )(?:i[3579] )?[0-9]{3,5}(?:u|h|hs|hx)( |$)"));
     static const QRegularExpression mobileWord = compiled(QStringLiteral("(^| )mobile( |$)"));
@@ -100,8 +97,7 @@ bool isPortableProduct(const QString &title, bool queryCpu, bool queryMemory, bo
     return mobileWord.match(title).hasMatch();
 }
 
-QChar withoutAccent(QChar c)
-{
+QChar withoutAccent(QChar c) {
     switch (c.unicode()) {
     case u'á':
     case u'à':
@@ -139,8 +135,7 @@ QChar withoutAccent(QChar c)
 
 } // namespace
 
-QString LuaProductRuleService::normalize(const QString &text)
-{
+QString LuaProductRuleService::normalize(const QString &text) {
     const QString lower = text.toLower();
     QString result;
     result.reserve(lower.size());
@@ -160,8 +155,7 @@ QString LuaProductRuleService::normalize(const QString &text)
     return result;
 }
 
-QSet<qint64> LuaProductRuleService::capacities(const QString &normalized)
-{
+QSet<qint64> LuaProductRuleService::capacities(const QString &normalized) {
     static const QRegularExpression kitPattern =
         compiled(QStringLiteral("\\b(\\d+)\\s*x\\s*(\\d+)\\s*gb\\b"));
     QSet<qint64> result;
@@ -184,21 +178,18 @@ QSet<qint64> LuaProductRuleService::capacities(const QString &normalized)
     return result;
 }
 
-qint64 LuaProductRuleService::memoryGeneration(const QString &normalized)
-{
+qint64 LuaProductRuleService::memoryGeneration(const QString &normalized) {
     static const QRegularExpression pattern = compiled(QStringLiteral("\\bddr\\s*([345])\\b"));
     const auto match = pattern.match(normalized);
     return match.hasMatch() ? number(match.capturedView(1)) : 0;
 }
 
-qint64 LuaProductRuleService::firstCapacity(const QString &normalized)
-{
+qint64 LuaProductRuleService::firstCapacity(const QString &normalized) {
     const auto match = capacityPattern().match(normalized);
     return match.hasMatch() ? number(match.capturedView(1)) : 0;
 }
 
-ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QString &title)
-{
+ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QString &title) {
     static const QRegularExpression hdWord = wordPattern(QStringLiteral("hd"));
     const QString q = normalize(query);
     const QString t = normalize(title);
@@ -218,7 +209,8 @@ ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QStrin
     facts.titleBundle = isBundle(t);
     facts.titlePortableProduct =
         isPortableProduct(t, facts.queryCpu, facts.queryMemory, facts.queryPowerSupply, facts.queryStorage);
-    facts.titleMemory = hasAny(t, {u"memoria", u"ram"}) || (titleGeneration > 0 && !titleCapacities.isEmpty());
+    facts.titleMemory =
+        hasAny(t, {u"memoria", u"ram"}) || (titleGeneration > 0 && !titleCapacities.isEmpty());
     facts.titlePortableMemory = hasAny(t, {u"notebook", u"laptop", u"sodimm", u"so dimm", u"cmsx", u"cmso",
                                            u"260 pinos", u"260 pin", u"pc4 25600s"});
     facts.titleServerMemory = hasAny(t, {u"rdimm", u"ecc", u"ecc registered", u"memoria servidor"});
@@ -229,4 +221,104 @@ ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QStrin
     return facts;
 }
 
+// The parsed script, shared read-only by every evaluation.
+struct LuaProductRuleService::Chunk {
+    QString source;
+};
+
+namespace {
+
+// One load of the script, shared by every caller that arrives while it runs.
+class LoadJob : public QObject {
+    Q_OBJECT
+
+public:
+    bool done = false;
+    std::shared_ptr<const LuaProductRuleService> service;
+    std::exception_ptr failure;
+
+Q_SIGNALS:
+    void finished();
+};
+
+QCoro::Task<QString> readBundledAsset(QString path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FormatError(QStringLiteral("Não foi possível ler o recurso ") + path + QStringLiteral("."));
+    co_return QString::fromUtf8(file.readAll());
+}
+
+// The load cache and the bundle reader, for the life of the process.
+struct LoadCache {
+    std::shared_ptr<LoadJob> job;
+    LuaProductRuleService::AssetLoader loader;
+};
+
+LoadCache &loadCache() {
+    static LoadCache *const cache = new LoadCache;
+    return *cache;
+}
+
+} // namespace
+
+LuaProductRuleService::LuaProductRuleService(const QString &source)
+    : chunk_(std::make_shared<const Chunk>(Chunk{source})) {}
+
+LuaProductRuleService::~LuaProductRuleService() = default;
+
+std::shared_ptr<const LuaProductRuleService> LuaProductRuleService::fromSource(const QString &source) {
+    return std::shared_ptr<const LuaProductRuleService>(new LuaProductRuleService(source));
+}
+
+void LuaProductRuleService::setAssetLoader(AssetLoader loader) {
+    loadCache().loader = std::move(loader);
+    loadCache().job.reset();
+}
+
+namespace {
+
+QCoro::Task<void> runLoad(std::shared_ptr<LoadJob> job, LuaProductRuleService::AssetLoader loader) {
+    try {
+        if (!loader)
+            loader = readBundledAsset;
+        QCoro::Task<QString> reading = loader(productRulesAsset);
+        const QString source = co_await std::move(reading);
+        job->service = LuaProductRuleService::fromSource(source);
+    } catch (...) {
+        job->failure = std::current_exception();
+        // A failed load is forgotten, so the next call reads the asset again.
+        if (loadCache().job == job)
+            loadCache().job.reset();
+    }
+    job->done = true;
+    Q_EMIT job->finished();
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<const LuaProductRuleService>> LuaProductRuleService::load() {
+    LoadCache &cache = loadCache();
+    std::shared_ptr<LoadJob> job = cache.job;
+    if (!job) {
+        job = std::make_shared<LoadJob>();
+        cache.job = job;
+        runLoad(job, cache.loader);
+    }
+    if (!job->done)
+        co_await qCoro(job.get(), &LoadJob::finished);
+    if (job->failure)
+        std::rethrow_exception(job->failure);
+    // A copy: the task's result is moved out of what co_return names.
+    std::shared_ptr<const LuaProductRuleService> service = job->service;
+    co_return service;
+}
+
+ProductRuleResult LuaProductRuleService::evaluate(const QString &query, const QString &title) const {
+    Q_UNUSED(query);
+    Q_UNUSED(title);
+    throw FormatError(QStringLiteral("O classificador Lua ainda não está disponível."));
+}
+
 } // namespace vyn
+
+#include "product_rule_script_service.moc"

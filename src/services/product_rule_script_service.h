@@ -15,23 +15,23 @@ namespace vyn {
 // The facts the product-rule script reads, computed from the normalised search text and offer title. They are
 // handed to the script as global variables of these names, in this order.
 struct ProductRuleFacts {
-    bool queryMemory = false;           // query_memory
-    bool queryStorage = false;          // query_storage
-    bool queryMotherboard = false;      // query_motherboard
-    bool queryPowerSupply = false;      // query_power_supply
-    bool queryGpu = false;              // query_gpu
-    bool queryCpu = false;              // query_cpu
-    bool queryPortable = false;         // query_portable
-    bool queryBundle = false;           // query_bundle
-    bool titleBundle = false;           // title_bundle
-    bool titlePortableProduct = false;  // title_portable_product
-    bool titleMemory = false;           // title_memory
-    bool titlePortableMemory = false;   // title_portable_memory
-    bool titleServerMemory = false;     // title_server_memory
+    bool queryMemory = false;            // query_memory
+    bool queryStorage = false;           // query_storage
+    bool queryMotherboard = false;       // query_motherboard
+    bool queryPowerSupply = false;       // query_power_supply
+    bool queryGpu = false;               // query_gpu
+    bool queryCpu = false;               // query_cpu
+    bool queryPortable = false;          // query_portable
+    bool queryBundle = false;            // query_bundle
+    bool titleBundle = false;            // title_bundle
+    bool titlePortableProduct = false;   // title_portable_product
+    bool titleMemory = false;            // title_memory
+    bool titlePortableMemory = false;    // title_portable_memory
+    bool titleServerMemory = false;      // title_server_memory
     qint64 expectedMemoryGeneration = 0; // expected_memory_generation
     qint64 titleMemoryGeneration = 0;    // title_memory_generation
     qint64 expectedMemoryCapacity = 0;   // expected_memory_capacity
-    bool titleCapacityMatches = false;  // title_capacity_matches
+    bool titleCapacityMatches = false;   // title_capacity_matches
 
     bool operator==(const ProductRuleFacts &) const = default;
 };
@@ -61,7 +61,8 @@ public:
     // The facts evaluate hands to the script.
     static ProductRuleFacts facts(const QString &query, const QString &title);
 
-    // Lower case, Portuguese accents dropped, every run of other characters than a-z and 0-9 one blank, trimmed.
+    // Lower case, Portuguese accents dropped, every run of other characters than a-z and 0-9 one blank,
+    // trimmed.
     static QString normalize(const QString &text);
     // The capacities in GB a normalised text names, kits multiplied out: "kit 2 x 8 gb" gives {8, 16}.
     static QSet<qint64> capacities(const QString &normalized);

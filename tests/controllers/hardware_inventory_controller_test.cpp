@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 namespace vyn {
 namespace {
 
-HardwareInventory machine(const QString &cpu)
-{
+HardwareInventory machine(const QString &cpu) {
     HardwareInventory inventory;
     inventory.cpuName = cpu;
     inventory.cpuCores = 6;
@@ -27,8 +26,7 @@ HardwareInventory machine(const QString &cpu)
     return inventory;
 }
 
-UpgradeRecommendation suggestion(const QString &title)
-{
+UpgradeRecommendation suggestion(const QString &title) {
     UpgradeRecommendation recommendation;
     recommendation.category = QStringLiteral("Armazenamento");
     recommendation.title = title;
@@ -36,7 +34,8 @@ UpgradeRecommendation suggestion(const QString &title)
 }
 
 struct ScanFailed : std::runtime_error {
-    ScanFailed() : std::runtime_error("scan failed") {}
+    ScanFailed()
+        : std::runtime_error("scan failed") {}
 };
 
 // Scripted collaborators: each scan takes the next outcome; every wait passes through the event loop.
@@ -48,8 +47,7 @@ struct Collaborators {
     int analyzeCalls = 0;
     QString lastAnalyzedCpu;
 
-    std::unique_ptr<HardwareInventoryController> controller()
-    {
+    std::unique_ptr<HardwareInventoryController> controller() {
         return std::make_unique<HardwareInventoryController>(
             [this]() -> QCoro::Task<HardwareInventory> {
                 ++scanCalls;
@@ -81,8 +79,7 @@ struct Listener {
     QList<HardwareScanState> states;
     QList<std::optional<QString>> errors;
 
-    void attach(HardwareInventoryController &controller)
-    {
+    void attach(HardwareInventoryController &controller) {
         QObject::connect(&controller, &HardwareInventoryController::changed, [this, &controller] {
             states.append(controller.state());
             errors.append(controller.luaError());
@@ -90,8 +87,7 @@ struct Listener {
     }
 };
 
-TEST(HardwareInventoryController, StartsIdleWithNothing)
-{
+TEST(HardwareInventoryController, StartsIdleWithNothing) {
     Collaborators fakes;
     auto controller = fakes.controller();
     EXPECT_EQ(controller->state(), HardwareScanState::idle);
@@ -101,8 +97,7 @@ TEST(HardwareInventoryController, StartsIdleWithNothing)
     EXPECT_FALSE(controller->luaError());
 }
 
-TEST(HardwareInventoryController, SuccessfulScanKeepsAllThreeAndNotifiesTwice)
-{
+TEST(HardwareInventoryController, SuccessfulScanKeepsAllThreeAndNotifiesTwice) {
     Collaborators fakes;
     fakes.scans = {machine(QStringLiteral("Ryzen 5 5600"))};
     auto controller = fakes.controller();
@@ -122,8 +117,7 @@ TEST(HardwareInventoryController, SuccessfulScanKeepsAllThreeAndNotifiesTwice)
     EXPECT_FALSE(controller->luaError());
 }
 
-TEST(HardwareInventoryController, SecondCallWhileScanningIsIgnored)
-{
+TEST(HardwareInventoryController, SecondCallWhileScanningIsIgnored) {
     Collaborators fakes;
     fakes.scans = {machine(QStringLiteral("A")), machine(QStringLiteral("B"))};
     auto controller = fakes.controller();
@@ -142,8 +136,7 @@ TEST(HardwareInventoryController, SecondCallWhileScanningIsIgnored)
     EXPECT_EQ(controller->inventory()->cpuName, QStringLiteral("A"));
 }
 
-TEST(HardwareInventoryController, FirstScanFailingLeavesNoData)
-{
+TEST(HardwareInventoryController, FirstScanFailingLeavesNoData) {
     Collaborators fakes;
     fakes.scans = {std::nullopt};
     auto controller = fakes.controller();
@@ -159,8 +152,7 @@ TEST(HardwareInventoryController, FirstScanFailingLeavesNoData)
     EXPECT_EQ(fakes.analyzeCalls, 0);
 }
 
-TEST(HardwareInventoryController, FailedScanKeepsThePreviousResult)
-{
+TEST(HardwareInventoryController, FailedScanKeepsThePreviousResult) {
     Collaborators fakes;
     fakes.scans = {machine(QStringLiteral("A")), std::nullopt};
     auto controller = fakes.controller();
@@ -177,8 +169,7 @@ TEST(HardwareInventoryController, FailedScanKeepsThePreviousResult)
     EXPECT_EQ(hardwareScanBadgeText(controller->state()), QStringLiteral("Falha na análise"));
 }
 
-TEST(HardwareInventoryController, FailingUpgradeRulesKeepTheInventoryAndItsRecommendationsTogether)
-{
+TEST(HardwareInventoryController, FailingUpgradeRulesKeepTheInventoryAndItsRecommendationsTogether) {
     Collaborators fakes;
     fakes.scans = {machine(QStringLiteral("A")), machine(QStringLiteral("B"))};
     auto controller = fakes.controller();
@@ -195,8 +186,7 @@ TEST(HardwareInventoryController, FailingUpgradeRulesKeepTheInventoryAndItsRecom
     EXPECT_EQ(fakes.analyzeCalls, 1);
 }
 
-TEST(HardwareInventoryController, FailingAnalyzerStillEndsTheScanSuccessfully)
-{
+TEST(HardwareInventoryController, FailingAnalyzerStillEndsTheScanSuccessfully) {
     Collaborators fakes;
     fakes.scans = {machine(QStringLiteral("A")), machine(QStringLiteral("B")), machine(QStringLiteral("C"))};
     auto controller = fakes.controller();
@@ -211,7 +201,8 @@ TEST(HardwareInventoryController, FailingAnalyzerStillEndsTheScanSuccessfully)
     EXPECT_EQ(controller->inventory()->cpuName, QStringLiteral("B"));
     EXPECT_EQ(controller->recommendations().first().title, QStringLiteral("para B"));
     EXPECT_FALSE(controller->luaAnalysis());
-    EXPECT_EQ(controller->luaError(), QStringLiteral("FormatException: Resposta inválida do analisador Lua."));
+    EXPECT_EQ(controller->luaError(),
+              QStringLiteral("FormatException: Resposta inválida do analisador Lua."));
 
     // The next accepted scan clears the analyzer's error as it starts.
     fakes.analyzerFails = false;
@@ -222,8 +213,7 @@ TEST(HardwareInventoryController, FailingAnalyzerStillEndsTheScanSuccessfully)
     EXPECT_EQ(controller->luaAnalysis()->summary, QStringLiteral("resumo de C"));
 }
 
-TEST(HardwareInventoryController, StateTexts)
-{
+TEST(HardwareInventoryController, StateTexts) {
     struct Row {
         HardwareScanState state;
         QString badge;
@@ -247,8 +237,7 @@ TEST(HardwareInventoryController, StateTexts)
     }
 }
 
-TEST(HardwareInventoryController, InstanceIsOneObject)
-{
+TEST(HardwareInventoryController, InstanceIsOneObject) {
     EXPECT_EQ(&HardwareInventoryController::instance(), &HardwareInventoryController::instance());
     EXPECT_EQ(HardwareInventoryController::instance().state(), HardwareScanState::idle);
 }
