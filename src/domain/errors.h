@@ -9,7 +9,9 @@ namespace vyn {
 // Invalid data or a broken contract, with a Portuguese message for the user.
 class FormatError : public std::runtime_error {
 public:
-    explicit FormatError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit FormatError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , message_(message) {}
     const QString &message() const noexcept { return message_; }
 
 private:
@@ -20,14 +22,31 @@ private:
 class TimeoutException : public std::runtime_error {
 public:
     explicit TimeoutException(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , message_(message) {}
     const QString &message() const noexcept { return message_; }
     // The text a screen shows for it.
     QString textForm() const { return QStringLiteral("TimeoutException: ") + message_; }
 
 private:
+    QString message_;
+};
+
+// An argument outside what an operation accepts: names the argument and the value it was given.
+class InvalidArgumentError : public std::invalid_argument {
+public:
+    InvalidArgumentError(const QString &argumentName, qint64 invalidValue, const QString &message)
+        : std::invalid_argument(message.toStdString())
+        , argumentName_(argumentName)
+        , invalidValue_(invalidValue)
+        , message_(message) {}
+    const QString &argumentName() const noexcept { return argumentName_; }
+    qint64 invalidValue() const noexcept { return invalidValue_; }
+    const QString &message() const noexcept { return message_; }
+
+private:
+    QString argumentName_;
+    qint64 invalidValue_;
     QString message_;
 };
 
