@@ -1,0 +1,201 @@
+#include "platform/cleanup_file_system.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#endif
+
+namespace vyn::platform {
+
+namespace {
+
+class SystemEnvironment final : public CleanupEnvironment {
+public:
+    QString variable(const QString &name) const override {
+        return qEnvironmentVariable(name.toLocal8Bit().constData());
+    }
+    std::chrono::nanoseconds now() const override {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+    }
+    QString currentFolder() const override { return QDir::toNativeSeparators(QDir::currentPath()); }
+};
+
+#ifndef Q_OS_WIN
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+CleanupEntryKind kindOf(unsigned mode) {
+    if (S_ISREG(mode))
+        return CleanupEntryKind::regularFile;
+    if (S_ISDIR(mode))
+        return CleanupEntryKind::folder;
+    if (S_ISLNK(mode))
+        return CleanupEntryKind::link;
+    return CleanupEntryKind::other;
+}
+
+// One status query without following a link: statx where the kernel has it (it also names the mount, which
+// tells a bind mount apart from the folder it stands in), else fstatat.
+int statusAt(int folder, const char *name, int flags, CleanupEntryStatus &status) {
+#if defined(STATX_MNT_ID)
+    static std::atomic<bool> statxMissing{false};
+    if (!statxMissing.load(std::memory_order_relaxed)) {
+        struct statx info {};
+        const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_MNT_ID;
+        if (::statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &info) == 0) {
+            status.kind = kindOf(info.stx_mode);
+            status.size = static_cast<qint64>(info.stx_size);
+            status.modified = std::chrono::seconds(info.stx_mtime.tv_sec) +
+                              std::chrono::nanoseconds(info.stx_mtime.tv_nsec);
+            status.device = (static_cast<quint64>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+            status.mount = (info.stx_mask & STATX_MNT_ID) ? info.stx_mnt_id : 0;
+            return 0;
+        }
+        if (errno != ENOSYS)
+            return errno;
+        statxMissing.store(true, std::memory_order_relaxed);
+    }
+#endif
+    struct stat info {};
+    if (::fstatat(folder, name, &info, flags | AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    status.kind = kindOf(info.st_mode);
+    status.size = static_cast<qint64>(info.st_size);
+    status.modified =
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    status.device = static_cast<quint64>(info.st_dev);
+    status.mount = 0;
+    return 0;
+}
+
+class PosixCleanupFileSystem final : public CleanupFileSystem {
+public:
+    int openFolderPath(const QString &path, Handle &folder) const override {
+        folder = invalidHandle;
+        if (path.isEmpty())
+            return ENOENT;
+        const int fd = ::open(QFile::encodeName(path).constData(), folderFlags);
+        if (fd < 0)
+            return errno;
+        folder = fd;
+        return 0;
+    }
+
+    int openChildFolder(Handle parent, const QByteArray &name, Handle &folder) const override {
+        folder = invalidHandle;
+        const int fd = ::openat(parent, name.constData(), folderFlags | O_NOFOLLOW);
+        if (fd < 0)
+            return errno;
+        folder = fd;
+        return 0;
+    }
+
+    int folderStatus(Handle folder, CleanupEntryStatus &status) const override {
+        return statusAt(folder, "", AT_EMPTY_PATH, status);
+    }
+
+    int entryStatus(Handle parent, const QByteArray &name, CleanupEntryStatus &status) const override {
+        return statusAt(parent, name.constData(), 0, status);
+    }
+
+    int listFolder(Handle folder, QList<QByteArray> &names) const override {
+        names.clear();
+        // The directory stream gets a descriptor of its own, so the folder handle stays open and unmoved.
+        const int fd = ::openat(folder, ".", folderFlags);
+        if (fd < 0)
+            return errno;
+        DIR *stream = ::fdopendir(fd);
+        if (!stream) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        int error = 0;
+        for (;;) {
+            errno = 0;
+            const dirent *entry = ::readdir(stream);
+            if (!entry) {
+                error = errno;
+                break;
+            }
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            names.append(QByteArray(name));
+        }
+        ::closedir(stream);
+        return error;
+    }
+
+    int removeFile(Handle parent, const QByteArray &name) const override {
+        return ::unlinkat(parent, name.constData(), 0) == 0 ? 0 : errno;
+    }
+
+    int removeEmptyFolder(Handle parent, const QByteArray &name) const override {
+        return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+    }
+
+    void closeFolder(Handle folder) const override {
+        if (folder >= 0)
+            ::close(folder);
+    }
+};
+
+#endif
+
+} // namespace
+
+#ifndef Q_OS_WIN
+std::shared_ptr<const CleanupFileSystem> systemCleanupFileSystem() {
+    static const auto system = std::make_shared<const PosixCleanupFileSystem>();
+    return system;
+}
+#else
+namespace {
+// Handle-relative calls that never follow a reparse point still wait for a Windows layer of their own; until
+// then every call fails, so the cleanup measures and deletes nothing there.
+class UnavailableCleanupFileSystem final : public CleanupFileSystem {
+public:
+    int openFolderPath(const QString &, Handle &folder) const override { return unavailable(folder); }
+    int openChildFolder(Handle, const QByteArray &, Handle &folder) const override {
+        return unavailable(folder);
+    }
+    int folderStatus(Handle, CleanupEntryStatus &) const override { return ENOSYS; }
+    int entryStatus(Handle, const QByteArray &, CleanupEntryStatus &) const override { return ENOSYS; }
+    int listFolder(Handle, QList<QByteArray> &) const override { return ENOSYS; }
+    int removeFile(Handle, const QByteArray &) const override { return ENOSYS; }
+    int removeEmptyFolder(Handle, const QByteArray &) const override { return ENOSYS; }
+    void closeFolder(Handle) const override {}
+
+private:
+    static int unavailable(Handle &folder) {
+        folder = invalidHandle;
+        return ENOSYS;
+    }
+};
+} // namespace
+
+std::shared_ptr<const CleanupFileSystem> systemCleanupFileSystem() {
+    static const auto system = std::make_shared<const UnavailableCleanupFileSystem>();
+    return system;
+}
+#endif
+
+std::shared_ptr<const CleanupEnvironment> systemCleanupEnvironment() {
+    static const auto system = std::make_shared<const SystemEnvironment>();
+    return system;
+}
+
+} // namespace vyn::platform

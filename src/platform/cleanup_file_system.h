@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace vyn::platform {
+
+// What an entry is, seen without following links.
+enum class CleanupEntryKind { regularFile, folder, link, other };
+
+struct CleanupEntryStatus {
+    CleanupEntryKind kind = CleanupEntryKind::other;
+    qint64 size = 0;                     // logical length in bytes
+    std::chrono::nanoseconds modified{}; // last modification, since the epoch
+    // Where the entry lies: the device and the mount (0 where the system does not tell). An entry whose place
+    // differs from its category folder's is another file system mounted there and is never entered or
+    // deleted.
+    quint64 device = 0;
+    quint64 mount = 0;
+};
+
+// The file-system calls of the safe cleanup, on folder handles.
+//
+// Every folder below the profile folder is opened relative to its parent without following a link, and every
+// deletion names an entry inside such an opened folder: a parent swapped for a link after the walk opened it
+// cannot redirect a delete. Calls return 0 or the system's error number. Tests wrap the system implementation
+// to inject faults (a file in use, access denied) and races.
+class CleanupFileSystem {
+public:
+    using Handle = int;
+    static constexpr Handle invalidHandle = -1;
+
+    virtual ~CleanupFileSystem() = default;
+
+    // Opens the folder at an absolute path (the profile folder; a link there is followed).
+    virtual int openFolderPath(const QString &path, Handle &folder) const = 0;
+    // Opens a child folder of `parent`; a link fails with ELOOP, a non-folder with ENOTDIR.
+    virtual int openChildFolder(Handle parent, const QByteArray &name, Handle &folder) const = 0;
+    // The status of an opened folder.
+    virtual int folderStatus(Handle folder, CleanupEntryStatus &status) const = 0;
+    // The status of the entry `name` in `parent`, without following a link.
+    virtual int entryStatus(Handle parent, const QByteArray &name, CleanupEntryStatus &status) const = 0;
+    // The names of the entries of an opened folder, one level, without "." and "..".
+    virtual int listFolder(Handle folder, QList<QByteArray> &names) const = 0;
+    // Deletes the entry `name` in `parent` when it is not a folder (a plain, non-recursive delete; a link is
+    // removed itself, never its target).
+    virtual int removeFile(Handle parent, const QByteArray &name) const = 0;
+    // Deletes the empty folder `name` in `parent`; fails on a folder with entries and on a link.
+    virtual int removeEmptyFolder(Handle parent, const QByteArray &name) const = 0;
+    virtual void closeFolder(Handle folder) const = 0;
+};
+
+// The system's file system.
+std::shared_ptr<const CleanupFileSystem> systemCleanupFileSystem();
+
+// What the safe cleanup reads of the process: environment variables, the clock and the current folder.
+class CleanupEnvironment {
+public:
+    virtual ~CleanupEnvironment() = default;
+    // The variable's value; empty when it is missing.
+    virtual QString variable(const QString &name) const = 0;
+    // The current time, since the epoch.
+    virtual std::chrono::nanoseconds now() const = 0;
+    virtual QString currentFolder() const = 0;
+};
+
+// The process's own environment and the system clock.
+std::shared_ptr<const CleanupEnvironment> systemCleanupEnvironment();
+
+} // namespace vyn::platform
