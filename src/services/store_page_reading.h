@@ -1,0 +1,58 @@
+#pragma once
+
+#include "domain/store_offer.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QString>
+
+#include <optional>
+
+namespace vyn::store {
+
+// Replaces "&amp;", then "&quot;", then "&#039;", then "&nbsp;", one pass each; no other entity.
+QString decodeHtml(const QString &text);
+// Every tag to one blank, every run of white space to one blank, entities decoded, trimmed.
+QString cleanTitle(const QString &html);
+// A link made absolute against a site ("https://host"): http(s) links unchanged, others joined with one "/".
+QString absolute(const QString &site, const QString &link);
+
+// A picture link from a JSON value (text, list or object with the picture keys), or none.
+std::optional<QString> imageValue(const QJsonValue &value, const QString &site);
+std::optional<QString> imageText(const QString &text, const QString &site);
+// The first src / data-src / data-lazy-src of an HTML part, as a picture.
+std::optional<QString> htmlImage(const QString &html, const QString &site);
+// A picture for an offer found in embedded data: the escaped picture key near the match, else an HTML
+// picture.
+std::optional<QString> imageNear(const QString &page, qsizetype start, qsizetype end, const QString &site);
+// The og:image / twitter:image of a page.
+std::optional<QString> metaImage(const QString &page, const QString &site);
+
+// A price written the Brazilian or the international way; none when it is not a finite number.
+std::optional<double> brlNumber(const QString &text);
+// A JSON number, or a text form parsed as a finite number.
+std::optional<double> number(const QJsonValue &value);
+OfferStock availabilityStock(const std::optional<QString> &text);
+QJsonObject map(const QJsonValue &value);
+// The text form of a JSON value; the empty text for a missing or null one.
+QString textForm(const QJsonValue &value);
+// A name escaped inside a script's JSON text, unescaped.
+QString unescape(const QString &text);
+
+// The spans `head(.*?)tail` (dot-all) of a text, found in one pass: after a head, the first tail; when a head
+// has no tail after it, no later head has one either, so the scan ends there. Same matches as the lazy
+// pattern, without its quadratic cost on a page full of heads.
+struct LazySpan {
+    QRegularExpressionMatch head;
+    QRegularExpressionMatch tail;
+    qsizetype innerStart = 0;
+    qsizetype innerEnd = 0;
+    QString inner(const QString &text) const { return text.mid(innerStart, innerEnd - innerStart); }
+};
+QList<LazySpan> lazySpans(const QString &text, const QRegularExpression &head, const QRegularExpression &tail,
+                          qsizetype limit = -1);
+std::optional<LazySpan> firstLazySpan(const QString &text, const QRegularExpression &head,
+                                      const QRegularExpression &tail);
+
+} // namespace vyn::store
