@@ -1,40 +1,15 @@
 #include "controllers/cleanup_controller.h"
 
 #include "services/safe_cleanup_service.h"
+#include "services/worker_outcome.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
 #include <utility>
 
 namespace vyn {
-
-namespace {
-
-// What a worker hands back: its value, or the text of its failure (none when the failure carried no text).
-template <typename T> struct WorkerOutcome {
-    std::optional<T> value;
-    std::optional<QString> error;
-};
-
-// Starts a job on a worker thread. A plain function, so that no temporary lives across a coroutine's await.
-template <typename T, typename Job> QFuture<WorkerOutcome<T>> startWorker(Job job) {
-    return QtConcurrent::run([job = std::move(job)]() -> WorkerOutcome<T> {
-        WorkerOutcome<T> outcome;
-        try {
-            outcome.value = job();
-        } catch (const std::exception &e) {
-            outcome.error = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-        return outcome;
-    });
-}
-
-} // namespace
 
 CleanupReport scanCleanupInWorker() {
     return SafeCleanupService().scan();

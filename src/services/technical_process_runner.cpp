@@ -26,7 +26,8 @@ const QString truncationMarker = QStringLiteral("\n[VYN_OUTPUT_TRUNCATED]");
 // UTF-8 decoding that keeps its state across chunks, so a character split between two reads comes out whole.
 class Utf8Decoder : public QStringDecoder {
 public:
-    Utf8Decoder() : QStringDecoder(QStringDecoder::Utf8) {}
+    Utf8Decoder()
+        : QStringDecoder(QStringDecoder::Utf8) {}
     // Bytes of a character still waiting for the rest of it.
     bool hasPendingBytes() const { return state.remainingChars != 0; }
 };
@@ -41,8 +42,7 @@ public:
     void add(const QByteArray &bytes) { keep(decoder_.decode(bytes)); }
 
     // The text once the stream has ended; an incomplete sequence at the very end becomes U+FFFD.
-    QString finish()
-    {
+    QString finish() {
         if (decoder_.hasPendingBytes())
             keep(QString(QChar::ReplacementCharacter));
         return truncated_ ? text_ + truncationMarker : text_;
