@@ -15,6 +15,11 @@ namespace {
 
 // Tolerant readers of the scan JSON. A JSON null counts as a missing value everywhere.
 
+// Every key of the scan JSON is read through here, by its literal name.
+QJsonValue member(const QJsonObject &object, const char *key) {
+    return object.value(QLatin1String(key));
+}
+
 bool missing(const QJsonValue &value) {
     return value.isNull() || value.isUndefined();
 }
@@ -107,10 +112,8 @@ bool containsAny(const QString &haystack, std::initializer_list<const char *> ne
 // -------------------------------------------------------------------------------------------------
 
 GpuDevice GpuDevice::fromJson(const QJsonObject &object) {
-    return GpuDevice{text(object.value(QLatin1String("name"))),
-                     text(object.value(QLatin1String("driverVersion"))),
-                     integer(object.value(QLatin1String("adapterRamBytes"))),
-                     text(object.value(QLatin1String("pnpDeviceId")))};
+    return GpuDevice{text(member(object, "name")), text(member(object, "driverVersion")),
+                     integer(member(object, "adapterRamBytes")), text(member(object, "pnpDeviceId"))};
 }
 
 QString GpuDevice::normalized() const {
@@ -167,13 +170,12 @@ int GpuDevice::detectionScore() const {
 // ---------------------------------------------------------------------------------------------
 
 StorageDevice StorageDevice::fromJson(const QJsonObject &object) {
-    return StorageDevice{
-        text(object.value(QLatin1String("name")), QStringLiteral("Unidade não identificada")),
-        text(object.value(QLatin1String("manufacturer"))),
-        integer(object.value(QLatin1String("sizeBytes"))),
-        text(object.value(QLatin1String("mediaType"))),
-        text(object.value(QLatin1String("busType"))),
-        object.value(QLatin1String("isSystem")) == QJsonValue(true)};
+    return StorageDevice{text(member(object, "name"), QStringLiteral("Unidade não identificada")),
+                         text(member(object, "manufacturer")),
+                         integer(member(object, "sizeBytes")),
+                         text(member(object, "mediaType")),
+                         text(member(object, "busType")),
+                         member(object, "isSystem") == QJsonValue(true)};
 }
 
 QString StorageDevice::brand() const {
@@ -253,17 +255,13 @@ QString StorageDevice::displayCapacity() const {
 // -------------------------------------------------------------------------------
 
 MemoryModule MemoryModule::fromJson(const QJsonObject &object) {
-    return MemoryModule{text(object.value(QLatin1String("manufacturer"))),
-                        text(object.value(QLatin1String("partNumber"))),
-                        integer(object.value(QLatin1String("capacityBytes"))),
-                        smallInteger(object.value(QLatin1String("speedMhz")))};
+    return MemoryModule{text(member(object, "manufacturer")), text(member(object, "partNumber")),
+                        integer(member(object, "capacityBytes")), smallInteger(member(object, "speedMhz"))};
 }
 
 SystemSlot SystemSlot::fromJson(const QJsonObject &object) {
-    return SystemSlot{text(object.value(QLatin1String("designation"))),
-                      text(object.value(QLatin1String("description"))),
-                      text(object.value(QLatin1String("currentUsage"))),
-                      smallInteger(object.value(QLatin1String("maxDataWidth")))};
+    return SystemSlot{text(member(object, "designation")), text(member(object, "description")),
+                      text(member(object, "currentUsage")), smallInteger(member(object, "maxDataWidth"))};
 }
 
 // --- HardwareInventory
@@ -316,12 +314,8 @@ HardwareInventory HardwareInventory::fromJson(const QJsonObject &object) {
         inventory.storageDevices.append(StorageDevice::fromJson(disk));
     }
 
-    QStringList boardParts;
-    for (const char *key : {"manufacturer", "product"}) {
-        const QString part = text(member(board, key));
-        if (!part.isEmpty())
-            boardParts.append(part);
-    }
+    QStringList boardParts = {text(member(board, "manufacturer")), text(member(board, "product"))};
+    boardParts.removeAll(QString());
     inventory.motherboard = boardParts.join(QLatin1Char(' '));
     for (const QJsonValue &entry : list(member(board, "slots")))
         inventory.systemSlots.append(SystemSlot::fromJson(map(entry)));

@@ -2,9 +2,13 @@
 
 #include "domain/errors.h"
 #include "platform/process_tree.h"
+#include "services/hardware_scanner_service.h"
 #include "support/run_task.h"
 #include "support/scoped_environment.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -229,4 +233,47 @@ TEST_F(ProcessRunner, RunsConcurrentCallsAsIndependentProcesses) {
     EXPECT_EQ(a.exitCode, 1);
     EXPECT_EQ(b.standardOutput, QStringLiteral("dois\n"));
     EXPECT_EQ(b.exitCode, 2);
+}
+
+namespace {
+
+// Processes of this user whose environment holds `marker`, zombies left out.
+QList<qint64> livingProcessesMarked(const QByteArray &marker) {
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == QCoreApplication::applicationPid())
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().contains(marker))
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        if (close >= 0 && text.mid(close + 2, 1) != "Z")
+            found.append(pid);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(ProcessRunnerWithStandIn, EndsASleepingChildAndItsPipeHoldingGrandchildAtTheTimeout) {
+    vyn::test::ScopedEnvironment environment;
+    environment.set("VYN_POWERSHELL", QByteArray(VYN_TOOLS_DIR "/vyn-powershell"));
+    environment.set("VYN_STANDIN_SLEEP_MS", "30000");
+    environment.set("VYN_STANDIN_GRANDCHILD", "1");
+    const QByteArray marker = "VYN_TEST_TREE=" + QByteArray::number(QCoreApplication::applicationPid()) +
+                              "-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    environment.set("VYN_TEST_TREE", marker.mid(marker.indexOf('=') + 1));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(runTask(TechnicalProcessRunner::run(vyn::HardwareScannerService::arguments(), 1s), 30s),
+                 vyn::TimeoutException);
+    EXPECT_LT(clock.elapsed(), 1000 + 1500);
+    EXPECT_TRUE(livingProcessesMarked(marker).isEmpty());
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "domain/hardware_inventory.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace vyn {
+
+// A hardware scan that failed, with one Portuguese sentence for the user.
+class HardwareScanException : public std::runtime_error {
+public:
+    explicit HardwareScanException(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , message_(message) {}
+    const QString &message() const noexcept { return message_; }
+
+private:
+    QString message_;
+};
+
+// Reads the machine's hardware and load from Windows in one PowerShell run.
+class HardwareScannerService {
+public:
+    explicit HardwareScannerService(std::chrono::milliseconds timeout = std::chrono::seconds(25))
+        : timeout_(timeout) {}
+
+    // The inventory of this machine. Fails with HardwareScanException when PowerShell times out, fails or
+    // answers with something that is not JSON; with FormatError when the JSON is not an object; and with the
+    // runner's own error when PowerShell cannot be started.
+    QCoro::Task<HardwareInventory> scan() const;
+
+    // The PowerShell script of the scan (ASCII). It prints the inventory as one compact JSON object.
+    static const QString &scanScript();
+    // The script as UTF-16LE bytes: for each code unit the low byte, then the high byte.
+    static QByteArray utf16LittleEndian();
+    // The argument list of powershell.exe that runs the script as an encoded command.
+    static QStringList arguments();
+
+private:
+    std::chrono::milliseconds timeout_;
+};
+
+} // namespace vyn

@@ -1,0 +1,137 @@
+#include "services/hardware_scanner_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StandInRun {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray error;
+};
+
+// Runs the stand-in directly with the given arguments and extra environment.
+StandInRun runStandIn(const QStringList &arguments, const QList<std::pair<QString, QString>> &environment = {}) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : env.keys()) {
+        if (name.startsWith(QLatin1String("VYN_STANDIN_")))
+            env.remove(name);
+    }
+    for (const auto &[name, value] : environment)
+        env.insert(name, value);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VYN_TOOLS_DIR "/vyn-powershell"), arguments);
+    EXPECT_TRUE(process.waitForFinished(20000));
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QStringList encodedScan() {
+    return vyn::HardwareScannerService::arguments();
+}
+
+QByteArray fixture(const char *name) {
+    QFile file(QStringLiteral(VYN_TEST_FIXTURES "/machines/default/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &contents) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+} // namespace
+
+TEST(PowerShellStandIn, AnswersTheEncodedScanWithOneCompactObjectInScriptOrder) {
+    const StandInRun run = runStandIn(encodedScan());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.error.isEmpty()) << run.error.constData();
+    EXPECT_TRUE(run.output.startsWith("{\"cpu\":{\"name\":\"AMD Ryzen 5 5600 6-Core Processor\""));
+    EXPECT_TRUE(run.output.endsWith("}\n"));
+    EXPECT_EQ(run.output.count('\n'), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(run.output), QJsonDocument::fromJson(fixture("hardware_scan.json")));
+}
+
+TEST(PowerShellStandIn, ReadsAScriptFileAndOptionsInAnyCase) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("scan.ps1"));
+    writeFile(script, vyn::HardwareScannerService::scanScript().toUtf8());
+    const StandInRun run =
+        runStandIn({QStringLiteral("-nologo"), QStringLiteral("-NOPROFILE"),
+                    QStringLiteral("-NonInteractive"), QStringLiteral("-ExecutionPolicy"),
+                    QStringLiteral("Bypass"), QStringLiteral("-File"), script, QStringLiteral("extra")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.startsWith("{\"cpu\":"));
+}
+
+TEST(PowerShellStandIn, RefusesWhatItDoesNotKnow) {
+    const QByteArray unknown = QByteArray::fromRawData("W\0r\0i\0t\0e\0-\0H\0o\0s\0t\0", 20).toBase64();
+    const StandInRun runs[] = {
+        runStandIn(
+            {QStringLiteral("-NoLogo"), QStringLiteral("-EncodedCommand"), QString::fromLatin1(unknown)}),
+        runStandIn({QStringLiteral("-Command"), QStringLiteral("Get-Date")}),
+        runStandIn({QStringLiteral("-NoLogo")}),
+        runStandIn({QStringLiteral("-File"), QStringLiteral("/nao/existe.ps1")}),
+    };
+    for (const StandInRun &run : runs) {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.output.isEmpty());
+        EXPECT_TRUE(run.error.startsWith("vyn-powershell: ")) << run.error.constData();
+    }
+}
+
+TEST(PowerShellStandIn, AnswersFromAnotherMachineWithItsProgressLines) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("hardware_scan.json")),
+              "{\n  \"cpu\": {\"name\": \"Intel  Core\"}\n}\n");
+    writeFile(dir.filePath(QStringLiteral("hardware_scan.stderr")), "VYN_PROGRESS:50:Lendo\n");
+    const StandInRun run = runStandIn(encodedScan(), {{QStringLiteral("VYN_STANDIN_MACHINE"), dir.path()}});
+    EXPECT_EQ(run.output, QByteArray("{\"cpu\":{\"name\":\"Intel  Core\"}}\n"));
+    EXPECT_EQ(run.error, QByteArray("VYN_PROGRESS:50:Lendo\n"));
+
+    const StandInRun missing =
+        runStandIn(encodedScan(), {{QStringLiteral("VYN_STANDIN_MACHINE"), QStringLiteral("nenhuma")}});
+    EXPECT_EQ(missing.exitCode, 1);
+}
+
+TEST(PowerShellStandIn, InjectsTheFaultsTestsAskFor) {
+    const StandInRun failing =
+        runStandIn(encodedScan(), {{QStringLiteral("VYN_STANDIN_EXIT_CODE"), QStringLiteral("7")},
+                                   {QStringLiteral("VYN_STANDIN_STDERR"), QStringLiteral("falhou")}});
+    EXPECT_EQ(failing.exitCode, 7);
+    EXPECT_EQ(failing.error, QByteArray("falhou\n"));
+
+    const StandInRun flooding =
+        runStandIn(encodedScan(), {{QStringLiteral("VYN_STANDIN_FLOOD_BYTES"), QStringLiteral("200000")}});
+    EXPECT_EQ(flooding.error, QByteArray(200000, 'e'));
+    EXPECT_EQ(flooding.output.left(200000), QByteArray(200000, 'x'));
+    EXPECT_TRUE(flooding.output.mid(200000).startsWith("{\"cpu\":"));
+
+    const StandInRun malformed =
+        runStandIn(encodedScan(), {{QStringLiteral("VYN_STANDIN_MALFORMED"), QStringLiteral("1")}});
+    QJsonParseError error;
+    QJsonDocument::fromJson(malformed.output, &error);
+    EXPECT_NE(error.error, QJsonParseError::NoError);
+    EXPECT_FALSE(malformed.output.isEmpty());
+
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("any.txt")), "texto livre");
+    const StandInRun answered =
+        runStandIn({QStringLiteral("-Command"), QStringLiteral("x")},
+                   {{QStringLiteral("VYN_STANDIN_ANSWER"), dir.filePath(QStringLiteral("any.txt"))}});
+    EXPECT_EQ(answered.exitCode, 1); // the command line itself is still refused
+    const QByteArray unknown = QByteArray::fromRawData("x\0", 2).toBase64();
+    const StandInRun answeredUnknown =
+        runStandIn({QStringLiteral("-EncodedCommand"), QString::fromLatin1(unknown)},
+                   {{QStringLiteral("VYN_STANDIN_ANSWER"), dir.filePath(QStringLiteral("any.txt"))}});
+    EXPECT_EQ(answeredUnknown.exitCode, 0);
+    EXPECT_EQ(answeredUnknown.output, QByteArray("texto livre"));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// Which of the program's scripts the stand-in was handed, told by texts that only that script contains.
+//
+// To answer a further script, add one line: every marker (up to four) must occur in the script's text, the
+// first line that matches wins, and the answer is the named file of the sample machine's folder
+// (tests/fixtures/machines/<name>/). A file with the same base name and the extension ".stderr" next to it,
+// when present, is written to standard error before the answer (progress lines such as "VYN_PROGRESS:40:Lendo
+// discos").
+
+namespace vyn::standin {
+
+struct KnownScript {
+    const char *markers[4]; // up to four; the unused ones stay null
+    const char *answerFile;
+};
+
+inline constexpr KnownScript knownScripts[] = {
+    // HardwareScannerService
+    {{"Win32_PhysicalMemoryArray", "Remote Display|Basic Display"}, "hardware_scan.json"},
+};
+
+} // namespace vyn::standin

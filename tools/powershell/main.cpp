@@ -1,0 +1,250 @@
+// vyn-powershell: the stand-in for powershell.exe off Windows.
+//
+// It takes the options the program passes to PowerShell:
+//   -NoLogo -NoProfile -NonInteractive          accepted and ignored
+//   -ExecutionPolicy POLICY                     accepted and ignored
+//   -EncodedCommand BASE64                      the script, Base64 of its UTF-16LE bytes
+//   -File PATH [ARGUMENTS...]                   the script, read from a file (UTF-8); the arguments are
+//   ignored
+// Option names are matched without regard to case, as PowerShell does.
+//
+// It recognises which of the program's scripts it was given by texts only that script contains (the table in
+// known_scripts.h) and prints that script's answer from the folder of a sample machine: the answer file as
+// one compact JSON object and a line break on standard output, after the lines of its ".stderr" companion
+// file, when there is one, on standard error. A script it does not recognise gets an error on standard error
+// and exit code 1.
+//
+// The sample machine:
+//   VYN_STANDIN_MACHINE      a folder of answer files, or the name of a folder under the machines folder;
+//                            without it the machine "default". The machines folder is "machines" next to this
+//                            executable when that exists, else tests/fixtures/machines of the source tree.
+//
+// Faults for tests, applied in this order:
+//   VYN_STANDIN_GRANDCHILD=1    first start a grandchild that inherits standard output and standard error,
+//   keeps
+//                               them open and sleeps for 60 s (it stays in this process's group)
+//   VYN_STANDIN_STDERR=TEXT     write TEXT (and a line break) to standard error
+//   VYN_STANDIN_SLEEP_MS=N      sleep N milliseconds before answering
+//   VYN_STANDIN_FLOOD_BYTES=N   write N bytes ('x') to standard output and N bytes ('e') to standard error,
+//                               interleaved in blocks of 64 KiB, before the answer
+//   VYN_STANDIN_MALFORMED=1     print a cut-off JSON text instead of the answer
+//   VYN_STANDIN_ANSWER=PATH     print the file PATH instead of the recognised answer (no recognition needed)
+//   VYN_STANDIN_EXIT_CODE=N     exit with code N after answering
+
+#include "known_scripts.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+void writeAll(int fd, const char *data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+void writeAll(int fd, const QByteArray &bytes) {
+    writeAll(fd, bytes.constData(), bytes.size());
+}
+
+int fail(const QString &message) {
+    writeAll(STDERR_FILENO, ("vyn-powershell: " + message + QLatin1Char('\n')).toUtf8());
+    return 1;
+}
+
+struct Invocation {
+    QString script;
+    QString error; // set when the command line is not one PowerShell would take
+};
+
+Invocation parseArguments(const QStringList &arguments) {
+    Invocation invocation;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString option = arguments.at(i).toLower();
+        const bool hasValue = i + 1 < arguments.size();
+        if (option == QLatin1String("-nologo") || option == QLatin1String("-noprofile") ||
+            option == QLatin1String("-noninteractive")) {
+            continue;
+        }
+        if (option == QLatin1String("-executionpolicy") && hasValue) {
+            ++i;
+            continue;
+        }
+        if (option == QLatin1String("-encodedcommand") && hasValue) {
+            const QByteArray bytes = QByteArray::fromBase64(arguments.at(++i).toLatin1());
+            QString script;
+            for (qsizetype at = 0; at + 1 < bytes.size(); at += 2)
+                script.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                          (static_cast<unsigned char>(bytes[at + 1]) << 8))));
+            invocation.script = script;
+            return invocation;
+        }
+        if (option == QLatin1String("-file") && hasValue) {
+            QFile file(arguments.at(i + 1));
+            if (!file.open(QIODevice::ReadOnly)) {
+                invocation.error =
+                    QStringLiteral("o arquivo de script não pôde ser lido: ") + arguments.at(i + 1);
+                return invocation;
+            }
+            invocation.script = QString::fromUtf8(file.readAll());
+            return invocation;
+        }
+        invocation.error = QStringLiteral("opção não reconhecida: ") + arguments.at(i);
+        return invocation;
+    }
+    invocation.error = QStringLiteral("nenhum script foi informado (-EncodedCommand ou -File).");
+    return invocation;
+}
+
+const char *recognise(const QString &script) {
+    for (const vyn::standin::KnownScript &known : vyn::standin::knownScripts) {
+        bool all = true;
+        for (const char *marker : known.markers) {
+            if (marker && !script.contains(QLatin1String(marker)))
+                all = false;
+        }
+        if (all)
+            return known.answerFile;
+    }
+    return nullptr;
+}
+
+QString executableFolder() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+QString machineFolder() {
+    const QString chosen = qEnvironmentVariable("VYN_STANDIN_MACHINE");
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
+        return chosen;
+    const QString name = chosen.isEmpty() ? QStringLiteral("default") : chosen;
+    const QStringList roots = {executableFolder() + QStringLiteral("/machines"),
+                               QStringLiteral(VYN_STANDIN_MACHINES_DIR)};
+    for (const QString &root : roots) {
+        const QString folder = QDir(root).filePath(name);
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
+}
+
+void startGrandchild() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Holds the inherited pipes until it is killed or the time is up.
+        struct timespec rest = {60, 0};
+        while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+}
+
+void flood(qint64 bytes) {
+    const QByteArray output(65536, 'x');
+    const QByteArray error(65536, 'e');
+    for (qint64 left = bytes; left > 0;) {
+        const qsizetype block = static_cast<qsizetype>(std::min<qint64>(left, output.size()));
+        writeAll(STDOUT_FILENO, output.constData(), block);
+        writeAll(STDERR_FILENO, error.constData(), block);
+        left -= block;
+    }
+}
+
+// The answer as one compact JSON line when it is JSON (blanks outside strings dropped, member order kept as
+// PowerShell's ordered dictionaries print it), else as it stands.
+QByteArray answerText(const QByteArray &contents) {
+    QJsonParseError error;
+    QJsonDocument::fromJson(contents, &error);
+    if (error.error != QJsonParseError::NoError)
+        return contents;
+    QByteArray compact;
+    compact.reserve(contents.size());
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : contents) {
+        if (inString) {
+            compact.append(c);
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+            compact.append(c);
+        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            compact.append(c);
+        }
+    }
+    return compact + '\n';
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const Invocation invocation = parseArguments(arguments);
+    if (!invocation.error.isEmpty())
+        return fail(invocation.error);
+
+    if (qEnvironmentVariable("VYN_STANDIN_GRANDCHILD") == QLatin1String("1"))
+        startGrandchild();
+    if (qEnvironmentVariableIsSet("VYN_STANDIN_STDERR"))
+        writeAll(STDERR_FILENO, qgetenv("VYN_STANDIN_STDERR") + '\n');
+    if (const qint64 sleep = qEnvironmentVariable("VYN_STANDIN_SLEEP_MS").toLongLong(); sleep > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleep));
+    if (const qint64 bytes = qEnvironmentVariable("VYN_STANDIN_FLOOD_BYTES").toLongLong(); bytes > 0)
+        flood(bytes);
+
+    if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {
+        writeAll(STDOUT_FILENO,
+                 QByteArray(R"({"cpu":{"name":"AMD Ryzen 5 5600 6-Core Processor","cores":6,)"));
+    } else {
+        QString answerPath = qEnvironmentVariable("VYN_STANDIN_ANSWER");
+        if (answerPath.isEmpty()) {
+            const char *answerFile = recognise(invocation.script);
+            if (!answerFile)
+                return fail(QStringLiteral("script não reconhecido pelo substituto do PowerShell."));
+            const QString folder = machineFolder();
+            if (folder.isEmpty())
+                return fail(QStringLiteral("pasta da máquina de exemplo não encontrada."));
+            answerPath = QDir(folder).filePath(QString::fromLatin1(answerFile));
+        }
+        QFile answer(answerPath);
+        if (!answer.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("resposta não encontrada: ") + answerPath);
+        QFile progress(QFileInfo(answerPath)
+                           .dir()
+                           .filePath(QFileInfo(answerPath).completeBaseName() + QStringLiteral(".stderr")));
+        if (progress.open(QIODevice::ReadOnly))
+            writeAll(STDERR_FILENO, progress.readAll());
+        writeAll(STDOUT_FILENO, answerText(answer.readAll()));
+    }
+
+    bool ok = false;
+    const int exitCode = qEnvironmentVariable("VYN_STANDIN_EXIT_CODE").toInt(&ok);
+    return ok ? exitCode : 0;
+}
