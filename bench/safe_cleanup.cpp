@@ -1,0 +1,209 @@
+// Safe cleanup scan and clean over a generated profile tree, against `find -P ROOT -type f ! -newermt @CUTOFF
+// -printf '%s\\n'` on the same tree in the same run.
+//
+// The tree: 100,000 files in 5,000 folders under the profile's Temp folder, half of them older than the
+// temporary category's 24 hours. find's count and byte total of the old files are the oracle for the scan's;
+// the scan's time is compared with find's, and clean is timed on a fresh copy of the tree.
+
+#include "services/safe_cleanup_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int folderCount = 5000;
+constexpr int filesPerFolder = 20;
+
+class BenchEnvironment final : public vyn::platform::CleanupEnvironment {
+public:
+    QString profile;
+    std::chrono::nanoseconds clock{};
+    QString variable(const QString &name) const override {
+        if (name == QLatin1String("USERPROFILE"))
+            return profile;
+        if (name == QLatin1String("LOCALAPPDATA"))
+            return profile + QStringLiteral("/AppData/Local");
+        if (name == QLatin1String("TEMP"))
+            return profile + QStringLiteral("/AppData/Local/Temp");
+        return {};
+    }
+    std::chrono::nanoseconds now() const override { return clock; }
+    QString currentFolder() const override { return QStringLiteral("/"); }
+};
+
+struct Tree {
+    QTemporaryDir dir;
+    std::shared_ptr<BenchEnvironment> environment = std::make_shared<BenchEnvironment>();
+    QString temp;
+
+    // Whole seconds for every file; the cutoff lies half a second between the old and the new ones.
+    explicit Tree(std::chrono::seconds now) {
+        environment->clock = now;
+        environment->profile = dir.filePath(QStringLiteral("Users/bench"));
+        temp = environment->profile + QStringLiteral("/AppData/Local/Temp");
+        for (int f = 0; f < folderCount; ++f) {
+            const QString folder = temp + QStringLiteral("/g%1/f%2")
+                                              .arg(f / 100, 2, 10, QLatin1Char('0'))
+                                              .arg(f % 100, 2, 10, QLatin1Char('0'));
+            QDir().mkpath(folder);
+            const QByteArray base = QFile::encodeName(folder);
+            for (int i = 0; i < filesPerFolder; ++i) {
+                const int n = f * filesPerFolder + i;
+                const QByteArray path = base + "/file" + QByteArray::number(i) + ".tmp";
+                const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0 || ::ftruncate(fd, (n * 37) % 8192) != 0)
+                    std::abort();
+                const bool old = n % 2 == 0;
+                const auto age = old ? 48h + std::chrono::seconds(n % 1000) : 1h;
+                timespec times[2];
+                times[0].tv_sec = times[1].tv_sec = static_cast<time_t>((now - age).count());
+                times[0].tv_nsec = times[1].tv_nsec = 0;
+                ::futimens(fd, times);
+                ::close(fd);
+            }
+        }
+    }
+
+    vyn::SafeCleanupService service() const {
+        return vyn::SafeCleanupService(environment, vyn::platform::systemCleanupFileSystem());
+    }
+
+    // The cutoff of the temporary category, shifted half a second into the gap between whole seconds.
+    QString findCutoff() const {
+        const auto cutoff = std::chrono::duration_cast<std::chrono::seconds>(environment->clock - 24h);
+        return QStringLiteral("@%1.5").arg(cutoff.count() - 1);
+    }
+};
+
+struct FindResult {
+    qint64 count = 0;
+    qint64 bytes = 0;
+};
+
+FindResult runFind(const Tree &tree) {
+    QProcess find;
+    find.start(QStringLiteral("find"),
+               {QStringLiteral("-P"), tree.temp, QStringLiteral("-type"), QStringLiteral("f"),
+                QStringLiteral("!"), QStringLiteral("-newermt"), tree.findCutoff(), QStringLiteral("-printf"),
+                QStringLiteral("%s\\n")});
+    find.waitForFinished(-1);
+    FindResult result;
+    const QByteArray output = find.readAllStandardOutput();
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        result.count += 1;
+        result.bytes += line.toLongLong();
+    }
+    return result;
+}
+
+std::chrono::seconds benchNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+}
+
+Tree *sharedTree = nullptr;
+
+void BM_Scan(benchmark::State &state) {
+    const vyn::SafeCleanupService service = sharedTree->service();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(service.scan());
+    state.SetItemsProcessed(state.iterations() * folderCount * filesPerFolder);
+}
+
+void BM_Find(benchmark::State &state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runFind(*sharedTree));
+    state.SetItemsProcessed(state.iterations() * folderCount * filesPerFolder);
+}
+
+void BM_CleanCopy(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = std::make_unique<Tree>(benchNow());
+        const vyn::SafeCleanupService service = copy->service();
+        state.ResumeTiming();
+        const vyn::CleanupExecutionResult result = service.clean({QStringLiteral("temporary")});
+        state.PauseTiming();
+        state.counters["deleted"] = static_cast<double>(result.deletedFiles);
+        state.counters["skipped"] = static_cast<double>(result.skippedFiles);
+        copy.reset();
+        state.ResumeTiming();
+    }
+}
+
+double medianMs(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    Tree tree(benchNow());
+    sharedTree = &tree;
+
+    // Oracle and ratio, measured side by side on a warm cache.
+    const vyn::SafeCleanupService service = tree.service();
+    runFind(tree);
+    service.scan();
+    std::vector<double> scanMs;
+    std::vector<double> findMs;
+    vyn::CleanupReport report;
+    FindResult found;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        report = service.scan();
+        scanMs.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        found = runFind(tree);
+        findMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const vyn::CleanupCategoryResult &temporary = report.categories.front();
+    const bool equal = temporary.id == QLatin1String("temporary") && temporary.fileCount == found.count &&
+                       temporary.bytes == found.bytes;
+    const double ratio = medianMs(scanMs) / medianMs(findMs);
+    std::printf("oracle: scan %lld files / %lld bytes, find %lld files / %lld bytes: %s\n",
+                static_cast<long long>(temporary.fileCount), static_cast<long long>(temporary.bytes),
+                static_cast<long long>(found.count), static_cast<long long>(found.bytes),
+                equal ? "EQUAL" : "DIFFERENT");
+    std::printf("median of 7: scan %.1f ms, find %.1f ms, ratio %.2f (limit 1.50): %s\n", medianMs(scanMs),
+                medianMs(findMs), ratio, ratio <= 1.5 ? "OK" : "OVER");
+
+    benchmark::RegisterBenchmark("safe_cleanup/scan_100k_files", BM_Scan)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("find/old_files_100k", BM_Find)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("safe_cleanup/clean_copy_100k_files", BM_CleanCopy)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return equal ? 0 : 1;
+}
