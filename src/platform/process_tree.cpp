@@ -42,6 +42,7 @@ public:
                 state->finish();
         });
         state->timer.setSingleShot(true);
+        state->timer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
         QObject::connect(&state->timer, &QTimer::timeout, &state->context, [state] { state->finish(); });
         state->timer.start(std::max(state->limit, std::chrono::milliseconds(0)));
     }
@@ -84,6 +85,7 @@ struct ProcessTree::Streams {
     };
     Pipe pipes[2];
     qint64 pid = 0;
+    QByteArray buffer = QByteArray(65536, Qt::Uninitialized); // reused by every read
 
     Pipe &of(Stream stream) { return pipes[stream == Stream::output ? 0 : 1]; }
     const Pipe &of(Stream stream) const { return pipes[stream == Stream::output ? 0 : 1]; }
@@ -196,12 +198,13 @@ void ProcessTree::start(const QString &program, const QStringList &arguments) {
         pipe.notifier = std::make_unique<QSocketNotifier>(pipe.readFd, QSocketNotifier::Read);
         connect(pipe.notifier.get(), &QSocketNotifier::activated, this, [this, stream] {
             Streams::Pipe &current = streams_->of(stream);
-            char buffer[65536];
+            char *buffer = streams_->buffer.data();
             // A few reads per wake-up keep a flooding child from starving the rest of the event loop.
             for (int round = 0; round < 8 && current.readFd >= 0; ++round) {
-                const ssize_t count = ::read(current.readFd, buffer, sizeof buffer);
+                const ssize_t count =
+                    ::read(current.readFd, buffer, static_cast<size_t>(streams_->buffer.size()));
                 if (count > 0) {
-                    Q_EMIT received(stream, QByteArray(buffer, static_cast<qsizetype>(count)));
+                    Q_EMIT received(stream, QByteArray::fromRawData(buffer, static_cast<qsizetype>(count)));
                     continue;
                 }
                 if (count < 0 && errno == EINTR)

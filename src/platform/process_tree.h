@@ -70,7 +70,8 @@ public:
     QCoro::Task<void> terminate(std::chrono::milliseconds taskkillLimit = std::chrono::seconds(4));
 
 Q_SIGNALS:
-    // A chunk of bytes as the pipe delivered it, in order of arrival.
+    // A chunk of bytes as the pipe delivered it, in order of arrival. The bytes may live in a buffer that the
+    // next read reuses: connect directly and copy what must be kept.
     void received(vyn::platform::ProcessTree::Stream stream, const QByteArray &bytes);
     // Something changed: exit, end or failure of a stream.
     void changed();

@@ -7,8 +7,10 @@
 #include <QDeadlineTimer>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace vyn {
 
@@ -39,35 +41,51 @@ public:
         : cap_(cap)
         , callback_(std::move(callback)) {}
 
-    void add(const QByteArray &bytes) { keep(decoder_.decode(bytes)); }
+    // Decodes into a buffer kept for the whole run, so a long output costs no allocation per chunk.
+    void add(QByteArrayView bytes) {
+        const qsizetype needed = decoder_.requiredSpace(bytes.size());
+        if (scratch_.size() < needed)
+            scratch_.resize(needed);
+        const QChar *end = decoder_.appendToBuffer(scratch_.data(), bytes);
+        keep(QStringView(scratch_.constData(), end - scratch_.constData()));
+    }
 
     // The text once the stream has ended; an incomplete sequence at the very end becomes U+FFFD.
     QString finish() {
-        if (decoder_.hasPendingBytes())
-            keep(QString(QChar::ReplacementCharacter));
-        return truncated_ ? text_ + truncationMarker : text_;
+        if (decoder_.hasPendingBytes()) {
+            const QChar replacement = QChar::ReplacementCharacter;
+            keep(QStringView(&replacement, 1));
+        }
+        if (truncated_)
+            text_.append(truncationMarker);
+        return std::exchange(text_, QString());
     }
 
 private:
-    void keep(const QString &chunk) {
+    void keep(QStringView chunk) {
         if (chunk.isEmpty())
             return;
         if (callback_)
-            callback_(chunk);
+            callback_(chunk.toString());
         const qsizetype room = cap_ - text_.size();
         if (room <= 0) {
             truncated_ = true;
-        } else if (chunk.size() <= room) {
-            text_ += chunk;
-        } else {
-            text_ += QStringView(chunk).left(room);
-            truncated_ = true;
+            return;
         }
+        const QStringView kept = chunk.left(std::min(room, chunk.size()));
+        truncated_ = truncated_ || kept.size() < chunk.size();
+        // QString grows by exactly what is appended, which would copy a long output over and over: grow
+        // geometrically instead, never past the cap.
+        const qsizetype needed = text_.size() + kept.size();
+        if (needed > text_.capacity())
+            text_.reserve(std::min(cap_, std::max(needed, 2 * text_.capacity())));
+        text_.append(kept);
     }
 
     qsizetype cap_;
     std::function<void(const QString &)> callback_;
     Utf8Decoder decoder_;
+    QString scratch_;
     QString text_;
     bool truncated_ = false;
 };
