@@ -1,0 +1,291 @@
+#include "widgets/vyn_kit.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vyn;
+using namespace std::chrono_literals;
+
+namespace {
+
+void enter(QWidget *w) {
+    QEnterEvent event(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), w->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void leave(QWidget *w) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+VynPanelOptions tapOptions(std::function<void()> onTap) {
+    VynPanelOptions options;
+    options.onTap = std::move(onTap);
+    options.animationDuration = 0ms;
+    return options;
+}
+
+} // namespace
+
+TEST(VynPanel, PlainPanelIgnoresThePointer) {
+    VynPanelOptions options;
+    options.animationDuration = 0ms;
+    VynPanel panel(new QLabel(QStringLiteral("x")), options);
+    panel.resize(200, 100);
+    panel.show();
+    const QColor before = panel.shownLook().fill;
+    enter(&panel);
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(panel.isHovered());
+    EXPECT_FALSE(panel.isPressed());
+    EXPECT_EQ(panel.shownLook().fill, before);
+    EXPECT_EQ(panel.shownLook().fill.rgba(), VynTheme::panel);
+    EXPECT_FALSE(panel.testAttribute(Qt::WA_SetCursor));
+}
+
+TEST(VynPanel, TapPanelHoversPressesAndTaps) {
+    int taps = 0;
+    VynPanel panel(nullptr, tapOptions([&] { ++taps; }));
+    panel.resize(200, 100);
+    panel.show();
+    EXPECT_EQ(panel.cursor().shape(), Qt::PointingHandCursor);
+    enter(&panel);
+    EXPECT_TRUE(panel.isHovered());
+    EXPECT_EQ(panel.shownLook().fill.rgba(), VynTheme::activeSurface);
+    // Hovered border: lerp(border, strong border, 0.7).
+    EXPECT_EQ(panel.shownLook().border, VynTheme::lerp(VynTheme::color(VynTheme::border),
+                                                       VynTheme::color(VynTheme::strongBorder), 0.7));
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(panel.isPressed());
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(panel.isPressed());
+    EXPECT_EQ(taps, 1);
+    leave(&panel);
+    EXPECT_FALSE(panel.isHovered());
+    EXPECT_EQ(panel.shownLook().fill.rgba(), VynTheme::panel);
+}
+
+TEST(VynPanel, ReleaseOutsideCancelsTheTap) {
+    int taps = 0;
+    VynPanel panel(nullptr, tapOptions([&] { ++taps; }));
+    panel.resize(200, 100);
+    panel.show();
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(panel.isPressed());
+    EXPECT_EQ(panel.shownLook().fill.rgba(), VynTheme::activeSurface);
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(400, 400));
+    EXPECT_FALSE(panel.isPressed());
+    EXPECT_EQ(taps, 0);
+}
+
+TEST(VynPanel, AccentLooksPerState) {
+    VynPanelOptions options;
+    options.accent = VynTheme::color(VynTheme::success);
+    options.hoverable = true;
+    options.animationDuration = 0ms;
+    VynPanel panel(nullptr, options);
+    panel.resize(200, 100);
+    panel.show();
+    struct Row {
+        bool hover, press;
+        double strength, borderAlpha, shadowAlpha, blur;
+    };
+    const Row rows[] = {{false, false, 0.055, 0.30, 0.04, 8},
+                        {true, false, 0.095, 0.48, 0.10, 16},
+                        {true, true, 0.12, 0.48, 0.10, 16}};
+    for (const Row &row : rows) {
+        if (row.hover)
+            enter(&panel);
+        if (row.press)
+            QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(10, 10));
+        const auto look = panel.shownLook();
+        EXPECT_DOUBLE_EQ(look.accentStrength, row.strength);
+        EXPECT_NEAR(look.border.alphaF(), row.borderAlpha, 0.005);
+        EXPECT_NEAR(look.shadowColor.alphaF(), row.shadowAlpha, 0.005);
+        EXPECT_DOUBLE_EQ(look.shadowBlur, row.blur);
+    }
+}
+
+TEST(VynPanel, LookChangesAnimate) {
+    VynPanelOptions options;
+    options.hoverable = true;
+    VynPanel panel(nullptr, options);
+    panel.resize(200, 100);
+    panel.show();
+    enter(&panel);
+    // The change starts from the old look and reaches the new one within 180 ms.
+    EXPECT_NE(panel.shownLook().fill.rgba(), VynTheme::activeSurface);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return panel.shownLook().fill.rgba() == VynTheme::activeSurface; }, 2000));
+}
+
+TEST(VynPageIntro, CompactBelow650) {
+    struct Row {
+        int width;
+        bool compact;
+        int titlePx;
+    };
+    for (const Row row : {Row{649, true, 25}, Row{650, false, 32}}) {
+        auto *trailing = new QLabel(QStringLiteral("trailing"));
+        VynPageIntro intro(QStringLiteral("Painel"), QStringLiteral("Título"), QStringLiteral("Descrição"),
+                           trailing);
+        intro.resize(row.width, 300);
+        intro.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(intro.isCompact(), row.compact) << row.width;
+        EXPECT_EQ(intro.titleLabel()->font().pixelSize(), row.titlePx);
+        const QRect title = intro.titleLabel()->geometry();
+        const QPoint trailingTop = trailing->mapTo(&intro, QPoint(0, 0));
+        const QPoint titleTop = intro.titleLabel()->mapTo(&intro, QPoint(0, 0));
+        if (row.compact) {
+            EXPECT_GT(trailingTop.y(), titleTop.y() + title.height()) << "trailing under the text";
+            EXPECT_EQ(trailingTop.x(), 20);
+        } else {
+            EXPECT_GT(trailingTop.x(), titleTop.x() + 32) << "trailing beside the text";
+            EXPECT_EQ(titleTop.x() - intro.titleLabel()->parentWidget()->x(), 0);
+        }
+    }
+}
+
+TEST(VynPageIntro, TextsArePlainAndEyebrowUpperCased) {
+    VynPageIntro intro(QStringLiteral("visão geral"), QStringLiteral("<b>x</b>"),
+                       QStringLiteral("<img src=x>"));
+    EXPECT_EQ(intro.eyebrowLabel()->text(), QStringLiteral("VISÃO GERAL"));
+    EXPECT_EQ(intro.titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(intro.descriptionLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(intro.descriptionLabel()->maximumWidth(), 760);
+}
+
+TEST(VynLabel, UpperCasesFullUnicodeInTheMutedColour) {
+    VynLabel label(QStringLiteral("memória é rápida"));
+    EXPECT_EQ(label.text(), QStringLiteral("MEMÓRIA É RÁPIDA"));
+    EXPECT_EQ(label.textColor().rgba(), VynTheme::mutedText);
+    EXPECT_EQ(label.font().pixelSize(), 10);
+    EXPECT_EQ(label.font().weight(), QFont::Black);
+    VynLabel coloured(QStringLiteral("x"), VynTheme::color(VynTheme::accent));
+    EXPECT_EQ(coloured.textColor().rgba(), VynTheme::accent);
+}
+
+TEST(VynText, CutsWithAnEllipsisAndUsesTheLineHeight) {
+    VynText text(QStringLiteral("Processador  ·  GPU  ·  Memória  ·  Armazenamento"), VynTheme::font(10));
+    text.setElided(true);
+    text.resize(60, 20);
+    EXPECT_TRUE(text.shownText().endsWith(QChar(0x2026)));
+    text.setLineHeight(1.45);
+    text.setElided(false);
+    text.setWordWrap(true);
+    EXPECT_EQ(text.heightForWidth(10000), static_cast<int>(std::ceil(10 * 1.45)));
+    EXPECT_GT(text.heightForWidth(60), text.heightForWidth(10000));
+}
+
+TEST(VynMetric, SameValueShowsNoTransitionNewValueAnimates) {
+    VynMetric metric(vynIcon(QStringLiteral("memory_rounded")), QStringLiteral("Memória"),
+                     QStringLiteral("16 GB"), QStringLiteral("DDR4"), VynTheme::color(VynTheme::accent),
+                     nullptr, 200ms);
+    EXPECT_TRUE(metric.isInteractive());
+    metric.setValue(QStringLiteral("16 GB"));
+    EXPECT_FALSE(metric.valueView()->isSwitching());
+    metric.setValue(QStringLiteral("32 GB"));
+    EXPECT_TRUE(metric.valueView()->isSwitching());
+    EXPECT_EQ(metric.valueView()->leavingText(), QStringLiteral("16 GB"));
+    EXPECT_EQ(metric.value(), QStringLiteral("32 GB"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !metric.valueView()->isSwitching(); }, 2000));
+    EXPECT_TRUE(metric.valueView()->leavingText().isEmpty());
+}
+
+TEST(VynAnimatedNumber, CountsFromZeroThenFromTheShownValue) {
+    QList<double> seen;
+    VynAnimatedNumber number(
+        100.0,
+        [&](QWidget *previous, double current) -> QWidget * {
+            seen << current;
+            auto *label = previous ? static_cast<QLabel *>(previous) : new QLabel;
+            label->setText(QString::number(std::lround(current)));
+            return label;
+        },
+        300ms);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_DOUBLE_EQ(seen.front(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return number.currentValue() > 50; }, 5000));
+    const double shown = number.currentValue();
+    seen.clear();
+    number.setValue(40.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !number.isAnimating(); }, 5000));
+    ASSERT_FALSE(seen.isEmpty());
+    // The next count runs from the value that was shown down to 40, never back through 0.
+    for (double v : seen) {
+        EXPECT_GE(v, 40.0 - 1e-9);
+        EXPECT_LE(v, shown + 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(number.currentValue(), 40.0);
+    EXPECT_EQ(static_cast<QLabel *>(number.view())->text(), QStringLiteral("40"));
+}
+
+TEST(VynAnimatedNumber, ZeroDurationShowsTheValueAtOnce) {
+    int builds = 0;
+    VynAnimatedNumber number(
+        10.0,
+        [&](QWidget *previous, double) -> QWidget * {
+            ++builds;
+            return previous ? previous : new QWidget;
+        },
+        0ms);
+    EXPECT_DOUBLE_EQ(number.currentValue(), 10.0);
+    EXPECT_GE(builds, 2);
+}
+
+TEST(VynWarmTextScope, EnabledOnlyBelowAScope) {
+    auto *inner = new QLabel(QStringLiteral("x"));
+    VynWarmTextScope scope(inner);
+    QLabel outside;
+    EXPECT_TRUE(VynWarmTextScope::enabled(inner));
+    EXPECT_TRUE(VynWarmTextScope::enabled(&scope));
+    EXPECT_FALSE(VynWarmTextScope::enabled(&outside));
+    EXPECT_EQ(inner->palette().color(QPalette::WindowText).rgba(), VynTheme::text);
+}
+
+TEST(VynWorkspaceBackdrop, IgnoresThePointerAndCachesPerSize) {
+    VynWorkspaceBackdrop backdrop;
+    EXPECT_TRUE(backdrop.testAttribute(Qt::WA_TransparentForMouseEvents));
+    backdrop.resize(400, 300);
+    backdrop.grab();
+    backdrop.grab();
+    EXPECT_EQ(backdrop.cacheBuilds(), 1);
+    backdrop.resize(500, 300);
+    const QImage image = backdrop.grab().toImage();
+    EXPECT_EQ(backdrop.cacheBuilds(), 2);
+    // Top-left starts at the background colour.
+    EXPECT_EQ(image.pixelColor(0, 0).rgb(), QColor::fromRgba(0xFF090B0E).rgb());
+}
+
+TEST(VynBrandModule, OutlineCutsThreeCorners) {
+    const QPainterPath path = VynBrandModule::outline(QSizeF(200, 100));
+    EXPECT_FALSE(path.contains(QPointF(2, 2)));    // top-left cut
+    EXPECT_FALSE(path.contains(QPointF(198, 2)));  // top-right cut
+    EXPECT_FALSE(path.contains(QPointF(198, 98))); // bottom-right cut
+    EXPECT_TRUE(path.contains(QPointF(1, 99)));    // bottom-left square
+    EXPECT_TRUE(path.contains(QPointF(100, 50)));
+    const QPolygonF polygon = path.toFillPolygon();
+    EXPECT_TRUE(polygon.contains(QPointF(24, 0)));
+    EXPECT_TRUE(polygon.contains(QPointF(184, 0)));
+    EXPECT_TRUE(polygon.contains(QPointF(200, 16)));
+    EXPECT_TRUE(polygon.contains(QPointF(176, 100)));
+}
+
+TEST(VynAssets, LogoAndIconsComeFromTheResources) {
+    const QImage logo(QStringLiteral(":/assets/identity/vyn_core.png"));
+    EXPECT_FALSE(logo.isNull());
+    for (const char *name :
+         {"lock_rounded", "check", "close_rounded", "sync_problem_rounded", "settings_outlined",
+          "refresh_rounded", "download_rounded", "open_in_new_rounded", "info_rounded", "memory_rounded"})
+        EXPECT_FALSE(vynIcon(QString::fromLatin1(name)).isNull()) << name;
+    EXPECT_TRUE(vynIcon(QStringLiteral("no_such_icon")).isNull());
+    const QPixmap tinted = vynIconPixmap(vynIcon(QStringLiteral("lock_rounded")), 24, QColor(Qt::red));
+    const QImage image = tinted.toImage();
+    EXPECT_EQ(image.pixelColor(12, 20).rgb(), QColor(Qt::red).rgb());
+}
