@@ -1,6 +1,8 @@
 #include "controllers/hardware_inventory_controller.h"
 
 #include "domain/errors.h"
+#include "services/hardware_scanner_service.h"
+#include "services/upgrade_recommendation_service.h"
 
 #include <QPointer>
 
@@ -131,10 +133,10 @@ HardwareInventoryController &HardwareInventoryController::instance() {
     // Allocated once and never destroyed, so it never outlives the application object's teardown.
     static HardwareInventoryController *const controller = new HardwareInventoryController(
         []() -> QCoro::Task<HardwareInventory> {
-            throw FormatError(QStringLiteral("A leitura do hardware ainda não está disponível."));
-            co_return HardwareInventory{};
+            const HardwareScannerService scanner;
+            co_return co_await scanner.scan();
         },
-        [](const HardwareInventory &) { return QList<UpgradeRecommendation>{}; },
+        [](const HardwareInventory &inventory) { return UpgradeRecommendationService{}.evaluate(inventory); },
         [](HardwareInventory) -> QCoro::Task<LuaAnalysis> {
             throw FormatError(QStringLiteral("O analisador Lua ainda não está disponível."));
             co_return LuaAnalysis{};
