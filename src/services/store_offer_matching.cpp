@@ -202,7 +202,7 @@ bool matchesCatalogProduct(const QString &category, const QString &query, const 
 }
 
 std::optional<bool> matchQuality(const TitleJudge &judge, const QString &query, const QString &title) {
-    const RuleVerdict verdict = judge(query, title);
+    const ProductRuleResult verdict = judge(query, title);
     if (!verdict.accepted)
         return std::nullopt;
     if (verdict.category == u"memory")

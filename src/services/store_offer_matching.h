@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/product_rule_result.h"
 #include "domain/store_offer.h"
 
 #include <QList>
@@ -11,15 +12,8 @@
 
 namespace vyn::store {
 
-// What the product rules say of one offer title for one query.
-struct RuleVerdict {
-    bool accepted = false;
-    bool isVariant = false;
-    QString category;
-};
-
 // Judges one offer title against the query (the product rules). May throw; the error ends the page's reading.
-using TitleJudge = std::function<RuleVerdict(const QString &query, const QString &title)>;
+using TitleJudge = std::function<ProductRuleResult(const QString &query, const QString &title)>;
 
 // The text sent to a store's search: category words added so the store returns desktop parts.
 QString refinedStoreQuery(const QString &query);

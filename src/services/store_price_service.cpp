@@ -1,11 +1,13 @@
 #include "services/store_price_service.h"
 
 #include "domain/errors.h"
+#include "services/product_rule_script_service.h"
 #include "services/store_readers.h"
 #include "services/store_text.h"
 #include "services/task_timeout.h"
 
 #include <QCoro/QCoroFuture>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -93,8 +95,14 @@ const char *const storeDomains[] = {"kabum.com.br",        "pichau.com.br", "ter
 
 ProductRulesLoader scriptProductRulesLoader() {
     return []() -> QCoro::Task<TitleJudge> {
-        throw FormatError(QStringLiteral("As regras de produto não estão disponíveis."));
-        co_return TitleJudge();
+        const std::shared_ptr<const LuaProductRuleService> rules = co_await LuaProductRuleService::load();
+        // The readers judge titles on worker threads. The rule service is shared by every store and search
+        // and is not written for concurrent calls, so calls to it take turns.
+        co_return [rules](const QString &query, const QString &title) {
+            static QMutex turns;
+            const QMutexLocker lock(&turns);
+            return rules->evaluate(query, title);
+        };
     };
 }
 
@@ -333,14 +341,24 @@ QCoro::Task<QList<StoreOfferPtr>> StorePriceService::readOnePage(StorePageFetche
                                                                  PageReader read, QString query,
                                                                  TitleJudge judge) {
     const QString page = co_await fetcher.get(url);
-    co_return co_await readOnWorker([page, read, query, judge] { return read(page, query, judge); });
+    // The job is a named value and the wait a statement of its own: GCC 12 destroys a temporary lambda
+    // twice when it sits inside a co_await expression.
+    std::function<QList<StoreOfferPtr>()> job = [page, read, query, judge] {
+        return read(page, query, judge);
+    };
+    QList<StoreOfferPtr> offers = co_await readOnWorker(std::move(job));
+    co_return offers;
 }
 
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::readPages(StorePageFetcher fetcher, QStringList urls,
                                                                PagesReader read, QString query,
                                                                TitleJudge judge) {
     const QStringList pages = co_await getAll(fetcher, urls);
-    co_return co_await readOnWorker([pages, read, query, judge] { return read(pages, query, judge); });
+    std::function<QList<StoreOfferPtr>()> job = [pages, read, query, judge] {
+        return read(pages, query, judge);
+    };
+    QList<StoreOfferPtr> offers = co_await readOnWorker(std::move(job));
+    co_return offers;
 }
 
 } // namespace vyn

@@ -11,7 +11,7 @@ namespace {
 // Accepts every title under the given category (the processor and graphics rules name their own).
 TitleJudge acceptingAs(const QString &category) {
     return [category](const QString &, const QString &) {
-        return RuleVerdict{true, false, category};
+        return ProductRuleResult{true, false, category};
     };
 }
 
@@ -85,18 +85,18 @@ TEST(StoreMatching, VerdictTable) {
 
 TEST(StoreMatching, ProductRulesDecideMemoryAndRejections) {
     const TitleJudge memoryVariant = [](const QString &, const QString &) {
-        return RuleVerdict{true, true, QStringLiteral("memory")};
+        return ProductRuleResult{true, true, QStringLiteral("memory")};
     };
     EXPECT_EQ(
         matchQuality(memoryVariant, QStringLiteral("Memória DDR4 16GB"), QStringLiteral("Nada em comum")),
         std::optional<bool>(true));
     const TitleJudge refusing = [](const QString &, const QString &) {
-        return RuleVerdict{false, false, {}};
+        return ProductRuleResult{false, false, {}};
     };
     EXPECT_EQ(matchQuality(refusing, QStringLiteral("Ryzen 5 5600"),
                            QStringLiteral("Processador AMD Ryzen 5 5600")),
               std::nullopt);
-    const TitleJudge failing = [](const QString &, const QString &) -> RuleVerdict {
+    const TitleJudge failing = [](const QString &, const QString &) -> ProductRuleResult {
         throw std::runtime_error("rules failed");
     };
     EXPECT_THROW(matchQuality(failing, QStringLiteral("a"), QStringLiteral("b")), std::runtime_error);
