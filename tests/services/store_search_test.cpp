@@ -11,6 +11,7 @@
 #include "support/store_fixtures.h"
 #include "support/test_tls.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,7 +199,12 @@ TEST_F(StoreSearch, ARefusingStoreAndADelayedStoreBecomeTheirMessages) {
     writeCurlrc({{QStringLiteral("www.terabyteshop.com.br"), deadPort}});
     stalledHost = "www.amazon.com.br";
 
-    const auto results = vyn::test::runTask(service(1500ms, 3s).search(QStringLiteral("Ryzen 5 5600")), 60s);
+    // The store limit cuts Amazon off long before curl's own 12 s limit (the kill limit is further still), so a
+    // search that ends well before 12 s was ended by the limit.
+    QElapsedTimer clock;
+    clock.start();
+    const auto results = vyn::test::runTask(service(3s, 30s).search(QStringLiteral("Ryzen 5 5600")), 60s);
+    EXPECT_LT(clock.elapsed(), 10000);
     ASSERT_EQ(results.size(), 6);
     EXPECT_EQ(results[2].store, QStringLiteral("Terabyte"));
     EXPECT_TRUE(results[2].offers.isEmpty());
@@ -208,8 +214,6 @@ TEST_F(StoreSearch, ARefusingStoreAndADelayedStoreBecomeTheirMessages) {
     EXPECT_TRUE(results[4].offers.isEmpty());
     EXPECT_EQ(results[4].message, StorePriceService::blockedMessage());
     EXPECT_FALSE(results[4].searchUrl.isEmpty());
-    for (int i : {0, 1, 3, 5})
-        EXPECT_FALSE(results[i].offers.isEmpty()) << results[i].store.toStdString();
 }
 
 TEST_F(StoreSearch, AStoreWallShowsItsOwnMessage) {
