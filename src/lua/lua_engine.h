@@ -1,0 +1,29 @@
+#pragma once
+
+// The script engine: a tree-walking interpreter for the program's subset of Lua.
+//
+// Running a script with facts:
+//
+//     #include "lua/lua_engine.h"
+//     using namespace vyn::lua;
+//
+//     const Block block = parse(scriptText);             // FormatException on a syntax error
+//     LuaEnv env = LuaEnv::withStdlib({
+//         {QStringLiteral("cpuName"), Value(QStringLiteral("Ryzen 5 5600"))},
+//         {QStringLiteral("ramGb"), Value(16)},
+//     });
+//     const Value result = evaluate(block, env);         // LuaException subclasses on failure
+//     const QString text = scriptText(result);           // as tostring() writes it
+//     const QString printed = env.output->buffer;        // what print() wrote
+//
+// A parsed Block can be evaluated any number of times, each run with its own LuaEnv. Every failure derives
+// from LuaException: FormatException (syntax, with line() and column()), EvaluationException (script errors,
+// textForm() "EvaluationException: " + message), ArgumentError, LuaTypeError and ArithmeticError. Values
+// made by a script stay valid after the run; keep the environment and the values on the thread that made
+// them.
+
+#include "lua/lua_ast.h"
+#include "lua/lua_env.h"
+#include "lua/lua_errors.h"
+#include "lua/lua_parser.h"
+#include "lua/lua_value.h"

@@ -1,0 +1,958 @@
+#include "lua/lua_evaluator.h"
+
+#include "lua/lua_env.h"
+#include "lua/lua_errors.h"
+
+#include <cmath>
+
+namespace vyn::lua {
+
+// ---- Scope
+
+Scope::Scope(Ref<Scope> parent, bool callScope)
+    : parent_(std::move(parent))
+    , callScope_(callScope) {}
+
+Ref<Scope> Scope::makeRoot() {
+    return Ref<Scope>(new Scope());
+}
+
+Value *Scope::find(NameId id) {
+    if (root_) {
+        const auto at = static_cast<std::size_t>(id);
+        return at < rootBound_.size() && rootBound_[at] ? &rootValues_[at] : nullptr;
+    }
+    const int n = count_ < kInline ? count_ : kInline;
+    for (int i = 0; i < n; ++i) {
+        if (inline_[i].id == id) {
+            return &inline_[i].value;
+        }
+    }
+    for (auto &b : more_) {
+        if (b.id == id) {
+            return &b.value;
+        }
+    }
+    return nullptr;
+}
+
+void Scope::bind(NameId id, Value value) {
+    if (Value *slot = find(id)) {
+        *slot = std::move(value);
+        return;
+    }
+    if (root_) {
+        const auto at = static_cast<std::size_t>(id);
+        if (at >= rootBound_.size()) {
+            const std::size_t size = std::max<std::size_t>(at + 1, static_cast<std::size_t>(Names::count()));
+            rootBound_.resize(size, false);
+            rootValues_.resize(size);
+        }
+        rootBound_[at] = true;
+        rootValues_[at] = std::move(value);
+        return;
+    }
+    if (count_ < kInline) {
+        inline_[count_] = Binding{id, std::move(value)};
+    } else {
+        more_.push_back(Binding{id, std::move(value)});
+    }
+    ++count_;
+}
+
+void Scope::traverse(const std::function<void(const Object *)> &visit) const {
+    if (parent_) {
+        visit(parent_.get());
+    }
+    auto see = [&visit](const Value &v) {
+        if (const Object *o = v.object()) {
+            visit(o);
+        }
+    };
+    for (int i = 0; i < kInline && i < count_; ++i) {
+        see(inline_[i].value);
+    }
+    for (const auto &b : more_) {
+        see(b.value);
+    }
+    for (const auto &v : rootValues_) {
+        see(v);
+    }
+}
+
+void Scope::clearReferences() {
+    parent_ = Ref<Scope>();
+    for (auto &b : inline_) {
+        b.value = Value();
+    }
+    std::vector<Binding> more;
+    more.swap(more_);
+    std::vector<Value> values;
+    values.swap(rootValues_);
+    rootBound_.clear();
+    count_ = 0;
+}
+
+void LuaFunction::traverse(const std::function<void(const Object *)> &visit) const {
+    if (scope) {
+        visit(scope.get());
+    }
+}
+
+Value::Value(const Ref<LuaFunction> &f)
+    : Value(ValueKind::Function, f.get()) {}
+
+// ---- Number rules
+
+std::int64_t realToInteger(double d) {
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
+        throw ArithmeticError(QStringLiteral("number has no integer representation"));
+    }
+    return static_cast<std::int64_t>(d);
+}
+
+Value luaModulo(const Value &a, const Value &b) {
+    if (a.isInteger() && b.isInteger()) {
+        const std::int64_t x = a.asInteger();
+        const std::int64_t y = b.asInteger();
+        if (y == 0) {
+            throw ArithmeticError(QStringLiteral("integer division by zero"));
+        }
+        if (y == -1) {
+            return Value(std::int64_t(0)); // INT64_MIN % -1 would overflow
+        }
+        std::int64_t r = x % y;
+        if (r < 0) {
+            r = y > 0 ? r + y : r - y;
+        }
+        return Value(r);
+    }
+    const double x = a.toReal();
+    const double y = b.toReal();
+    double r = std::fmod(x, y);
+    if (r < 0) {
+        r = y < 0 ? r - y : r + y;
+    }
+    return Value(r);
+}
+
+Value luaPower(const Value &a, const Value &b) {
+    if (a.isInteger() && b.isInteger() && b.asInteger() >= 0) {
+        std::uint64_t base = static_cast<std::uint64_t>(a.asInteger());
+        std::uint64_t e = static_cast<std::uint64_t>(b.asInteger());
+        std::uint64_t result = 1;
+        while (e) {
+            if (e & 1) {
+                result *= base;
+            }
+            base *= base;
+            e >>= 1;
+        }
+        return Value(static_cast<std::int64_t>(result));
+    }
+    return Value(std::pow(a.toReal(), b.toReal()));
+}
+
+namespace {
+
+int compareReals(double x, double y) {
+    if (std::isnan(x)) {
+        return std::isnan(y) ? 0 : 1;
+    }
+    if (std::isnan(y)) {
+        return -1;
+    }
+    if (x < y) {
+        return -1;
+    }
+    if (x > y) {
+        return 1;
+    }
+    if (x == 0) {
+        const bool sx = std::signbit(x);
+        const bool sy = std::signbit(y);
+        return sx == sy ? 0 : (sx ? -1 : 1);
+    }
+    return 0;
+}
+
+int compareIntegerReal(std::int64_t i, double d) {
+    if (std::isnan(d) || d >= 9223372036854775808.0) {
+        return -1;
+    }
+    if (d < -9223372036854775808.0) {
+        return 1;
+    }
+    const double t = std::trunc(d);
+    const auto ti = static_cast<std::int64_t>(t);
+    if (i < ti) {
+        return -1;
+    }
+    if (i > ti) {
+        return 1;
+    }
+    const double frac = d - t;
+    if (frac > 0) {
+        return -1;
+    }
+    if (frac < 0) {
+        return 1;
+    }
+    if (d == 0 && std::signbit(d)) {
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int compareNumbers(const Value &a, const Value &b) {
+    if (a.isInteger() && b.isInteger()) {
+        return a.asInteger() < b.asInteger() ? -1 : (a.asInteger() > b.asInteger() ? 1 : 0);
+    }
+    if (a.isReal() && b.isReal()) {
+        return compareReals(a.asReal(), b.asReal());
+    }
+    if (a.isInteger()) {
+        return compareIntegerReal(a.asInteger(), b.asReal());
+    }
+    return -compareIntegerReal(b.asInteger(), a.asReal());
+}
+
+// ---- The evaluator
+
+namespace {
+
+// Bytes of C++ stack an evaluation may use before a call fails with "stack overflow".
+constexpr std::ptrdiff_t kStackBudget = 3 * 1024 * 1024;
+
+enum class Flow : std::uint8_t { Normal, Return, Break };
+
+// a + b, or true when the sum leaves the 64-bit range.
+bool addOverflows(std::int64_t a, std::int64_t b, std::int64_t &out) {
+    if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b)) {
+        return true;
+    }
+    out = a + b;
+    return false;
+}
+
+// A break that left the function it was raised in, on its way to the caller's innermost loop.
+struct BreakEscape {};
+
+// A few values on the C++ stack, more on the heap.
+class ValueBuffer {
+public:
+    explicit ValueBuffer(std::size_t n) {
+        if (n > kInline) {
+            heap_.resize(n);
+            data_ = heap_.data();
+        } else {
+            data_ = inline_;
+        }
+        size_ = n;
+    }
+    Value &operator[](std::size_t i) { return data_[i]; }
+    Args args() const { return Args(data_, size_); }
+
+private:
+    static constexpr std::size_t kInline = 6;
+    Value inline_[kInline];
+    std::vector<Value> heap_;
+    Value *data_;
+    std::size_t size_;
+};
+
+QString quoted(const QString &name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+[[noreturn]] void arithmeticOperand(const Value &v) {
+    throw LuaTypeError(QStringLiteral("attempt to perform arithmetic on a ") + typeName(v) +
+                       QStringLiteral(" value"));
+}
+
+inline void needNumber(const Value &v) {
+    if (!v.isNumber()) {
+        arithmeticOperand(v);
+    }
+}
+
+Value unwrapSingle(Value v) {
+    if (v.isList() && v.asList()->values.size() == 1) {
+        Value inner = v.asList()->values.front();
+        return inner;
+    }
+    return v;
+}
+
+class Context final : public Visitor {
+public:
+    explicit Context(LuaEnv &env)
+        : root_(Scope::makeRoot())
+        , scope_(root_)
+        , output_(env.output) {
+        for (auto it = env.globals.cbegin(); it != env.globals.cend(); ++it) {
+            root_->bind(Names::intern(it.key()), it.value());
+        }
+        for (auto it = env.builtins.cbegin(); it != env.builtins.cend(); ++it) {
+            builtins_.push_back({Names::intern(it.key()), it.value()});
+        }
+        char here = 0;
+        stackBase_ = &here;
+    }
+
+    ~Context() override {
+        scope_ = Ref<Scope>();
+        root_ = Ref<Scope>();
+    }
+
+    Value runChunk(const Block &block) {
+        Value v;
+        try {
+            v = runBlock(block);
+        } catch (const BreakEscape &) {
+            strayBreak();
+        }
+        if (flow_ == Flow::Return) {
+            flow_ = Flow::Normal;
+            return std::exchange(returnValue_, Value());
+        }
+        if (flow_ == Flow::Break) {
+            strayBreak();
+        }
+        return v;
+    }
+
+    // ---- Scopes and names
+
+    class ScopeSwitch {
+    public:
+        ScopeSwitch(Context &c, Ref<Scope> next)
+            : c_(c)
+            , saved_(std::move(c.scope_)) {
+            c_.scope_ = std::move(next);
+        }
+        ~ScopeSwitch() { c_.scope_ = std::move(saved_); }
+
+    private:
+        Context &c_;
+        Ref<Scope> saved_;
+    };
+
+    Value lookup(NameId id) {
+        for (Scope *s = scope_.get(); s; s = s->parent()) {
+            if (Value *v = s->find(id)) {
+                return *v;
+            }
+        }
+        for (const auto &b : builtins_) {
+            if (b.first == id) {
+                return b.second;
+            }
+        }
+        throw EvaluationException(QStringLiteral("reference to unknown key: ") + Names::text(id));
+    }
+
+    void declare(NameId id, Value v) {
+        if (scope_->find(id)) {
+            throw ArgumentError(QStringLiteral("Cannot override local scope ") + quoted(Names::text(id)) +
+                                QLatin1Char('.'));
+        }
+        scope_->bind(id, std::move(v));
+    }
+
+    void assign(NameId id, Value v) {
+        for (Scope *s = scope_.get(); s; s = s->parent()) {
+            if (Value *slot = s->find(id)) {
+                *slot = std::move(v);
+                return;
+            }
+        }
+        root_->bind(id, std::move(v));
+    }
+
+    // ---- Blocks
+
+    Value runBlock(const Block &b) {
+        Value last;
+        for (const auto &s : b.statements()) {
+            last = s->accept(*this);
+            if (flow_ != Flow::Normal) {
+                break;
+            }
+        }
+        return last;
+    }
+
+    // Runs a block in a new child scope (a block that declares nothing shares its parent's).
+    Value runChild(const Block &b) {
+        if (!b.declaresLocals()) {
+            return runBlock(b);
+        }
+        ScopeSwitch sw(*this, makeRef<Scope>(scope_));
+        return runBlock(b);
+    }
+
+    [[noreturn]] static void strayBreak() {
+        throw EvaluationException(QStringLiteral("break outside of a loop"));
+    }
+
+    Value eval(const ExpressionPtr &e) { return e->accept(*this); }
+
+    // ---- Visitor
+
+    Value visitBlock(const Block &node) override { return runBlock(node); }
+
+    Value visitAssign(const Assign &node) override {
+        const auto &ids = node.targetIds();
+        const auto &values = node.values();
+        const std::size_t n = ids.size();
+        if (n == 1) {
+            Value v = values.empty() ? Value() : eval(values[0]);
+            if (node.isLocal()) {
+                declare(ids[0], v);
+            } else {
+                assign(ids[0], v);
+            }
+            return v;
+        }
+        std::vector<Value> computed(n);
+        for (std::size_t i = 0; i < n && i < values.size(); ++i) {
+            computed[i] = eval(values[i]);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (node.isLocal()) {
+                declare(ids[i], computed[i]);
+            } else {
+                assign(ids[i], computed[i]);
+            }
+        }
+        return Value::list(std::move(computed));
+    }
+
+    Value visitIf(const If &node) override {
+        if (!eval(node.condition()).isFalse()) {
+            return unwrapSingle(runChild(*node.thenBlock()));
+        }
+        if (node.elseIfs()) {
+            for (const auto &e : *node.elseIfs()) {
+                if (!eval(e.condition).isFalse()) {
+                    return unwrapSingle(runChild(*e.block));
+                }
+            }
+        }
+        if (node.elseBlock()) {
+            return unwrapSingle(runChild(*node.elseBlock()));
+        }
+        return Value();
+    }
+
+    // Runs one pass of a loop body; false when the loop must end (break or return).
+    bool runPass(const Block &body, Value &last) {
+        Value pass;
+        try {
+            pass = runChild(body);
+        } catch (const BreakEscape &) {
+            return false;
+        }
+        if (flow_ == Flow::Break) {
+            flow_ = Flow::Normal;
+            return false;
+        }
+        if (flow_ == Flow::Return) {
+            return false;
+        }
+        last = std::move(pass);
+        return true;
+    }
+
+    Value visitWhile(const While &node) override {
+        Value last;
+        while (!eval(node.condition()).isFalse()) {
+            if (!runPass(*node.body(), last)) {
+                break;
+            }
+        }
+        return last;
+    }
+
+    Value visitRepeat(const Repeat &node) override {
+        Value last;
+        while (true) {
+            if (!runPass(*node.body(), last)) {
+                break;
+            }
+            if (!eval(node.condition()).isFalse()) {
+                break;
+            }
+        }
+        return last;
+    }
+
+    Value visitFor(const For &node) override {
+        Value start = eval(node.start());
+        if (!start.isNumber()) {
+            throw LuaTypeError(QStringLiteral("'for' initial value must be a number"));
+        }
+        Value limit = eval(node.limit());
+        if (!limit.isNumber()) {
+            throw LuaTypeError(QStringLiteral("'for' limit must be a number"));
+        }
+        Value step = node.step() ? eval(node.step()) : Value(1);
+        if (step.isNil()) {
+            step = Value(1);
+        }
+        if (!step.isNumber()) {
+            throw LuaTypeError(QStringLiteral("'for' step must be a number"));
+        }
+        if (step.toReal() == 0) {
+            throw EvaluationException(QStringLiteral("'for' step is zero"));
+        }
+        const bool up = compareNumbers(step, Value(0)) > 0;
+        ScopeSwitch sw(*this, makeRef<Scope>(scope_));
+        Scope &loop = *scope_;
+        const NameId var = node.variableId();
+        const Block &body = *node.body();
+        Value last;
+        if (start.isInteger() && step.isInteger() && limit.isInteger()) {
+            std::int64_t i = start.asInteger();
+            const std::int64_t lim = limit.asInteger();
+            const std::int64_t st = step.asInteger();
+            while (up ? i <= lim : i >= lim) {
+                loop.bind(var, Value(i));
+                if (!runPass(body, last)) {
+                    break;
+                }
+                // A counter that would pass the 64-bit range ends the loop.
+                if (addOverflows(i, st, i)) {
+                    break;
+                }
+            }
+            return last;
+        }
+        Value control = start;
+        auto inRange = [&] {
+            if ((control.isReal() && std::isnan(control.asReal())) ||
+                (limit.isReal() && std::isnan(limit.asReal()))) {
+                return false;
+            }
+            const int c = compareNumbers(control, limit);
+            return up ? c <= 0 : c >= 0;
+        };
+        while (inRange()) {
+            loop.bind(var, control);
+            if (!runPass(body, last)) {
+                break;
+            }
+            if (control.isInteger() && step.isInteger()) {
+                std::int64_t next = 0;
+                if (addOverflows(control.asInteger(), step.asInteger(), next)) {
+                    break;
+                }
+                control = Value(next);
+            } else {
+                control = Value(control.toReal() + step.toReal());
+            }
+        }
+        return last;
+    }
+
+    Value visitForEach(const ForEach &node) override {
+        if (node.iterators().size() != 1) {
+            throw EvaluationException(
+                QStringLiteral("For-in loops currently support only single iterator expression"));
+        }
+        Value it = eval(node.iterators().front());
+        if (it.kind() != ValueKind::Iterator) {
+            throw EvaluationException(
+                QStringLiteral("For-in loop requires an iterator (use pairs() or ipairs())"));
+        }
+        Ref<LuaIterator> iterator(it.asIterator());
+        ScopeSwitch sw(*this, makeRef<Scope>(scope_));
+        Scope &loop = *scope_;
+        const auto &names = node.nameIds();
+        Value key;
+        Value value;
+        Value last;
+        while (iterator->step(key, value)) {
+            if (!names.empty()) {
+                loop.bind(names[0], key);
+            }
+            if (names.size() > 1) {
+                loop.bind(names[1], value);
+            }
+            if (!runPass(*node.body(), last)) {
+                break;
+            }
+        }
+        return Value();
+    }
+
+    Value makeFunction(const std::shared_ptr<const FunctionShape> &shape) {
+        return Value(makeRef<LuaFunction>(shape, scope_));
+    }
+
+    Value visitFunctionDef(const FunctionDef &node) override {
+        Value f = makeFunction(node.shape());
+        if (node.isLocal()) {
+            scope_->bind(node.nameId(), f);
+        } else {
+            root_->bind(node.nameId(), f);
+        }
+        return f;
+    }
+
+    Value visitReturn(const Return &node) override {
+        if (!node.values()) {
+            returnValue_ = Value();
+            flow_ = Flow::Return;
+            return Value();
+        }
+        const auto &values = *node.values();
+        if (values.size() == 1 && values[0]->kind() != NodeKind::VariadicArgs) {
+            returnValue_ = eval(values[0]);
+            flow_ = Flow::Return;
+            return Value();
+        }
+        std::vector<Value> out;
+        for (const auto &e : values) {
+            Value v = eval(e);
+            if (e->kind() == NodeKind::VariadicArgs) {
+                for (const auto &x : v.asList()->values) {
+                    out.push_back(x);
+                }
+            } else {
+                out.push_back(std::move(v));
+            }
+        }
+        returnValue_ = Value::list(std::move(out));
+        flow_ = Flow::Return;
+        return Value();
+    }
+
+    Value visitBreak(const Break &) override {
+        flow_ = Flow::Break;
+        return Value();
+    }
+
+    // ---- Calls
+
+    Value callScript(const LuaFunction &f, Args args) {
+        char here = 0;
+        if (callDepth_ >= kMaxCallDepth || stackBase_ - &here > kStackBudget) {
+            throw EvaluationException(QStringLiteral("stack overflow"));
+        }
+        ++callDepth_;
+        struct Depth {
+            int &d;
+            ~Depth() { --d; }
+        } depth{callDepth_};
+        Ref<Scope> call = makeRef<Scope>(f.scope, true);
+        const FunctionShape &shape = *f.shape;
+        const std::size_t n = shape.parameterIds.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            call->bind(shape.parameterIds[i], i < args.size() ? args[i] : Value());
+        }
+        if (shape.isVariadic) {
+            std::vector<Value> extra;
+            for (std::size_t i = n; i < args.size(); ++i) {
+                extra.push_back(args[i]);
+            }
+            call->bind(Names::varargs(), Value::list(std::move(extra)));
+        }
+        ScopeSwitch sw(*this, std::move(call));
+        Value v = runBlock(*shape.body);
+        if (flow_ == Flow::Return) {
+            flow_ = Flow::Normal;
+            v = std::exchange(returnValue_, Value());
+        } else if (flow_ == Flow::Break) {
+            flow_ = Flow::Normal;
+            throw BreakEscape{};
+        }
+        return unwrapSingle(std::move(v));
+    }
+
+    Value callValue(const Value &callee, const ExpressionList &arguments) {
+        ValueBuffer args(arguments.size());
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            args[i] = eval(arguments[i]);
+        }
+        if (callee.kind() == ValueKind::Function) {
+            return callScript(*callee.asFunction(), args.args());
+        }
+        return callee.asHostFunction()->fn(args.args());
+    }
+
+    Value visitCall(const Call &node) override {
+        Value callee = lookup(node.nameId());
+        if (!callee.isFunction()) {
+            throw EvaluationException(QStringLiteral("Function ") + quoted(node.name()) +
+                                      QStringLiteral(" is not implemented"));
+        }
+        return callValue(callee, node.arguments());
+    }
+
+    Value visitCallFieldAccess(const CallFieldAccess &node) override {
+        Value callee = visitFieldAccess(*node.target());
+        if (!callee.isFunction()) {
+            throw EvaluationException(QStringLiteral("Cannot call field access result: ") +
+                                      plainText(callee));
+        }
+        return callValue(callee, node.arguments());
+    }
+
+    Value visitCallExpression(const CallExpression &node) override {
+        Value callee = eval(node.callee());
+        if (!callee.isFunction()) {
+            throw EvaluationException(QStringLiteral("Cannot call expression result: ") + plainText(callee));
+        }
+        return callValue(callee, node.arguments());
+    }
+
+    // ---- Expressions
+
+    Value visitFieldAccess(const FieldAccess &node) override {
+        Value target = eval(node.target());
+        if (!target.isTable()) {
+            throw EvaluationException(QStringLiteral("Cannot access field on non-table value: ") +
+                                      plainText(target));
+        }
+        return target.asTable()->get(node.key());
+    }
+
+    Value visitIndex(const Index &node) override {
+        Value target = eval(node.target());
+        if (!target.isTable()) {
+            throw EvaluationException(QStringLiteral("Cannot index non-table value: ") + plainText(target));
+        }
+        Value key = eval(node.key());
+        return target.asTable()->get(key);
+    }
+
+    Value visitVarRef(const VarRef &node) override { return lookup(node.nameId()); }
+
+    Value visitVariadicArgs(const VariadicArgs &) override {
+        // Found in the blocks of the running function, up to its call scope, and no further.
+        const NameId id = Names::varargs();
+        for (Scope *s = scope_.get(); s; s = s->parent()) {
+            if (Value *v = s->find(id)) {
+                return *v;
+            }
+            if (s->isCallScope()) {
+                break;
+            }
+        }
+        throw EvaluationException(
+            QStringLiteral("Variadic arguments (...) can only be used inside variadic functions"));
+    }
+
+    Value visitInlineFunction(const InlineFunction &node) override { return makeFunction(node.shape()); }
+
+    Value visitTable(const Table &node) override {
+        auto table = TableInstance::make();
+        std::int64_t count = 0;
+        for (const auto &field : node.fields()) {
+            ++count;
+            Value key;
+            if (field.name()) {
+                key = Value(*field.name());
+            } else if (field.index()) {
+                key = eval(field.index());
+            }
+            if (key.isNil()) {
+                key = Value(count);
+            }
+            Value value = eval(field.value());
+            table->set(key, std::move(value));
+        }
+        return Value(table);
+    }
+
+    static Value add(const Value &a, const Value &b) {
+        if (a.isInteger() && b.isInteger()) {
+            return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(a.asInteger()) +
+                                                   static_cast<std::uint64_t>(b.asInteger())));
+        }
+        return Value(a.toReal() + b.toReal());
+    }
+
+    static Value multiply(const Value &a, const Value &b) {
+        if (a.isInteger() && b.isInteger()) {
+            return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(a.asInteger()) *
+                                                   static_cast<std::uint64_t>(b.asInteger())));
+        }
+        return Value(a.toReal() * b.toReal());
+    }
+
+    template <class F> Value fold(const OperandsExpression &node, F combine) {
+        const auto &ops = node.operands();
+        Value acc = eval(ops[0]);
+        needNumber(acc);
+        for (std::size_t i = 1; i < ops.size(); ++i) {
+            Value r = eval(ops[i]);
+            needNumber(r);
+            acc = combine(acc, r);
+        }
+        return acc;
+    }
+
+    std::pair<Value, Value> numbers(const BinaryExpression &node) {
+        Value l = eval(node.left());
+        Value r = eval(node.right());
+        needNumber(l);
+        needNumber(r);
+        return {std::move(l), std::move(r)};
+    }
+
+    Value visitAdd(const Add &node) override { return fold(node, add); }
+    Value visitMultiply(const Multiply &node) override { return fold(node, multiply); }
+
+    Value visitSubtract(const Subtract &node) override {
+        auto [l, r] = numbers(node);
+        if (l.isInteger() && r.isInteger()) {
+            return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(l.asInteger()) -
+                                                   static_cast<std::uint64_t>(r.asInteger())));
+        }
+        return Value(l.toReal() - r.toReal());
+    }
+
+    Value visitDivide(const Divide &node) override {
+        auto [l, r] = numbers(node);
+        return Value(l.toReal() / r.toReal());
+    }
+
+    Value visitModulo(const Modulo &node) override {
+        auto [l, r] = numbers(node);
+        return luaModulo(l, r);
+    }
+
+    Value visitExponent(const Exponent &node) override {
+        auto [l, r] = numbers(node);
+        return luaPower(l, r);
+    }
+
+    Value visitConcatenate(const Concatenate &node) override {
+        QString out;
+        for (const auto &e : node.operands()) {
+            Value v = eval(e);
+            if (v.isString()) {
+                out += v.asString();
+            } else {
+                out += plainText(v);
+            }
+        }
+        return Value(std::move(out));
+    }
+
+    Value visitEquals(const Equals &node) override {
+        Value l = eval(node.left());
+        Value r = eval(node.right());
+        return Value(l == r);
+    }
+
+    Value visitNotEquals(const NotEquals &node) override {
+        Value l = eval(node.left());
+        Value r = eval(node.right());
+        return Value(!(l == r));
+    }
+
+    // Orders the operands: numbers with numbers, texts with texts by their UTF-16 code units.
+    int order(const BinaryExpression &node) {
+        Value l = eval(node.left());
+        if (!l.isNumber() && !l.isString()) {
+            throw LuaTypeError(QStringLiteral("attempt to compare a ") + typeName(l) +
+                               QStringLiteral(" value"));
+        }
+        Value r = eval(node.right());
+        if (l.isNumber() && r.isNumber()) {
+            return compareNumbers(l, r);
+        }
+        if (l.isString() && r.isString()) {
+            const int c = QString::compare(l.asString(), r.asString(), Qt::CaseSensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        throw LuaTypeError(QStringLiteral("attempt to compare ") + typeName(l) + QStringLiteral(" with ") +
+                           typeName(r));
+    }
+
+    Value visitLess(const Less &node) override { return Value(order(node) < 0); }
+    Value visitLessEq(const LessEq &node) override { return Value(order(node) <= 0); }
+    Value visitGreater(const Greater &node) override { return Value(order(node) > 0); }
+    Value visitGreaterEq(const GreaterEq &node) override { return Value(order(node) >= 0); }
+
+    Value visitAnd(const And &node) override {
+        for (const auto &e : node.operands()) {
+            if (eval(e).isFalse()) {
+                return Value(false);
+            }
+        }
+        return Value(true);
+    }
+
+    Value visitOr(const Or &node) override {
+        for (const auto &e : node.operands()) {
+            if (!eval(e).isFalse()) {
+                return Value(true);
+            }
+        }
+        return Value(false);
+    }
+
+    Value visitNot(const Not &node) override { return Value(eval(node.operand()).isFalse()); }
+
+    Value visitNegative(const Negative &node) override {
+        Value v = eval(node.operand());
+        needNumber(v);
+        if (v.isInteger()) {
+            return Value(static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(v.asInteger())));
+        }
+        return Value(-v.asReal());
+    }
+
+    Value visitLength(const Length &node) override {
+        Value v = eval(node.operand());
+        switch (v.kind()) {
+        case ValueKind::Table:
+            return Value(static_cast<std::int64_t>(v.asTable()->size()));
+        case ValueKind::String:
+            return Value(static_cast<std::int64_t>(v.asString().size()));
+        case ValueKind::Integer:
+            throw EvaluationException(QStringLiteral("attempt to get length of a int"));
+        case ValueKind::Real:
+            throw EvaluationException(QStringLiteral("attempt to get length of a double"));
+        case ValueKind::Boolean:
+            throw EvaluationException(QStringLiteral("attempt to get length of a bool"));
+        case ValueKind::Nil:
+            throw EvaluationException(QStringLiteral("attempt to get length of a Null"));
+        default:
+            throw EvaluationException(QStringLiteral("attempt to get length of a ") + typeName(v));
+        }
+    }
+
+private:
+    Ref<Scope> root_;
+    Ref<Scope> scope_;
+    std::vector<std::pair<NameId, Value>> builtins_;
+    std::shared_ptr<LuaOutputBuffer> output_;
+    Flow flow_ = Flow::Normal;
+    Value returnValue_;
+    int callDepth_ = 0;
+    const char *stackBase_ = nullptr;
+};
+
+} // namespace
+
+Value evaluate(const Block &block, LuaEnv &env) {
+    struct Collect {
+        ~Collect() { collectCycles(); }
+    } collect;
+    Value result;
+    {
+        Context context(env);
+        result = context.runChunk(block);
+    }
+    return result;
+}
+
+} // namespace vyn::lua
