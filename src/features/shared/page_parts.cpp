@@ -1,0 +1,145 @@
+#include "features/shared/page_parts.h"
+
+#include "widgets/vyn_icons.h"
+#include "widgets/vyn_text.h"
+
+#include <QLabel>
+
+#include <QProgressBar>
+#include <QResizeEvent>
+
+namespace vyn {
+
+ScrollPage::ScrollPage(int margin, int maximumWidth, QWidget *parent)
+    : QScrollArea(parent)
+    , maximumWidth_(maximumWidth) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *canvas = new QWidget;
+    canvas->setAutoFillBackground(false);
+    row_ = new QHBoxLayout(canvas);
+    row_->setContentsMargins(margin, margin, margin, margin);
+    row_->setSpacing(0);
+    row_->addStretch(1);
+    row_->addStretch(1);
+    setWidget(canvas);
+    viewport()->setAutoFillBackground(false);
+}
+
+void ScrollPage::setBody(QWidget *body) {
+    if (body_) {
+        row_->removeWidget(body_);
+        body_->hide();
+        body_->deleteLater();
+    }
+    body_ = body;
+    body_->setMaximumWidth(maximumWidth_);
+    body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Between the two stretches of the row: as wide as allowed, centred beyond that.
+    row_->insertWidget(1, body_, 1000);
+    body_->show();
+}
+
+ResponsiveRow::ResponsiveRow(QWidget *first, int firstShare, QWidget *second, int secondShare, int breakpoint,
+                             int gap, QWidget *parent)
+    : QWidget(parent)
+    , first_(first)
+    , second_(second)
+    , firstShare_(firstShare)
+    , secondShare_(secondShare)
+    , breakpoint_(breakpoint) {
+    layout_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(gap);
+    layout_->addWidget(first_);
+    layout_->addWidget(second_);
+    arrange(false);
+}
+
+void ResponsiveRow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const bool wide = event->size().width() >= breakpoint_;
+    if (wide != sideBySide_)
+        arrange(wide);
+}
+
+void ResponsiveRow::setOnArrange(std::function<void(bool)> onArrange) {
+    onArrange_ = std::move(onArrange);
+    if (onArrange_)
+        onArrange_(sideBySide_);
+}
+
+void ResponsiveRow::arrange(bool sideBySide) {
+    sideBySide_ = sideBySide;
+    layout_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    layout_->setStretchFactor(first_, sideBySide ? firstShare_ : 0);
+    layout_->setStretchFactor(second_, sideBySide ? secondShare_ : 0);
+    layout_->setAlignment(first_, sideBySide ? Qt::AlignTop : Qt::Alignment());
+    layout_->setAlignment(second_, sideBySide ? Qt::AlignTop : Qt::Alignment());
+    // Equal shares need equal starting widths; the hints would otherwise tilt the split.
+    for (QWidget *part : {first_, second_})
+        part->setSizePolicy(sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                            QSizePolicy::Preferred);
+}
+
+QPushButton *iconButton(const QString &text, const QString &iconName, VynButtonKind kind, int size,
+                        const QColor &color) {
+    auto *button = new QPushButton(text);
+    VynTheme::setButtonKind(button, kind);
+    if (!iconName.isEmpty()) {
+        button->setIcon(QIcon(vynIconPixmap(vynIcon(iconName), size, color, button->devicePixelRatioF())));
+        button->setIconSize(QSize(size, size));
+    }
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget *busyBar(int height) {
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(height);
+    return bar;
+}
+
+void addGap(QBoxLayout *layout, int height) {
+    layout->addSpacing(height);
+}
+
+VynText *plainText(const QString &text, double size, int weight, QRgb color) {
+    auto *label = new VynText(text, VynTheme::font(size, weight));
+    label->setTextColor(VynTheme::color(color));
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *iconLabel(const QString &iconName, int size, QRgb color) {
+    auto *label = new QLabel;
+    label->setFixedSize(size, size);
+    label->setPixmap(
+        vynIconPixmap(vynIcon(iconName), size, VynTheme::color(color), label->devicePixelRatioF()));
+    return label;
+}
+
+QWidget *iconTile(const QString &iconName, int size, int iconSize, QRgb color, QRgb fill) {
+    auto *tile = new QLabel;
+    tile->setFixedSize(size, size);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(
+        vynIconPixmap(vynIcon(iconName), iconSize, VynTheme::color(color), tile->devicePixelRatioF()));
+    tile->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 8px;")
+                            .arg(VynTheme::color(fill).name(QColor::HexArgb)));
+    return tile;
+}
+
+QWidget *dividerLine() {
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground, true);
+    line->setStyleSheet(
+        QStringLiteral("background-color: %1;").arg(VynTheme::color(VynTheme::border).name()));
+    return line;
+}
+
+} // namespace vyn

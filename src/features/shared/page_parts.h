@@ -1,0 +1,111 @@
+#pragma once
+
+#include "theme/vyn_theme.h"
+
+#include <QBoxLayout>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace vyn {
+
+class VynText;
+
+// A vertically scrolling page: a margin around a centred column of at most `maximumWidth` pixels whose
+// body the screen replaces whenever it rebuilds.
+class ScrollPage : public QScrollArea {
+    Q_OBJECT
+
+public:
+    ScrollPage(int margin, int maximumWidth, QWidget *parent = nullptr);
+
+    // Puts `body` in the column; the previous body is deleted once control returns to the event loop, so a
+    // rebuild may start from one of its own controls.
+    void setBody(QWidget *body);
+    QWidget *body() const { return body_; }
+
+private:
+    QHBoxLayout *row_;
+    QWidget *body_ = nullptr;
+    int maximumWidth_;
+};
+
+// Two parts side by side (with their width shares, aligned at the top) when the row is at least
+// `breakpoint` pixels wide, else the first above the second.
+class ResponsiveRow : public QWidget {
+    Q_OBJECT
+
+public:
+    ResponsiveRow(QWidget *first, int firstShare, QWidget *second, int secondShare, int breakpoint, int gap,
+                  QWidget *parent = nullptr);
+
+    bool isSideBySide() const { return sideBySide_; }
+    // Called after every change of arrangement (and once at the start, stacked).
+    void setOnArrange(std::function<void(bool sideBySide)> onArrange);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(bool sideBySide);
+
+    QBoxLayout *layout_;
+    QWidget *first_;
+    QWidget *second_;
+    int firstShare_;
+    int secondShare_;
+    int breakpoint_;
+    bool sideBySide_ = false;
+    std::function<void(bool)> onArrange_;
+};
+
+// A layout that places its items in rows, left to right, starting a new row when the next item does not fit.
+class FlowLayout : public QLayout {
+public:
+    FlowLayout(int horizontalGap, int verticalGap, QWidget *parent = nullptr);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect &rect) override;
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override;
+
+private:
+    int arrange(const QRect &rect, bool place) const;
+
+    QList<QLayoutItem *> items_;
+    int horizontalGap_;
+    int verticalGap_;
+};
+
+// A button of the theme's `kind` with a `size`-pixel icon in `color` (none when `iconName` is empty).
+QPushButton *iconButton(const QString &text, const QString &iconName, VynButtonKind kind, int size,
+                        const QColor &color);
+
+// The thin busy bar shown while work runs: `height` pixels, no end point.
+QWidget *busyBar(int height);
+
+// Word-wrapped plain text of `size` pixels, `weight` (100..900) and `color`.
+VynText *plainText(const QString &text, double size, int weight, QRgb color);
+// An icon of `size` pixels in `color`.
+QLabel *iconLabel(const QString &iconName, int size, QRgb color);
+// A `size`-pixel rounded square filled with `fill` and an `iconSize` icon in `color` in its middle.
+QWidget *iconTile(const QString &iconName, int size, int iconSize, QRgb color, QRgb fill);
+// A 1-px line in the border colour.
+QWidget *dividerLine();
+
+// A fixed gap in a vertical column.
+void addGap(QBoxLayout *layout, int height);
+
+} // namespace vyn
