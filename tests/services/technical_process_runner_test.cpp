@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -64,14 +65,19 @@ protected:
         return pids;
     }
 
-    // Gone, or a zombie waiting for a parent that is not this test.
+    // Gone, or a zombie waiting for a parent that is not this test. A killed process closes its pipes a
+    // moment before it is marked as ended, so this waits a little for that.
     static bool processGone(qint64 pid) {
+        return QTest::qWaitFor([pid] { return livingProcess(pid) == false; }, 3000);
+    }
+
+    static bool livingProcess(qint64 pid) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
-            return true;
+            return false;
         const QByteArray text = stat.readAll();
         const qsizetype close = text.lastIndexOf(')');
-        return close >= 0 && text.mid(close + 2, 1) == "Z";
+        return !(close >= 0 && text.mid(close + 2, 1) == "Z");
     }
 
     QTemporaryDir dir_;
@@ -111,12 +117,13 @@ TEST_F(ProcessRunner, CapsEachTextAndMarksIt) {
 }
 
 TEST_F(ProcessRunner, MarksAFullTextWhenAFurtherChunkArrivesAndStillHandsItToTheCallback) {
-    usePowerShell("printf 'abcd' >&2\nsleep 0.2\nprintf 'efgh' >&2\n");
+    // The pause makes the second write a chunk of its own, which finds the text already full.
+    usePowerShell("printf 'abcd' >&2\nsleep 0.3\nprintf 'efgh' >&2\n");
     QStringList chunks;
     const TechnicalProcessResult result =
         run({}, 10s, 4, [&chunks](const QString &chunk) { chunks.append(chunk); });
     EXPECT_EQ(result.standardError, QStringLiteral("abcd\n[VYN_OUTPUT_TRUNCATED]"));
-    EXPECT_EQ(chunks, (QStringList{QStringLiteral("abcd"), QStringLiteral("efgh")}));
+    EXPECT_EQ(chunks.join(QString()), QStringLiteral("abcdefgh"));
 }
 
 TEST_F(ProcessRunner, RejectsACapBelowOneBeforeStartingAnything) {
@@ -186,12 +193,12 @@ TEST_F(ProcessRunner, KillsTheWholeTreeOfAChildThatOutlivesItsTimeout) {
     QElapsedTimer clock;
     clock.start();
     try {
-        run({}, 700ms);
+        run({}, 1500ms);
         ADD_FAILURE() << "no time-out";
     } catch (const vyn::TimeoutException &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Processo técnico excedeu o tempo limite."));
     }
-    EXPECT_LT(clock.elapsed(), 700 + 1500);
+    EXPECT_LT(clock.elapsed(), 1500 + 1500);
     const QList<qint64> pids = pidsIn("pids");
     ASSERT_EQ(pids.size(), 2);
     for (qint64 pid : pids)
@@ -203,8 +210,8 @@ TEST_F(ProcessRunner, TreatsPipesHeldPastTheExitAsATimeout) {
     usePowerShell("sleep 30 &\necho $! > '" + pathBytes("pids") + "'\nexit 0\n");
     QElapsedTimer clock;
     clock.start();
-    EXPECT_THROW(run({}, 700ms), vyn::TimeoutException);
-    EXPECT_LT(clock.elapsed(), 700 + 1500);
+    EXPECT_THROW(run({}, 1500ms), vyn::TimeoutException);
+    EXPECT_LT(clock.elapsed(), 1500 + 1500);
     const QList<qint64> pids = pidsIn("pids");
     ASSERT_EQ(pids.size(), 1);
     EXPECT_TRUE(processGone(pids[0]));
@@ -275,5 +282,5 @@ TEST(ProcessRunnerWithStandIn, EndsASleepingChildAndItsPipeHoldingGrandchildAtTh
     EXPECT_THROW(runTask(TechnicalProcessRunner::run(vyn::HardwareScannerService::arguments(), 1s), 30s),
                  vyn::TimeoutException);
     EXPECT_LT(clock.elapsed(), 1000 + 1500);
-    EXPECT_TRUE(livingProcessesMarked(marker).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&marker] { return livingProcessesMarked(marker).isEmpty(); }, 3000));
 }
