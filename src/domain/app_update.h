@@ -8,7 +8,16 @@
 namespace vyn {
 
 // Phase of the self-updater. The busy phases are checking, downloading, verifying and launchingInstaller.
-enum class AppUpdateState { idle, checking, upToDate, available, downloading, verifying, launchingInstaller, error };
+enum class AppUpdateState {
+    idle,
+    checking,
+    upToDate,
+    available,
+    downloading,
+    verifying,
+    launchingInstaller,
+    error
+};
 
 // One installable release of the release feed.
 struct AppUpdateInfo {

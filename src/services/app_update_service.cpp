@@ -42,15 +42,13 @@ constexpr int maximumRedirects = 5;
 
 const QByteArray userAgent = QByteArrayLiteral("VYN-Core-Updater/1.0");
 
-QString untrustedMessage(const QUrl &address)
-{
+QString untrustedMessage(const QUrl &address) {
     return QStringLiteral("Endereço de atualização não confiável: ") + address.toString();
 }
 
 // ----- versions
 
-QString normalizeVersion(const QString &text)
-{
+QString normalizeVersion(const QString &text) {
     QString version = text.trimmed();
     if (version.startsWith(QLatin1Char('v')) || version.startsWith(QLatin1Char('V')))
         version.remove(0, 1);
@@ -58,8 +56,7 @@ QString normalizeVersion(const QString &text)
 }
 
 // An identifier that reads as an integer: an optional sign and decimal digits, or 0x and hexadecimal digits.
-std::optional<qint64> numericIdentifier(const QString &identifier)
-{
+std::optional<qint64> numericIdentifier(const QString &identifier) {
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
     static const QRegularExpression hexadecimal(QStringLiteral("^([+-]?)0[xX]([0-9a-fA-F]+)$"));
     bool ok = false;
@@ -76,7 +73,9 @@ std::optional<qint64> numericIdentifier(const QString &identifier)
     return std::nullopt;
 }
 
-int signOf(qint64 value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+int signOf(qint64 value) {
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
 
 // A parsed release version; build metadata is accepted and ignored.
 struct AppVersion {
@@ -85,10 +84,9 @@ struct AppVersion {
     qint64 patch = 0;
     QStringList prerelease;
 
-    static AppVersion parse(const QString &text)
-    {
-        static const QRegularExpression form(QStringLiteral(
-            "^(\\d+)\\.(\\d+)\\.(\\d+)(?:-([0-9A-Za-z.-]+))?(?:\\+[0-9A-Za-z.-]+)?$"));
+    static AppVersion parse(const QString &text) {
+        static const QRegularExpression form(
+            QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)(?:-([0-9A-Za-z.-]+))?(?:\\+[0-9A-Za-z.-]+)?$"));
         const QString trimmed = text.trimmed();
         const QRegularExpressionMatch match = form.match(trimmed);
         AppVersion version;
@@ -107,8 +105,7 @@ struct AppVersion {
         return version;
     }
 
-    static std::optional<AppVersion> tryParse(const QString &text)
-    {
+    static std::optional<AppVersion> tryParse(const QString &text) {
         try {
             return parse(text);
         } catch (const FormatError &) {
@@ -116,8 +113,7 @@ struct AppVersion {
         }
     }
 
-    int compareTo(const AppVersion &other) const
-    {
+    int compareTo(const AppVersion &other) const {
         if (major != other.major)
             return signOf(major - other.major);
         if (minor != other.minor)
@@ -145,8 +141,7 @@ struct AppVersion {
 
 // ----- addresses
 
-bool isTrustedUri(const QUrl &address, const AppUpdateSettings &settings)
-{
+bool isTrustedUri(const QUrl &address, const AppUpdateSettings &settings) {
     if (!address.isValid() || address.scheme() != QLatin1String("https") || !address.userInfo().isEmpty())
         return false;
     const QString host = address.host().toLower();
@@ -160,14 +155,12 @@ bool isTrustedUri(const QUrl &address, const AppUpdateSettings &settings)
     return !domain.isEmpty() && host.endsWith(QLatin1Char('.') + domain);
 }
 
-void requireTrustedUri(const QUrl &address, const AppUpdateSettings &settings)
-{
+void requireTrustedUri(const QUrl &address, const AppUpdateSettings &settings) {
     if (!isTrustedUri(address, settings))
         throw FormatError(untrustedMessage(address));
 }
 
-std::optional<QUrl> trustedUri(const QString &text, const AppUpdateSettings &settings)
-{
+std::optional<QUrl> trustedUri(const QString &text, const AppUpdateSettings &settings) {
     const QUrl address(text, QUrl::StrictMode);
     if (!isTrustedUri(address, settings))
         return std::nullopt;
@@ -177,8 +170,7 @@ std::optional<QUrl> trustedUri(const QString &text, const AppUpdateSettings &set
 // ----- release feed
 
 // A JSON value as text: strings as they are, numbers and booleans written out, anything else empty.
-QString jsonText(const QJsonValue &value)
-{
+QString jsonText(const QJsonValue &value) {
     if (value.isString())
         return value.toString();
     if (value.isBool())
@@ -192,15 +184,13 @@ QString jsonText(const QJsonValue &value)
     return {};
 }
 
-qint64 wholeNumber(const QJsonValue &value)
-{
+qint64 wholeNumber(const QJsonValue &value) {
     bool ok = false;
     const qint64 number = jsonText(value).toLongLong(&ok);
     return ok ? number : 0;
 }
 
-std::optional<QString> parseSha256(const QString &text)
-{
+std::optional<QString> parseSha256(const QString &text) {
     static const QRegularExpression digest(QStringLiteral("(?:sha256:)?\\b([a-fA-F0-9]{64})\\b"));
     const QRegularExpressionMatch match = digest.match(text);
     if (!match.hasMatch())
@@ -208,8 +198,7 @@ std::optional<QString> parseSha256(const QString &text)
     return match.captured(1).toLower();
 }
 
-std::optional<QString> parseChecksum(const QString &text)
-{
+std::optional<QString> parseChecksum(const QString &text) {
     static const QRegularExpression line(QStringLiteral("^\\s*([a-fA-F0-9]{64})\\s+\\*?(.+?)\\s*$"));
     for (const QString &row : text.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = line.match(row);
@@ -223,8 +212,7 @@ std::optional<QString> parseChecksum(const QString &text)
     return std::nullopt;
 }
 
-std::optional<QJsonObject> installerAsset(const QList<QJsonObject> &assets)
-{
+std::optional<QJsonObject> installerAsset(const QList<QJsonObject> &assets) {
     for (const QJsonObject &asset : assets) {
         if (jsonText(asset.value(QLatin1String("name"))).toLower() == QLatin1String("vyn-core-setup.exe"))
             return asset;
@@ -239,8 +227,7 @@ std::optional<QJsonObject> installerAsset(const QList<QJsonObject> &assets)
 }
 
 std::optional<AppUpdateInfo> releaseFromJson(const QJsonObject &release, bool acceptPrerelease,
-                                             const AppUpdateSettings &settings)
-{
+                                             const AppUpdateSettings &settings) {
     if (release.value(QLatin1String("draft")).toBool(false))
         return std::nullopt;
     if (release.value(QLatin1String("prerelease")).toBool(false) && !acceptPrerelease)
@@ -262,11 +249,13 @@ std::optional<AppUpdateInfo> releaseFromJson(const QJsonObject &release, bool ac
         return std::nullopt;
     const std::optional<QUrl> downloadUri =
         trustedUri(jsonText(installer->value(QLatin1String("browser_download_url"))), settings);
-    const std::optional<QUrl> pageUri = trustedUri(jsonText(release.value(QLatin1String("html_url"))), settings);
+    const std::optional<QUrl> pageUri =
+        trustedUri(jsonText(release.value(QLatin1String("html_url"))), settings);
     if (!downloadUri || !pageUri)
         return std::nullopt;
 
-    const QString checksumName = (jsonText(installer->value(QLatin1String("name"))) + QStringLiteral(".sha256")).toLower();
+    const QString checksumName =
+        (jsonText(installer->value(QLatin1String("name"))) + QStringLiteral(".sha256")).toLower();
     std::optional<QUrl> checksumUri;
     for (const QJsonObject &asset : assets) {
         if (jsonText(asset.value(QLatin1String("name"))).toLower() == checksumName) {
@@ -296,8 +285,7 @@ std::optional<AppUpdateInfo> releaseFromJson(const QJsonObject &release, bool ac
 
 // ----- failures
 
-QString friendlyError(std::exception_ptr failure)
-{
+QString friendlyError(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const AppUpdateConnectionError &) {
@@ -315,11 +303,12 @@ QString friendlyError(std::exception_ptr failure)
 
 // ----- folders
 
-bool isLink(const QFileInfo &info) { return info.isSymLink() || info.isJunction(); }
+bool isLink(const QFileInfo &info) {
+    return info.isSymLink() || info.isJunction();
+}
 
 // Creates the folder and any missing parent, each readable by its owner only (off Windows).
-void createFolder(const QString &path)
-{
+void createFolder(const QString &path) {
     const QString clean = QDir::cleanPath(path);
     QFileInfo info(clean);
     if (info.exists() || isLink(info))
@@ -327,14 +316,14 @@ void createFolder(const QString &path)
     const QString parent = info.absolutePath();
     if (parent != clean)
         createFolder(parent);
-    if (!QDir().mkdir(clean, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) && !QFileInfo(clean).isDir())
+    if (!QDir().mkdir(clean, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+        !QFileInfo(clean).isDir())
         throw std::runtime_error("cannot create the updates folder");
 }
 
 // The updates folder and the version folder must be real folders of this user, closed to everyone else, so
 // that nobody can swap the installer between its proof and its start.
-void preparePrivateFolder(const QString &path)
-{
+void preparePrivateFolder(const QString &path) {
     createFolder(path);
     const QFileInfo info(QDir::cleanPath(path));
     if (isLink(info) || !info.isDir())
@@ -347,8 +336,7 @@ void preparePrivateFolder(const QString &path)
 #endif
 }
 
-QString safeSegment(const QString &text)
-{
+QString safeSegment(const QString &text) {
     QString segment = text;
     for (QChar &character : segment) {
         const char16_t code = character.unicode();
@@ -360,8 +348,7 @@ QString safeSegment(const QString &text)
     return segment;
 }
 
-QString sha256OfFile(const QString &path)
-{
+QString sha256OfFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the installer");
@@ -380,16 +367,16 @@ QString sha256OfFile(const QString &path)
 
 // ----- defaults
 
-QString compiledVersion() { return QStringLiteral(VYN_VERSION); }
+QString compiledVersion() {
+    return QStringLiteral(VYN_VERSION);
+}
 
-void startDetached(const QString &program, const QStringList &arguments)
-{
+void startDetached(const QString &program, const QStringList &arguments) {
     if (!QProcess::startDetached(program, arguments))
         throw std::runtime_error("the installer did not start");
 }
 
-QCoro::Task<void> refuseUnprovenInstaller(QString)
-{
+QCoro::Task<void> refuseUnprovenInstaller(QString) {
     // Until the signature can be read, no installer counts as proved.
     throw FormatError(QStringLiteral("O instalador não possui uma assinatura Authenticode válida."));
     co_return;
@@ -397,8 +384,7 @@ QCoro::Task<void> refuseUnprovenInstaller(QString)
 
 // ----- transport
 
-bool isRedirectStatus(int status)
-{
+bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
@@ -411,75 +397,91 @@ struct TransferHooks {
     QString cutMessage;
 };
 
-struct TransferState {
-    TransferHooks hooks;
+// One request of a redirect chain, shared with the reply's signal handlers.
+struct HopState {
+    TransferHooks *hooks = nullptr;
     std::exception_ptr failure;
+    std::optional<QUrl> redirect;
     bool headSeen = false;
     bool closed = false;
 };
 
-QCoro::Task<void> transfer(QUrl address, TransferHooks hooks, AppUpdateSettings settings)
-{
-    requireTrustedUri(address, settings);
-
+QNetworkRequest updateRequest(const QUrl &address, const TransferHooks &hooks,
+                              const AppUpdateSettings &settings) {
     QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     for (const auto &[name, value] : hooks.headers)
         request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maximumRedirects);
+    // Redirects are followed here, one checked hop at a time (see transfer).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     if (!settings.extraCaCertificates.isEmpty()) {
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + settings.extraCaCertificates);
+        // The system's authorities are read once; reading them costs more than a request.
+        static const QList<QSslCertificate> systemAuthorities = QSslConfiguration::systemCaCertificates();
+        configuration.setCaCertificates(systemAuthorities + settings.extraCaCertificates);
         request.setSslConfiguration(configuration);
     }
+    return request;
+}
 
-    // One client per request; it and its connections are dropped when the request ends, whichever way.
-    auto *manager = new QNetworkAccessManager;
-    QNetworkReply *reply = manager->get(request);
+// Runs one request of the chain: either hands the head and body to the hooks, or yields the next address.
+QCoro::Task<std::optional<QUrl>> requestHop(QNetworkAccessManager *manager, QUrl address,
+                                            TransferHooks *hooks, AppUpdateSettings settings) {
+    QNetworkReply *reply = manager->get(updateRequest(address, *hooks, settings));
     reply->setReadBufferSize(readBufferBytes);
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-
-    auto state = std::make_shared<TransferState>();
-    state->hooks = std::move(hooks);
+    auto state = std::make_shared<HopState>();
+    state->hooks = hooks;
     struct Cleanup {
-        std::shared_ptr<TransferState> state;
-        QNetworkAccessManager *manager;
+        std::shared_ptr<HopState> state;
         QNetworkReply *reply;
         QTimer *deadline;
-        ~Cleanup()
-        {
+        ~Cleanup() {
             state->closed = true;
             deadline->stop();
             QObject::disconnect(reply, nullptr, nullptr, nullptr);
-            reply->abort();
+            if (!reply->isFinished())
+                reply->abort();
             reply->deleteLater();
-            manager->deleteLater();
         }
-    } cleanup{state, manager, reply, deadline};
+    } cleanup{state, reply, deadline};
 
     auto fail = [state, reply](std::exception_ptr failure) {
         if (state->failure || state->closed)
             return;
         state->failure = failure;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        // Aborted from the event loop, never from inside one of the reply's own signals.
+        QMetaObject::invokeMethod(
+            reply,
+            [reply] {
+                if (!reply->isFinished())
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
     };
-    auto handleHead = [state, reply, deadline, fail, settings] {
+    auto handleHead = [state, reply, deadline, fail, settings, address] {
         if (state->headSeen || state->failure || state->closed)
             return;
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusValue.isValid())
+        if (!statusValue.isValid() || statusValue.toInt() < 200)
             return;
         const int status = statusValue.toInt();
-        if (isRedirectStatus(status) && reply->hasRawHeader("Location") && !reply->isFinished())
-            return;
         state->headSeen = true;
         deadline->start(settings.idleTimeout);
+        if (isRedirectStatus(status) && reply->hasRawHeader("Location")) {
+            // Checked before anything is sent there: an untrusted host is never contacted.
+            const QUrl next = address.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+            if (isTrustedUri(next, settings))
+                state->redirect = next;
+            else
+                fail(std::make_exception_ptr(FormatError(untrustedMessage(next))));
+            return;
+        }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         try {
-            state->hooks.onHead(status, length.isValid() ? length.toLongLong() : -1);
+            state->hooks->onHead(status, length.isValid() ? length.toLongLong() : -1);
         } catch (...) {
             fail(std::current_exception());
         }
@@ -490,10 +492,10 @@ QCoro::Task<void> transfer(QUrl address, TransferHooks hooks, AppUpdateSettings 
             return;
         deadline->start(settings.idleTimeout);
         const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty())
+        if (chunk.isEmpty() || state->redirect)
             return;
         try {
-            state->hooks.onChunk(chunk);
+            state->hooks->onChunk(chunk);
         } catch (...) {
             fail(std::current_exception());
         }
@@ -504,17 +506,6 @@ QCoro::Task<void> transfer(QUrl address, TransferHooks hooks, AppUpdateSettings 
     });
     QObject::connect(reply, &QNetworkReply::requestSent, reply,
                      [deadline, settings] { deadline->start(settings.sendTimeout); });
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [state, reply, deadline, fail, settings](const QUrl &to) {
-        if (state->failure || state->closed)
-            return;
-        // Every hop is checked before it is followed: an untrusted host is never contacted.
-        if (!isTrustedUri(to, settings)) {
-            fail(std::make_exception_ptr(FormatError(untrustedMessage(to))));
-            return;
-        }
-        deadline->start(settings.connectTimeout);
-        Q_EMIT reply->redirectAllowed();
-    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, handleHead);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, handleBody);
     deadline->start(settings.connectTimeout);
@@ -526,12 +517,16 @@ QCoro::Task<void> transfer(QUrl address, TransferHooks hooks, AppUpdateSettings 
         handleBody();
     if (state->failure)
         std::rethrow_exception(state->failure);
+    if (state->redirect)
+        co_return state->redirect;
 
     const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError && state->headSeen)
+        co_return std::nullopt;
     if (error == QNetworkReply::NoError)
-        co_return;
-    if (state->headSeen && !state->hooks.cutMessage.isEmpty())
-        throw FormatError(state->hooks.cutMessage);
+        throw std::runtime_error("the update server sent no response");
+    if (state->headSeen && !hooks->cutMessage.isEmpty())
+        throw FormatError(hooks->cutMessage);
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
@@ -551,13 +546,28 @@ QCoro::Task<void> transfer(QUrl address, TransferHooks hooks, AppUpdateSettings 
     }
 }
 
-QList<std::pair<QByteArray, QByteArray>> feedHeaders()
-{
+// A trusted GET whose redirects are followed hop by hop, each new address checked before it is requested.
+QCoro::Task<void> transfer(QUrl address, TransferHooks hooks, AppUpdateSettings settings) {
+    requireTrustedUri(address, settings);
+    // One client per request; it and its connections are dropped when the request ends, whichever way.
+    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> manager(
+        new QNetworkAccessManager, [](QNetworkAccessManager *client) { client->deleteLater(); });
+    QUrl current = address;
+    for (int redirects = 0;; ++redirects) {
+        const std::optional<QUrl> next = co_await requestHop(manager.get(), current, &hooks, settings);
+        if (!next)
+            co_return;
+        if (redirects == maximumRedirects)
+            throw std::runtime_error("too many redirects");
+        current = *next;
+    }
+}
+
+QList<std::pair<QByteArray, QByteArray>> feedHeaders() {
     return {{"Accept", "application/vnd.github+json"}, {"X-GitHub-Api-Version", "2026-03-10"}};
 }
 
-qint64 installerCap(qint64 expectedSize)
-{
+qint64 installerCap(qint64 expectedSize) {
     if (expectedSize == 0)
         return maximumInstallerBytes;
     return std::clamp(expectedSize + installerSizeMargin, qint64(1), maximumInstallerBytes);
@@ -567,17 +577,17 @@ qint64 installerCap(qint64 expectedSize)
 
 // ----- IoAppUpdateTransport
 
-IoAppUpdateTransport::IoAppUpdateTransport(AppUpdateSettings settings) : settings_(std::move(settings)) {}
+IoAppUpdateTransport::IoAppUpdateTransport(AppUpdateSettings settings)
+    : settings_(std::move(settings)) {}
 
-QCoro::Task<QString> IoAppUpdateTransport::getText(QUrl address) const
-{
+QCoro::Task<QString> IoAppUpdateTransport::getText(QUrl address) const {
     QByteArray body;
     TransferHooks hooks;
     hooks.headers = feedHeaders();
     hooks.onHead = [](int status, qint64 declaredLength) {
         if (status != 200)
-            throw AppUpdateHttpError(QStringLiteral("Servidor respondeu com HTTP ") + QString::number(status) +
-                                     QStringLiteral("."));
+            throw AppUpdateHttpError(QStringLiteral("Servidor respondeu com HTTP ") +
+                                     QString::number(status) + QStringLiteral("."));
         if (declaredLength > maximumTextBytes)
             throw FormatError(QStringLiteral("Resposta de atualização muito grande."));
     };
@@ -596,8 +606,7 @@ QCoro::Task<QString> IoAppUpdateTransport::getText(QUrl address) const
 }
 
 QCoro::Task<void> IoAppUpdateTransport::download(QUrl address, QString targetFile, qint64 expectedSize,
-                                                 Progress progress) const
-{
+                                                 Progress progress) const {
     const qint64 cap = installerCap(expectedSize);
     QFile file(targetFile);
     qint64 received = 0;
@@ -607,8 +616,8 @@ QCoro::Task<void> IoAppUpdateTransport::download(QUrl address, QString targetFil
     hooks.cutMessage = QStringLiteral("Download incompleto do instalador.");
     hooks.onHead = [&](int status, qint64 declaredLength) {
         if (status != 200)
-            throw AppUpdateHttpError(QStringLiteral("Download respondeu com HTTP ") + QString::number(status) +
-                                     QStringLiteral("."));
+            throw AppUpdateHttpError(QStringLiteral("Download respondeu com HTTP ") +
+                                     QString::number(status) + QStringLiteral("."));
         if (declaredLength > cap)
             throw FormatError(QStringLiteral("Instalador maior que o limite permitido."));
         createFolder(QFileInfo(targetFile).absolutePath());
@@ -649,8 +658,7 @@ QCoro::Task<void> IoAppUpdateTransport::download(QUrl address, QString targetFil
 
 // ----- free functions
 
-QString defaultAppUpdatesDirectory()
-{
+QString defaultAppUpdatesDirectory() {
     if constexpr (platform::runsOnWindows()) {
         QString base = qEnvironmentVariable("LOCALAPPDATA");
         if (base.trimmed().isEmpty())
@@ -665,20 +673,22 @@ QString defaultAppUpdatesDirectory()
     return base + QStringLiteral("/VYN Core/updates");
 }
 
-QStringList appInstallerArguments()
-{
-    return {QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"), QStringLiteral("/NORESTARTAPPLICATIONS"),
-            QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")};
+QStringList appInstallerArguments() {
+    return {QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"),
+            QStringLiteral("/NORESTARTAPPLICATIONS"), QStringLiteral("/SUPPRESSMSGBOXES"),
+            QStringLiteral("/NORESTART")};
 }
 
 // ----- AppUpdateService
 
-AppUpdateService::AppUpdateService(QObject *parent) : AppUpdateService(AppUpdateSettings{}, {}, parent) {}
+AppUpdateService::AppUpdateService(QObject *parent)
+    : AppUpdateService(AppUpdateSettings{}, {}, parent) {}
 
 AppUpdateService::AppUpdateService(AppUpdateSettings settings, AppUpdateCollaborators collaborators,
                                    QObject *parent)
-    : QObject(parent), settings_(std::move(settings)), collaborators_(std::move(collaborators))
-{
+    : QObject(parent)
+    , settings_(std::move(settings))
+    , collaborators_(std::move(collaborators)) {
     if (!collaborators_.transport)
         collaborators_.transport = std::make_shared<IoAppUpdateTransport>(settings_);
     if (!collaborators_.platformVersion)
@@ -693,33 +703,28 @@ AppUpdateService::AppUpdateService(AppUpdateSettings settings, AppUpdateCollabor
 
 AppUpdateService::~AppUpdateService() = default;
 
-bool AppUpdateService::isBusy() const
-{
+bool AppUpdateService::isBusy() const {
     return state_ == AppUpdateState::checking || state_ == AppUpdateState::downloading ||
            state_ == AppUpdateState::verifying || state_ == AppUpdateState::launchingInstaller;
 }
 
-std::optional<double> AppUpdateService::downloadProgress() const
-{
+std::optional<double> AppUpdateService::downloadProgress() const {
     if (totalBytes_ <= 0)
         return std::nullopt;
     return std::clamp(static_cast<double>(receivedBytes_) / static_cast<double>(totalBytes_), 0.0, 1.0);
 }
 
-void AppUpdateService::dispose()
-{
+void AppUpdateService::dispose() {
     disposed_ = true;
     disconnect(this, &AppUpdateService::changed, nullptr, nullptr);
 }
 
-void AppUpdateService::notify()
-{
+void AppUpdateService::notify() {
     if (!disposed_)
         Q_EMIT changed();
 }
 
-void AppUpdateService::setDownloadProgress(qint64 received, qint64 total)
-{
+void AppUpdateService::setDownloadProgress(qint64 received, qint64 total) {
     receivedBytes_ = received;
     if (total > 0)
         totalBytes_ = total;
@@ -731,8 +736,7 @@ void AppUpdateService::setDownloadProgress(qint64 received, qint64 total)
     }
 }
 
-QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdates()
-{
+QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdates() {
     if (isBusy())
         co_return availableUpdate_;
     state_ = AppUpdateState::checking;
@@ -764,11 +768,13 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdates()
         for (const QJsonValue &element : document.array()) {
             if (!element.isObject())
                 continue;
-            if (std::optional<AppUpdateInfo> info = releaseFromJson(element.toObject(), acceptPrerelease, settings))
+            if (std::optional<AppUpdateInfo> info =
+                    releaseFromJson(element.toObject(), acceptPrerelease, settings))
                 releases.append({AppVersion::parse(info->version), *info});
         }
-        std::stable_sort(releases.begin(), releases.end(),
-                         [](const auto &left, const auto &right) { return left.first.compareTo(right.first) > 0; });
+        std::stable_sort(releases.begin(), releases.end(), [](const auto &left, const auto &right) {
+            return left.first.compareTo(right.first) > 0;
+        });
         if (!releases.isEmpty()) {
             newest = releases.first().second;
             newer = releases.first().first.compareTo(runningVersion) > 0;
@@ -792,8 +798,7 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdates()
 }
 
 QCoro::Task<QString> AppUpdateService::expectedDigest(AppUpdateInfo info,
-                                                      std::shared_ptr<const AppUpdateTransport> transport)
-{
+                                                      std::shared_ptr<const AppUpdateTransport> transport) {
     if (info.digest) {
         if (std::optional<QString> digest = parseSha256(*info.digest))
             co_return *digest;
@@ -807,8 +812,7 @@ QCoro::Task<QString> AppUpdateService::expectedDigest(AppUpdateInfo info,
     co_return *digest;
 }
 
-QCoro::Task<bool> AppUpdateService::downloadAndLaunch(AppUpdateInfo info)
-{
+QCoro::Task<bool> AppUpdateService::downloadAndLaunch(AppUpdateInfo info) {
     if (isBusy())
         co_return false;
     errorMessage_.reset();

@@ -21,16 +21,17 @@ namespace vyn {
 // The update server could not be reached: no connection, refused, or no secure channel.
 class AppUpdateConnectionError : public std::runtime_error {
 public:
-    explicit AppUpdateConnectionError(const QString &detail) : std::runtime_error(detail.toStdString()) {}
+    explicit AppUpdateConnectionError(const QString &detail)
+        : std::runtime_error(detail.toStdString()) {}
 };
 
-// The update server answered with a status other than 200; the message is the Portuguese sentence for the user.
+// The update server answered with a status other than 200; the message is the Portuguese sentence for the
+// user.
 class AppUpdateHttpError : public std::runtime_error {
 public:
     explicit AppUpdateHttpError(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , message_(message) {}
     const QString &message() const noexcept { return message_; }
 
 private:
@@ -40,7 +41,8 @@ private:
 // Where the updater looks, whom it trusts and how long it waits. The defaults are the program's.
 struct AppUpdateSettings {
     // The release feed.
-    QUrl releasesUri{QStringLiteral("https://api.github.com/repos/Tarnwelsk36/vyn-core/releases?per_page=20")};
+    QUrl releasesUri{
+        QStringLiteral("https://api.github.com/repos/Tarnwelsk36/vyn-core/releases?per_page=20")};
     // Hosts contacted over https: the feed's API host, the release pages' web host and the two asset hosts.
     QStringList trustedHosts{QStringLiteral("api.github.com"), QStringLiteral("github.com"),
                              QStringLiteral("objects.githubusercontent.com"),
@@ -110,14 +112,15 @@ class AppUpdateService : public QObject {
     Q_OBJECT
 public:
     explicit AppUpdateService(QObject *parent = nullptr);
-    AppUpdateService(AppUpdateSettings settings, AppUpdateCollaborators collaborators, QObject *parent = nullptr);
+    AppUpdateService(AppUpdateSettings settings, AppUpdateCollaborators collaborators,
+                     QObject *parent = nullptr);
     ~AppUpdateService() override;
 
     // The newest acceptable release when it is newer than the running version, else none; state() tells
     // whether none means up to date or failed. While busy, returns availableUpdate() at once.
     QCoro::Task<std::optional<AppUpdateInfo>> checkForUpdates();
-    // Downloads, proves and starts the installer of `info`; true once it has been started. False on any failure
-    // (errorMessage() set, state error) and, doing nothing, while busy.
+    // Downloads, proves and starts the installer of `info`; true once it has been started. False on any
+    // failure (errorMessage() set, state error) and, doing nothing, while busy.
     QCoro::Task<bool> downloadAndLaunch(AppUpdateInfo info);
 
     AppUpdateState state() const { return state_; }
@@ -140,7 +143,8 @@ Q_SIGNALS:
 private:
     void notify();
     void setDownloadProgress(qint64 received, qint64 total);
-    QCoro::Task<QString> expectedDigest(AppUpdateInfo info, std::shared_ptr<const AppUpdateTransport> transport);
+    QCoro::Task<QString> expectedDigest(AppUpdateInfo info,
+                                        std::shared_ptr<const AppUpdateTransport> transport);
 
     AppUpdateSettings settings_;
     AppUpdateCollaborators collaborators_;

@@ -17,15 +17,13 @@
 
 namespace vyn::test {
 
-inline QString assetUrl(const QString &tag, const QString &name)
-{
-    return QStringLiteral("https://github.com/Tarnwelsk36/vyn-core/releases/download/") + tag + QLatin1Char('/') +
-           name;
+inline QString assetUrl(const QString &tag, const QString &name) {
+    return QStringLiteral("https://github.com/Tarnwelsk36/vyn-core/releases/download/") + tag +
+           QLatin1Char('/') + name;
 }
 
 inline QJsonObject asset(const QString &name, const QString &url, const QJsonValue &digest = QJsonValue(),
-                         const QJsonValue &size = 1000)
-{
+                         const QJsonValue &size = 1000) {
     QJsonObject object{{QStringLiteral("name"), name}, {QStringLiteral("browser_download_url"), url}};
     if (!digest.isUndefined() && !digest.isNull())
         object.insert(QStringLiteral("digest"), digest);
@@ -38,44 +36,42 @@ inline const QString someDigest = QStringLiteral("sha256:") + QString(64, QLatin
 
 // A release with one installer asset "vyn-core-setup.exe" carrying a digest, unless assets are given.
 inline QJsonObject release(const QString &tag, const QJsonArray &assets = {}, bool draft = false,
-                           bool prerelease = false)
-{
+                           bool prerelease = false) {
     QJsonArray list = assets;
     if (list.isEmpty())
-        list.append(asset(QStringLiteral("vyn-core-setup.exe"), assetUrl(tag, QStringLiteral("vyn-core-setup.exe")),
-                          someDigest));
-    return QJsonObject{{QStringLiteral("tag_name"), tag},
-                       {QStringLiteral("html_url"),
-                        QString(QStringLiteral("https://github.com/Tarnwelsk36/vyn-core/releases/tag/") + tag)},
-                       {QStringLiteral("body"), QString(QStringLiteral("Notas de ") + tag)},
-                       {QStringLiteral("draft"), draft},
-                       {QStringLiteral("prerelease"), prerelease},
-                       {QStringLiteral("assets"), list}};
+        list.append(asset(QStringLiteral("vyn-core-setup.exe"),
+                          assetUrl(tag, QStringLiteral("vyn-core-setup.exe")), someDigest));
+    return QJsonObject{
+        {QStringLiteral("tag_name"), tag},
+        {QStringLiteral("html_url"),
+         QString(QStringLiteral("https://github.com/Tarnwelsk36/vyn-core/releases/tag/") + tag)},
+        {QStringLiteral("body"), QString(QStringLiteral("Notas de ") + tag)},
+        {QStringLiteral("draft"), draft},
+        {QStringLiteral("prerelease"), prerelease},
+        {QStringLiteral("assets"), list}};
 }
 
-inline QString feedText(const QJsonArray &releases)
-{
+inline QString feedText(const QJsonArray &releases) {
     return QString::fromUtf8(QJsonDocument(releases).toJson(QJsonDocument::Compact));
 }
 
 // Answers from tables; a request can be held until open() is called.
 class ScriptedTransport : public AppUpdateTransport {
 public:
-    QHash<QString, QString> texts;     // address → body; others fail with HTTP 404
-    QByteArray installer;              // written by download in `chunks` pieces
+    QHash<QString, QString> texts; // address → body; others fail with HTTP 404
+    QByteArray installer;          // written by download in `chunks` pieces
     int chunks = 1;
+    bool knownTotal = true; // download reports the installer's size as the total, else 0
     mutable int textRequests = 0;
     mutable int downloads = 0;
     bool holdRequests = false;
 
-    void open()
-    {
+    void open() {
         *opened_ = true;
         Q_EMIT gate_->readyRead();
     }
 
-    QCoro::Task<QString> getText(QUrl address) const override
-    {
+    QCoro::Task<QString> getText(QUrl address) const override {
         ++textRequests;
         co_await wait();
         const auto found = texts.constFind(address.toString());
@@ -84,8 +80,7 @@ public:
         co_return *found;
     }
 
-    QCoro::Task<void> download(QUrl, QString targetFile, qint64, Progress progress) const override
-    {
+    QCoro::Task<void> download(QUrl, QString targetFile, qint64, Progress progress) const override {
         ++downloads;
         co_await wait();
         QFile file(targetFile);
@@ -98,13 +93,12 @@ public:
             file.write(installer.constData() + written, size);
             written += size;
             if (progress)
-                progress(written, installer.size());
+                progress(written, knownTotal ? installer.size() : 0);
         }
     }
 
 private:
-    QCoro::Task<void> wait() const
-    {
+    QCoro::Task<void> wait() const {
         if (holdRequests && !*opened_)
             co_await qCoro(gate_.get(), &QIODevice::readyRead);
     }

@@ -176,10 +176,17 @@ LoopbackReply LoopbackReply::raw(const QByteArray &bytes, End end) {
 
 QByteArray LoopbackReply::patternBytes(qint64 offset, qint64 size) {
     QByteArray bytes(size, Qt::Uninitialized);
-    char *out = bytes.data();
+    auto *out = reinterpret_cast<unsigned char *>(bytes.data());
+    // (i * 7 + i / 4096) % 256, stepped instead of divided per byte.
+    unsigned char value = static_cast<unsigned char>((offset * 7 + offset / 4096) % 256);
+    qint64 untilNextBlock = 4096 - offset % 4096;
     for (qint64 i = 0; i < size; ++i) {
-        const qint64 position = offset + i;
-        out[i] = static_cast<char>((position * 7 + position / 4096) % 256);
+        out[i] = value;
+        value = static_cast<unsigned char>(value + 7);
+        if (--untilNextBlock == 0) {
+            value = static_cast<unsigned char>(value + 1);
+            untilNextBlock = 4096;
+        }
     }
     return bytes;
 }

@@ -87,7 +87,10 @@ TEST(TestTls, PlainServerSendsChunkedGeneratedAndMissingRoutes) {
 }
 
 TEST(TestTls, PatternBytesAreContinuousAcrossOffsets) {
-    EXPECT_EQ(LoopbackReply::patternBytes(0, 10000).mid(5000), LoopbackReply::patternBytes(5000, 5000));
+    const QByteArray bytes = LoopbackReply::patternBytes(0, 10000);
+    EXPECT_EQ(bytes.mid(5000), LoopbackReply::patternBytes(5000, 5000));
+    for (const qint64 i : {0, 1, 4095, 4096, 4097, 8191, 9999})
+        EXPECT_EQ(static_cast<unsigned char>(bytes[i]), (i * 7 + i / 4096) % 256) << i;
 }
 
 } // namespace
