@@ -73,11 +73,9 @@ local function judgeMemory()
   return answer(true, false, "memory", "memoria compativel")
 end
 
+-- Uma busca por item de notebook ou por computador inteiro aceita esses titulos.
 local function judge()
   local category = queryCategory()
-  if query_bundle then
-    return answer(true, false, "generic", "busca por kit ou computador")
-  end
   if query_portable then
     if category == "memory" then
       return judgeMemory()
@@ -85,6 +83,11 @@ local function judge()
     if category == "storage" then
       return answer(true, false, "storage", "busca por item portatil")
     end
+  end
+  if query_bundle then
+    return answer(true, false, "generic", "busca por kit ou computador")
+  end
+  if query_portable then
     return answer(true, false, "generic", "busca por item portatil")
   end
   if title_bundle then

@@ -1,7 +1,9 @@
 #include "controllers/hardware_inventory_controller.h"
 
 #include "domain/errors.h"
+#include "lua/lua_errors.h"
 #include "services/hardware_scanner_service.h"
+#include "services/lua_analyzer_service.h"
 #include "services/upgrade_recommendation_service.h"
 
 #include <QPointer>
@@ -17,6 +19,8 @@ namespace {
 QString failureTextForm(const std::exception_ptr &failure) {
     try {
         std::rethrow_exception(failure);
+    } catch (const lua::LuaException &error) {
+        return error.textForm();
     } catch (const TimeoutException &error) {
         return error.textForm();
     } catch (const FormatError &error) {
@@ -137,9 +141,9 @@ HardwareInventoryController &HardwareInventoryController::instance() {
             co_return co_await scanner.scan();
         },
         [](const HardwareInventory &inventory) { return UpgradeRecommendationService{}.evaluate(inventory); },
-        [](HardwareInventory) -> QCoro::Task<LuaAnalysis> {
-            throw FormatError(QStringLiteral("O analisador Lua ainda não está disponível."));
-            co_return LuaAnalysis{};
+        [](HardwareInventory inventory) -> QCoro::Task<LuaAnalysis> {
+            const LuaAnalyzerService analyzer;
+            co_return co_await analyzer.analyze(std::move(inventory));
         });
     return *controller;
 }

@@ -1,9 +1,11 @@
 #include "services/product_rule_script_service.h"
 
 #include "domain/errors.h"
+#include "lua/lua_ast.h"
+#include "lua/lua_parser.h"
+#include "services/script_support.h"
 
 #include <QCoro/QCoroSignal>
-#include <QFile>
 #include <QObject>
 #include <QRegularExpression>
 #include <QStringView>
@@ -223,7 +225,7 @@ ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QStrin
 
 // The parsed script, shared read-only by every evaluation.
 struct LuaProductRuleService::Chunk {
-    QString source;
+    lua::Block block;
 };
 
 namespace {
@@ -241,13 +243,6 @@ Q_SIGNALS:
     void finished();
 };
 
-QCoro::Task<QString> readBundledAsset(QString path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FormatError(QStringLiteral("Não foi possível ler o recurso ") + path + QStringLiteral("."));
-    co_return QString::fromUtf8(file.readAll());
-}
-
 // The load cache and the bundle reader, for the life of the process.
 struct LoadCache {
     std::shared_ptr<LoadJob> job;
@@ -262,7 +257,7 @@ LoadCache &loadCache() {
 } // namespace
 
 LuaProductRuleService::LuaProductRuleService(const QString &source)
-    : chunk_(std::make_shared<const Chunk>(Chunk{source})) {}
+    : chunk_(std::make_shared<const Chunk>(Chunk{lua::parse(source)})) {}
 
 LuaProductRuleService::~LuaProductRuleService() = default;
 
@@ -314,9 +309,30 @@ QCoro::Task<std::shared_ptr<const LuaProductRuleService>> LuaProductRuleService:
 }
 
 ProductRuleResult LuaProductRuleService::evaluate(const QString &query, const QString &title) const {
-    Q_UNUSED(query);
-    Q_UNUSED(title);
-    throw FormatError(QStringLiteral("O classificador Lua ainda não está disponível."));
+    const ProductRuleFacts f = facts(query, title);
+    const QHash<QString, lua::Value> globals = {
+        {QStringLiteral("query_memory"), f.queryMemory},
+        {QStringLiteral("query_storage"), f.queryStorage},
+        {QStringLiteral("query_motherboard"), f.queryMotherboard},
+        {QStringLiteral("query_power_supply"), f.queryPowerSupply},
+        {QStringLiteral("query_gpu"), f.queryGpu},
+        {QStringLiteral("query_cpu"), f.queryCpu},
+        {QStringLiteral("query_portable"), f.queryPortable},
+        {QStringLiteral("query_bundle"), f.queryBundle},
+        {QStringLiteral("title_bundle"), f.titleBundle},
+        {QStringLiteral("title_portable_product"), f.titlePortableProduct},
+        {QStringLiteral("title_memory"), f.titleMemory},
+        {QStringLiteral("title_portable_memory"), f.titlePortableMemory},
+        {QStringLiteral("title_server_memory"), f.titleServerMemory},
+        {QStringLiteral("expected_memory_generation"), static_cast<long long>(f.expectedMemoryGeneration)},
+        {QStringLiteral("title_memory_generation"), static_cast<long long>(f.titleMemoryGeneration)},
+        {QStringLiteral("expected_memory_capacity"), static_cast<long long>(f.expectedMemoryCapacity)},
+        {QStringLiteral("title_capacity_matches"), f.titleCapacityMatches},
+    };
+    const QStringList fields =
+        runScriptForAnswer(chunk_->block, globals, QStringLiteral("O classificador Lua não retornou texto."),
+                           QStringLiteral("Resposta inválida do classificador Lua."));
+    return ProductRuleResult{fields[0] == u"1", fields[1] == u"1", fields[2]};
 }
 
 } // namespace vyn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/product_rule_result.h"
+#include "services/script_support.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -40,8 +41,7 @@ struct ProductRuleFacts {
 // every offer title against the text the user searched for.
 class LuaProductRuleService {
 public:
-    // Reads one asset's text from the application's bundle.
-    using AssetLoader = std::function<QCoro::Task<QString>(QString path)>;
+    using AssetLoader = ScriptAssetLoader;
 
     // The one loaded service. Callers that arrive while the first load runs share it; a failed load (missing
     // asset, syntax error) is passed on and forgotten, so the next call loads again.
