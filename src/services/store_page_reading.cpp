@@ -155,8 +155,7 @@ std::optional<QString> imageValue(const QJsonValue &value, const QString &site) 
 }
 
 std::optional<QString> htmlImage(const QString &html, const QString &site) {
-    const QRegularExpression source =
-        ecmaPattern(QStringLiteral("(?:data-src|data-lazy-src|src)=[\"']([^\"']+)[\"']"));
+    static thread_local const PagePattern source("(?:data-src|data-lazy-src|src)=[\"']([^\"']+)[\"']");
     const auto match = source.match(html);
     if (!match.hasMatch())
         return std::nullopt;
@@ -164,8 +163,13 @@ std::optional<QString> htmlImage(const QString &html, const QString &site) {
 }
 
 std::optional<QString> imageNear(const QString &page, qsizetype start, qsizetype end, const QString &site) {
-    const qsizetype from = std::max<qsizetype>(0, start - 250);
-    const qsizetype to = std::min<qsizetype>(page.size(), end + 1800);
+    qsizetype from = std::max<qsizetype>(0, start - 250);
+    qsizetype to = std::min<qsizetype>(page.size(), end + 1800);
+    // Never split a surrogate pair at the window's edges.
+    if (from > 0 && page[from].isLowSurrogate())
+        --from;
+    if (to < page.size() && page[to - 1].isHighSurrogate())
+        ++to;
     const QString part = page.mid(from, to - from);
     const QRegularExpression escaped =
         ecmaPattern(QStringLiteral("(?<!\\\\)\\\\+\"(?:small_image|image_url|image|thumbnail)\\\\+\"\\s*:\\s*"
@@ -179,10 +183,12 @@ std::optional<QString> imageNear(const QString &page, qsizetype start, qsizetype
 }
 
 std::optional<QString> metaImage(const QString &page, const QString &site) {
-    const QRegularExpression nameFirst = ecmaPattern(QStringLiteral(
-        "<meta[^>]+(?:property|name)=[\"'](?:og:image|twitter:image)[\"'][^>]+content=[\"']([^\"']+)[\"']"));
-    const QRegularExpression contentFirst = ecmaPattern(QStringLiteral(
-        "<meta[^>]+content=[\"']([^\"']+)[\"'][^>]+(?:property|name)=[\"'](?:og:image|twitter:image)[\"']"));
+    static thread_local const PagePattern nameFirst(
+        "<meta[^>]+(?:property|name)=[\"'](?:og:image|twitter:image)[\"'][^>]+content=[\"']([^\"']+)[\"']",
+        "<meta");
+    static thread_local const PagePattern contentFirst(
+        "<meta[^>]+content=[\"']([^\"']+)[\"'][^>]+(?:property|name)=[\"'](?:og:image|twitter:image)[\"']",
+        "<meta");
     auto match = nameFirst.match(page);
     if (!match.hasMatch())
         match = contentFirst.match(page);
@@ -267,7 +273,84 @@ QString unescape(const QString &text) {
     return decodeHtml(fallback);
 }
 
-QList<LazySpan> lazySpans(const QString &text, const QRegularExpression &head, const QRegularExpression &tail,
+QString validPage(const QString &page) {
+    if (page.isValidUtf16())
+        return page;
+    QString valid = page;
+    for (qsizetype i = 0; i < valid.size(); ++i) {
+        const QChar c = valid[i];
+        if (c.isHighSurrogate() && i + 1 < valid.size() && valid[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            valid[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return valid;
+}
+
+PagePattern::PagePattern(const char *source, const char *start, bool caseSensitive, bool dotAll)
+    : full_(ecmaPattern(QString::fromUtf8(source), caseSensitive, dotAll)) {
+    if (start) {
+        start_ = ecmaPattern(QString::fromUtf8(start), caseSensitive, dotAll);
+        // Tried at one place at a time: \G keeps the compiled (JIT) form, which a match anchored by option
+        // would leave for the slower interpreter.
+        anchored_ =
+            ecmaPattern(QStringLiteral("\\G(?:") + QString::fromUtf8(source) + u')', caseSensitive, dotAll);
+    }
+}
+
+QRegularExpressionMatch PagePattern::match(const QString &text, qsizetype from) const {
+    // The readers search one page thousands of times from different places; checking the whole page's
+    // UTF-16 on every search would make reading quadratic. Pages are checked once (`validPage`) instead.
+    constexpr auto unchecked = QRegularExpression::DontCheckSubjectStringMatchOption;
+    if (!start_)
+        return full_.match(text, from, QRegularExpression::NormalMatch, unchecked);
+    qsizetype position = from;
+    while (position <= text.size()) {
+        const QRegularExpressionMatch start =
+            start_->match(text, position, QRegularExpression::NormalMatch, unchecked);
+        if (!start.hasMatch())
+            break;
+        const qsizetype at = start.capturedStart(0);
+        QRegularExpressionMatch found =
+            anchored_->match(text, at, QRegularExpression::NormalMatch, unchecked);
+        if (found.hasMatch())
+            return found;
+        const qsizetype close = text.indexOf(u'>', at);
+        if (close < 0)
+            break;
+        position = close + 1;
+    }
+    return {};
+}
+
+QList<QRegularExpressionMatch> PagePattern::matches(const QString &text) const {
+    QList<QRegularExpressionMatch> found;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        QRegularExpressionMatch next = match(text, from);
+        if (!next.hasMatch())
+            break;
+        from = next.capturedEnd(0) > next.capturedStart(0) ? next.capturedEnd(0) : next.capturedEnd(0) + 1;
+        found.append(std::move(next));
+    }
+    return found;
+}
+
+QList<QRegularExpressionMatch> firstChain(const QString &text,
+                                          std::initializer_list<const PagePattern *> parts) {
+    QList<QRegularExpressionMatch> found;
+    qsizetype from = 0;
+    for (const PagePattern *part : parts) {
+        auto next = part->match(text, from);
+        if (!next.hasMatch())
+            return {};
+        from = next.capturedEnd(0);
+        found.append(std::move(next));
+    }
+    return found;
+}
+
+QList<LazySpan> lazySpans(const QString &text, const PagePattern &head, const PagePattern &tail,
                           qsizetype limit) {
     QList<LazySpan> spans;
     qsizetype from = 0;
@@ -289,8 +372,7 @@ QList<LazySpan> lazySpans(const QString &text, const QRegularExpression &head, c
     return spans;
 }
 
-std::optional<LazySpan> firstLazySpan(const QString &text, const QRegularExpression &head,
-                                      const QRegularExpression &tail) {
+std::optional<LazySpan> firstLazySpan(const QString &text, const PagePattern &head, const PagePattern &tail) {
     auto spans = lazySpans(text, head, tail, 1);
     if (spans.isEmpty())
         return std::nullopt;

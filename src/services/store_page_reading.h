@@ -40,6 +40,33 @@ QString textForm(const QJsonValue &value);
 // A name escaped inside a script's JSON text, unescaped.
 QString unescape(const QString &text);
 
+// The page with every lone surrogate replaced, so patterns may search it without checking it each time.
+QString validPage(const QString &page);
+
+// A pattern of the readers, searched without the quadratic cost of a tag pattern on a page full of starts.
+//
+// A tag pattern begins with a fixed start (`<a`, `price_vista`, ...) followed by `[^>]*` or `[^>]+`. Every
+// start up to the next ">" can reach whatever a later start in the same stretch reaches, so when the
+// pattern fails at one start it fails at all of them: the search goes on after that ">" (and ends when there
+// is none). Plain regular-expression search would retry from every start and rescan the stretch each time.
+// The matches are the same as those of the pattern searched the usual way.
+class PagePattern {
+public:
+    // `start` is the pattern's fixed beginning, up to its first `[^>]*` / `[^>]+`; empty for a pattern that
+    // is searched the usual way.
+    PagePattern(const char *source, const char *start = nullptr, bool caseSensitive = false,
+                bool dotAll = false);
+
+    // `text` must be valid UTF-16: a page passed through `validPage`, or a part of one cut at markup.
+    QRegularExpressionMatch match(const QString &text, qsizetype from = 0) const;
+    QList<QRegularExpressionMatch> matches(const QString &text) const;
+
+private:
+    QRegularExpression full_;
+    std::optional<QRegularExpression> start_;
+    std::optional<QRegularExpression> anchored_;
+};
+
 // The spans `head(.*?)tail` (dot-all) of a text, found in one pass: after a head, the first tail; when a head
 // has no tail after it, no later head has one either, so the scan ends there. Same matches as the lazy
 // pattern, without its quadratic cost on a page full of heads.
@@ -50,9 +77,12 @@ struct LazySpan {
     qsizetype innerEnd = 0;
     QString inner(const QString &text) const { return text.mid(innerStart, innerEnd - innerStart); }
 };
-QList<LazySpan> lazySpans(const QString &text, const QRegularExpression &head, const QRegularExpression &tail,
+QList<LazySpan> lazySpans(const QString &text, const PagePattern &head, const PagePattern &tail,
                           qsizetype limit = -1);
-std::optional<LazySpan> firstLazySpan(const QString &text, const QRegularExpression &head,
-                                      const QRegularExpression &tail);
+std::optional<LazySpan> firstLazySpan(const QString &text, const PagePattern &head, const PagePattern &tail);
+// `first.*?second.*?third` (dot-all): the first match of each part after the one before, or nothing. When a
+// part has no match after the one before, no later start gives one either.
+QList<QRegularExpressionMatch> firstChain(const QString &text,
+                                          std::initializer_list<const PagePattern *> parts);
 
 } // namespace vyn::store

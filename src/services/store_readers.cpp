@@ -17,26 +17,6 @@ QString site(const char *value) {
     return QString::fromLatin1(value);
 }
 
-QRegularExpression pattern(const char *source, bool caseSensitive = false, bool dotAll = false) {
-    return ecmaPattern(QString::fromUtf8(source), caseSensitive, dotAll);
-}
-
-// `first(.*?)second(.*?)third...` (dot-all) on a text: the first match of each part after the one before.
-// When a part has no match after the one before, no later start gives one either.
-QList<QRegularExpressionMatch> firstChain(const QString &text,
-                                          std::initializer_list<const QRegularExpression *> parts) {
-    QList<QRegularExpressionMatch> found;
-    qsizetype from = 0;
-    for (const QRegularExpression *part : parts) {
-        auto match = part->match(text, from);
-        if (!match.hasMatch())
-            return {};
-        from = match.capturedEnd(0);
-        found.append(std::move(match));
-    }
-    return found;
-}
-
 std::optional<QJsonValue> decodeJson(const QString &text) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -109,8 +89,8 @@ struct StructuredWalk {
 };
 
 // Each JSON-LD script of a page (`head` its start tag) walked; a script that fails is abandoned alone.
-void walkJsonLdScripts(const QString &page, const QRegularExpression &head, const StructuredWalk &walk) {
-    const QRegularExpression tail = pattern("</script>");
+void walkJsonLdScripts(const QString &page, const PagePattern &head, const StructuredWalk &walk) {
+    static thread_local const PagePattern tail("</script>");
     for (const LazySpan &span : lazySpans(page, head, tail)) {
         try {
             const auto value = decodeJson(decodeHtml(span.inner(page)));
@@ -123,17 +103,18 @@ void walkJsonLdScripts(const QString &page, const QRegularExpression &head, cons
     }
 }
 
-void readPichauPage(const QString &page, const QString &query, const TitleJudge &judge,
+void readPichauPage(const QString &rawPage, const QString &query, const TitleJudge &judge,
                     QList<StoreOfferPtr> &offers) {
+    const QString page = validPage(rawPage);
     const QString base = site(pichauSite);
     // Cards pass.
-    const QRegularExpression cardHead =
-        pattern("<a[^>]*data-cy=[\"']list-product[\"'][^>]*href=[\"']([^\"']+)[\"'][^>]*>", false, true);
-    const QRegularExpression anchorEnd = pattern("</a>");
-    const QRegularExpression headingHead = pattern("<h2[^>]*>", false, true);
-    const QRegularExpression headingEnd = pattern("</h2>");
-    const QRegularExpression imageTitle = pattern("<img[^>]+(?:alt|title)=[\"']([^\"']+)[\"']");
-    const QRegularExpression cashPrice = pattern("price_vista[^>]*>\\s*R\\$(?:\\s|&nbsp;|&#160;)*([0-9.,]+)");
+    const PagePattern cardHead("<a[^>]*data-cy=[\"']list-product[\"'][^>]*href=[\"']([^\"']+)[\"'][^>]*>",
+                               "<a", false, true);
+    const PagePattern anchorEnd("</a>");
+    const PagePattern headingHead("<h2[^>]*>", "<h2", false, true);
+    const PagePattern headingEnd("</h2>");
+    const PagePattern imageTitle("<img[^>]+(?:alt|title)=[\"']([^\"']+)[\"']", "<img");
+    const PagePattern cashPrice("price_vista[^>]*>\\s*R\\$(?:\\s|&nbsp;|&#160;)*([0-9.,]+)", "price_vista");
     for (const LazySpan &span : lazySpans(page, cardHead, anchorEnd)) {
         const QString card = span.inner(page);
         const QString link = span.head.captured(1);
@@ -145,26 +126,26 @@ void readPichauPage(const QString &page, const QString &query, const TitleJudge 
         }
         title = cleanTitle(title);
         const auto priceMatch = cashPrice.match(card);
-        const std::optional<double> price =
-            priceMatch.hasMatch() ? brlNumber(priceMatch.captured(1)) : std::optional<double>();
+        // No price reads as zero: it fails the test below like a price that is not above zero.
+        const double price = priceMatch.hasMatch() ? brlNumber(priceMatch.captured(1)).value_or(0) : 0;
         const std::optional<bool> verdict = matchQuality(judge, query, title);
-        if (link.isEmpty() || !verdict || !price || *price <= 0)
+        if (link.isEmpty() || !verdict || price <= 0)
             continue;
         const OfferStock stock = card.contains(QStringLiteral("esgotado"), Qt::CaseInsensitive)
                                      ? OfferStock::outOfStock
                                      : OfferStock::inStock;
-        offers.append(makeOffer(pichauName, title, *price, absolute(base, link), htmlImage(card, base),
+        offers.append(makeOffer(pichauName, title, price, absolute(base, link), htmlImage(card, base),
                                 *verdict, stock));
     }
 
     // Embedded-data pass: product data escaped inside a script text, read as a chain of three parts.
-    const QRegularExpression productHead = pattern(
+    const PagePattern productHead(
         "(?<!\\\\)\\\\+\"url_key\\\\+\":\\\\+\"([^\"\\\\]+)\\\\+\",\\\\+\"name\\\\+\":\\\\+\"([^\"\\\\]+)",
-        true, true);
-    const QRegularExpression productPrice =
-        pattern("(?<!\\\\)\\\\+\"pichau_prices\\\\+\":\\{\\\\+\"avista\\\\+\":([0-9.]+)", true, true);
-    const QRegularExpression productStock =
-        pattern("(?<!\\\\)\\\\+\"stock_status\\\\+\":\\\\+\"([^\"\\\\]+)", true, true);
+        nullptr, true, true);
+    const PagePattern productPrice("(?<!\\\\)\\\\+\"pichau_prices\\\\+\":\\{\\\\+\"avista\\\\+\":([0-9.]+)",
+                                   nullptr, true, true);
+    const PagePattern productStock("(?<!\\\\)\\\\+\"stock_status\\\\+\":\\\\+\"([^\"\\\\]+)", nullptr, true,
+                                   true);
     qsizetype from = 0;
     while (true) {
         const auto head = productHead.match(page, from);
@@ -189,11 +170,12 @@ void readPichauPage(const QString &page, const QString &query, const TitleJudge 
     }
 
     // Page-metadata pass: a product page describes itself in its head.
-    const auto keywords = pattern("<meta name=\"keywords\" content=\"([^\"]+)\"").match(page);
+    const auto keywords = PagePattern("<meta name=\"keywords\" content=\"([^\"]+)\"").match(page);
     const auto metaPrice =
-        pattern("<meta name=\"product:price:amount\" content=\"R\\$\\s*([0-9.,]+)\"").match(page);
-    const auto canonical = pattern("<link rel=\"canonical\" href=\"([^\"]+)\"").match(page);
-    const auto availability = pattern("<meta name=\"product:availability\" content=\"([^\"]+)\"").match(page);
+        PagePattern("<meta name=\"product:price:amount\" content=\"R\\$\\s*([0-9.,]+)\"").match(page);
+    const auto canonical = PagePattern("<link rel=\"canonical\" href=\"([^\"]+)\"").match(page);
+    const auto availability =
+        PagePattern("<meta name=\"product:availability\" content=\"([^\"]+)\"").match(page);
     const auto picture = metaImage(page, base);
     if (!keywords.hasMatch() || !metaPrice.hasMatch() || !canonical.hasMatch())
         return;
@@ -242,7 +224,8 @@ OfferStock kabumStock(const QJsonObject &item) {
     return OfferStock::unknown;
 }
 
-QList<StoreOfferPtr> readKabumPage(const QString &page, const QString &query, const TitleJudge &judge) {
+QList<StoreOfferPtr> readKabumPage(const QString &rawPage, const QString &query, const TitleJudge &judge) {
+    const QString page = validPage(rawPage);
     // The first embedded-data script, case-sensitive; when the first has no end, no later one has.
     static const QString head = QStringLiteral("<script id=\"__NEXT_DATA__\" type=\"application/json\">");
     static const QString tail = QStringLiteral("</script>");
@@ -303,30 +286,32 @@ QList<StoreOfferPtr> readPichauPages(const QStringList &pages, const QString &qu
     return rank(offers);
 }
 
-QList<StoreOfferPtr> readTerabytePage(const QString &page, const QString &query, const TitleJudge &judge) {
+QList<StoreOfferPtr> readTerabytePage(const QString &rawPage, const QString &query, const TitleJudge &judge) {
+    const QString page = validPage(rawPage);
     const QString base = site(terabyteSite);
-    const QRegularExpression blockHead = pattern("<div class=\"product-item\"([^>]*)>", false, true);
-    const QRegularExpression blockLink = pattern("<a href=\"([^\"]+)\" title=\"([^\"]+)\"", false, true);
-    const QRegularExpression priceAttribute = pattern("data-tss-price=\"([0-9.]+)\"");
-    const QRegularExpression stockAttribute = pattern("data-tss-estoque=\"([^\"]+)\"");
+    const PagePattern blockHead("<div class=\"product-item\"([^>]*)>", "<div class=\"product-item\"", false,
+                                true);
+    const PagePattern blockLink("<a href=\"([^\"]+)\" title=\"([^\"]+)\"", nullptr, false, true);
+    const PagePattern priceAttribute("data-tss-price=\"([0-9.]+)\"");
+    const PagePattern stockAttribute("data-tss-estoque=\"([^\"]+)\"");
     QList<StoreOfferPtr> offers;
     for (const LazySpan &span : lazySpans(page, blockHead, blockLink)) {
         const QString attributes = span.head.captured(1);
         const auto priceMatch = priceAttribute.match(attributes);
-        const std::optional<double> price =
-            priceMatch.hasMatch() ? parseFinite(priceMatch.captured(1)) : std::optional<double>();
+        // No price reads as zero: it fails the test below like a price that is not above zero.
+        const double price = priceMatch.hasMatch() ? parseFinite(priceMatch.captured(1)).value_or(0) : 0;
         const auto stockMatch = stockAttribute.match(attributes);
         const QString stockText = stockMatch.hasMatch() ? stockMatch.captured(1) : QString();
         const QString title = decodeHtml(span.tail.captured(2));
         const std::optional<bool> verdict = matchQuality(judge, query, title);
-        if (!verdict || !price || *price <= 0)
+        if (!verdict || price <= 0)
             continue;
         OfferStock stock = OfferStock::unknown;
         bool whole = false;
         const qlonglong count = stockText.toLongLong(&whole);
         if (!stockText.isEmpty() && whole)
             stock = count < 1 ? OfferStock::outOfStock : OfferStock::inStock;
-        offers.append(makeOffer(terabyteName, title, *price, absolute(base, span.tail.captured(1)),
+        offers.append(makeOffer(terabyteName, title, price, absolute(base, span.tail.captured(1)),
                                 imageNear(page, span.head.capturedStart(0), span.tail.capturedEnd(0), base),
                                 *verdict, stock));
     }
@@ -349,7 +334,9 @@ std::optional<double> mercadoLivrePrice(const QString &card) {
     const qsizetype current = card.indexOf(QLatin1String("poly-price__current"), 0, Qt::CaseInsensitive);
     if (current >= 0)
         text = card.mid(current);
-    const auto fraction = pattern("andes-money-amount__fraction[^>]*>\\s*([0-9.]+)\\s*<").match(text);
+    const auto fraction =
+        PagePattern("andes-money-amount__fraction[^>]*>\\s*([0-9.]+)\\s*<", "andes-money-amount__fraction")
+            .match(text);
     if (!fraction.hasMatch())
         return std::nullopt;
     QString reaisText = fraction.captured(1);
@@ -358,7 +345,9 @@ std::optional<double> mercadoLivrePrice(const QString &card) {
     const qlonglong reais = reaisText.toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    const auto cents = pattern("andes-money-amount__cents[^>]*>\\s*([0-9]{1,2})\\s*<").match(text);
+    const auto cents =
+        PagePattern("andes-money-amount__cents[^>]*>\\s*([0-9]{1,2})\\s*<", "andes-money-amount__cents")
+            .match(text);
     const int centsValue = cents.hasMatch() ? cents.captured(1).toInt() : 0;
     return static_cast<double>(reais) + centsValue / 100.0;
 }
@@ -370,24 +359,22 @@ QList<StoreOfferPtr> readMercadoLivrePage(const QString &page, const QString &qu
     const QString base = site(mercadoLivreSite);
     QList<StoreOfferPtr> offers;
     walkJsonLdScripts(
-        page, pattern("<script[^>]*type=\"application/ld\\+json\"[^>]*>", false, true),
+        page, PagePattern("<script[^>]*type=\"application/ld\\+json\"[^>]*>", "<script", false, true),
         StructuredWalk{query, judge, QString::fromLatin1(mercadoLivreName), base, false, offers});
 
     QList<QRegularExpressionMatch> starts;
     for (const char *source :
          {"<(?:li|div)\\b[^>]*\\bclass=[\"'][^\"']*\\bui-search-layout__item\\b[^\"']*[\"'][^>]*>",
           "<(?:li|div)\\b[^>]*\\bclass=[\"'][^\"']*\\bpoly-card\\b[^\"']*[\"'][^>]*>"}) {
-        auto it = pattern(source, false, true).globalMatch(page);
-        while (it.hasNext())
-            starts.append(it.next());
+        starts = PagePattern(source, "<(?:li|div)\\b", false, true).matches(page);
         if (!starts.isEmpty())
             break;
     }
-    const QRegularExpression titleHead = pattern(
+    const PagePattern titleHead(
         "<a(?=[^>]*\\bclass=[\"'][^\"']*(?:\\bpoly-component__title\\b|\\bui-search-link\\b)[^\"']*[\"'])"
         "(?=[^>]*\\bhref=[\"']([^\"']+)[\"'])[^>]*>",
-        false, true);
-    const QRegularExpression anchorEnd = pattern("</a>");
+        "<a", false, true);
+    const PagePattern anchorEnd("</a>");
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const qsizetype from = starts[i].capturedEnd(0);
         const qsizetype to = i + 1 < starts.size() ? starts[i + 1].capturedStart(0) : page.size();
@@ -411,26 +398,26 @@ QList<StoreOfferPtr> readMercadoLivrePage(const QString &page, const QString &qu
 
 void collectJsonLdProducts(const QString &siteBase, const QString &page, const QString &query,
                            QList<StoreOfferPtr> &offers, const TitleJudge &judge, const QString &storeName) {
-    walkJsonLdScripts(page, pattern("<script[^>]*type=[\"']application/ld\\+json[\"'][^>]*>", false, true),
-                      StructuredWalk{query, judge, storeName, siteBase, true, offers});
+    walkJsonLdScripts(
+        page, PagePattern("<script[^>]*type=[\"']application/ld\\+json[\"'][^>]*>", "<script", false, true),
+        StructuredWalk{query, judge, storeName, siteBase, true, offers});
 }
 
-QList<StoreOfferPtr> readAmazonPage(const QString &page, const QString &query, const TitleJudge &judge) {
+QList<StoreOfferPtr> readAmazonPage(const QString &rawPage, const QString &query, const TitleJudge &judge) {
+    const QString page = validPage(rawPage);
     const QString base = site(amazonSite);
     QList<StoreOfferPtr> offers;
     collectJsonLdProducts(base, page, query, offers, judge, QString::fromLatin1(amazonName));
 
     QList<QRegularExpressionMatch> starts;
-    auto it = pattern("<div[^>]+data-component-type=[\"']s-search-result[\"'][^>]*>", false, true)
-                  .globalMatch(page);
-    while (it.hasNext())
-        starts.append(it.next());
-    const QRegularExpression heading = pattern("<h2[^>]*>", false, true);
-    const QRegularExpression spanOpen = pattern("<span[^>]*>", false, true);
-    const QRegularExpression spanClose = pattern("</span>");
-    const QRegularExpression headingLink = pattern("<a[^>]+href=[\"']([^\"']+)[\"']", false, true);
-    const QRegularExpression priceSpan =
-        pattern("<span[^>]+class=[\"'][^\"']*a-offscreen[^\"']*[\"'][^>]*>\\s*(?:R\\$\\s*)?([0-9.,]+)");
+    starts = PagePattern("<div[^>]+data-component-type=[\"']s-search-result[\"'][^>]*>", "<div", false, true)
+                 .matches(page);
+    const PagePattern heading("<h2[^>]*>", "<h2", false, true);
+    const PagePattern spanOpen("<span[^>]*>", "<span", false, true);
+    const PagePattern spanClose("</span>");
+    const PagePattern headingLink("<a[^>]+href=[\"']([^\"']+)[\"']", "<a", false, true);
+    const PagePattern priceSpan(
+        "<span[^>]+class=[\"'][^\"']*a-offscreen[^\"']*[\"'][^>]*>\\s*(?:R\\$\\s*)?([0-9.,]+)", "<span");
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const qsizetype from = starts[i].capturedEnd(0);
         const qsizetype to = i + 1 < starts.size() ? starts[i + 1].capturedStart(0) : page.size();
@@ -459,17 +446,18 @@ QList<StoreOfferPtr> readAmazonPage(const QString &page, const QString &query, c
 QList<StoreOfferPtr> readMagaluPages(const QStringList &pages, const QString &query,
                                      const TitleJudge &judge) {
     const QString base = site(magaluSite);
-    const QRegularExpression anchorHead =
-        pattern("<a[^>]+href=[\"']([^\"']+/p/[^\"']*)[\"'][^>]*>", false, true);
-    const QRegularExpression anchorEnd = pattern("</a>");
-    const QRegularExpression testIdHead = pattern("data-testid=[\"']product-title[\"'][^>]*>", false, true);
-    const QRegularExpression testIdEnd = pattern("<");
-    const QRegularExpression headingHead = pattern("<h[23][^>]*>", false, true);
-    const QRegularExpression headingEnd = pattern("</h[23]>");
-    const QRegularExpression cardPrice = pattern("R\\$\\s*([0-9.]+,[0-9]{2})");
+    const PagePattern anchorHead("<a[^>]+href=[\"']([^\"']+/p/[^\"']*)[\"'][^>]*>", "<a", false, true);
+    const PagePattern anchorEnd("</a>");
+    const PagePattern testIdHead("data-testid=[\"']product-title[\"'][^>]*>",
+                                 "data-testid=[\"']product-title[\"']", false, true);
+    const PagePattern testIdEnd("<");
+    const PagePattern headingHead("<h[23][^>]*>", "<h[23]", false, true);
+    const PagePattern headingEnd("</h[23]>");
+    const PagePattern cardPrice("R\\$\\s*([0-9.]+,[0-9]{2})");
     QList<StoreOfferPtr> offers;
     bool blocked = false;
-    for (const QString &page : pages) {
+    for (const QString &rawPage : pages) {
+        const QString page = validPage(rawPage);
         if (page.isEmpty())
             continue;
         const QString folded = fold(page);
@@ -488,15 +476,15 @@ QList<StoreOfferPtr> readMagaluPages(const QStringList &pages, const QString &qu
                 title = heading->inner(inner);
             title = cleanTitle(title);
             const auto priceMatch = cardPrice.match(cardText);
-            const std::optional<double> price =
-                priceMatch.hasMatch() ? brlNumber(priceMatch.captured(1)) : std::optional<double>();
+            // No price reads as zero: it fails the test below like a price that is not above zero.
+            const double price = priceMatch.hasMatch() ? brlNumber(priceMatch.captured(1)).value_or(0) : 0;
             const std::optional<bool> verdict = matchQuality(judge, query, title);
-            if (!verdict || !price || *price <= 0)
+            if (!verdict || price <= 0)
                 continue;
             const OfferStock stock = cardText.contains(QStringLiteral("indisponível"), Qt::CaseInsensitive)
                                          ? OfferStock::outOfStock
                                          : OfferStock::unknown;
-            offers.append(makeOffer(magaluName, title, *price,
+            offers.append(makeOffer(magaluName, title, price,
                                     absolute(base, decodeHtml(span.head.captured(1))), htmlImage(inner, base),
                                     *verdict, stock));
         }

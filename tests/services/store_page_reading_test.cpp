@@ -75,8 +75,8 @@ TEST(StorePageReading, UnescapesNamesFromScriptText) {
 }
 
 TEST(StorePageReading, LazySpansMatchTheLazyPatternLinearly) {
-    const QRegularExpression head = ecmaPattern(QStringLiteral("<a[^>]*>"), false, true);
-    const QRegularExpression tail = ecmaPattern(QStringLiteral("</a>"));
+    const PagePattern head("<a[^>]*>", "<a", false, true);
+    const PagePattern tail("</a>");
     const QString text = QStringLiteral("<a x>one</a> <a>two\n</A><a>open");
     const auto spans = lazySpans(text, head, tail);
     ASSERT_EQ(spans.size(), 2);
@@ -91,4 +91,40 @@ TEST(StorePageReading, EcmaPatternsSpaceAndEnd) {
     EXPECT_FALSE(ecmaPattern(QStringLiteral("abc$")).match(QStringLiteral("abc\n")).hasMatch());
     EXPECT_TRUE(ecmaPattern(QStringLiteral("abc$")).match(QStringLiteral("abc")).hasMatch());
     EXPECT_TRUE(ecmaPattern(QStringLiteral("[$]")).match(QStringLiteral("$")).hasMatch());
+}
+
+TEST(StorePageReading, TagPatternsFindWhatTheRegularSearchFinds) {
+    const struct {
+        const char *source;
+        const char *start;
+    } patterns[] = {
+        {"<a[^>]*data-cy=[\"']list-product[\"'][^>]*href=[\"']([^\"']+)[\"'][^>]*>", "<a"},
+        {"<(?:li|div)\\b[^>]*\\bclass=[\"'][^\"']*\\bpoly-card\\b[^\"']*[\"'][^>]*>", "<(?:li|div)\\b"},
+        {"data-testid=[\"']product-title[\"'][^>]*>", "data-testid=[\"']product-title[\"']"},
+        {"price_vista[^>]*>\\s*R\\$\\s*([0-9.,]+)", "price_vista"},
+    };
+    const char *texts[] = {
+        "<a data-cy='list-product' href='/1'>x</a><a <a data-cy=\"list-product\" href=\"/2\">",
+        "<a data-cy='other' <a data-cy='list-product' href='/3'> <a href='/4' data-cy='list-product'>",
+        "<span title=\"<li class='poly-card'>\"><div class=\"x poly-card y\"><li class=poly-card>",
+        "<p data-testid=\"other\" data-testid=\"product-title\">T</p><h2 data-testid='product-title'>U<",
+        "price_vista price_vista\">R$ 1,00 <b class=price_vista>R$\u00a02,50</b> price_vista",
+        "<a <a <a <li <div data-testid= price_vista",
+    };
+    for (const auto &pattern : patterns) {
+        const PagePattern tagged(pattern.source, pattern.start, false, true);
+        const QRegularExpression plain = ecmaPattern(QString::fromUtf8(pattern.source), false, true);
+        for (const char *text : texts) {
+            const QString subject = QString::fromUtf8(text);
+            QStringList expected;
+            for (auto it = plain.globalMatch(subject); it.hasNext();) {
+                const auto match = it.next();
+                expected.append(QString::number(match.capturedStart(0)) + u':' + match.captured(0));
+            }
+            QStringList found;
+            for (const auto &match : tagged.matches(subject))
+                found.append(QString::number(match.capturedStart(0)) + u':' + match.captured(0));
+            EXPECT_EQ(found, expected) << pattern.source << " on " << text;
+        }
+    }
 }
