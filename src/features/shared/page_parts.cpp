@@ -59,9 +59,16 @@ ResponsiveRow::ResponsiveRow(QWidget *first, int firstShare, QWidget *second, in
 
 void ResponsiveRow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    const bool wide = event->size().width() >= breakpoint_;
-    if (wide != sideBySide_)
-        arrange(wide);
+    // Rearranged once the running layout pass is over: changing the layout inside it would leave the parents
+    // with the heights of the old arrangement.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const bool wide = width() >= breakpoint_;
+            if (wide != sideBySide_)
+                arrange(wide);
+        },
+        Qt::QueuedConnection);
 }
 
 void ResponsiveRow::setOnArrange(std::function<void(bool)> onArrange) {
@@ -81,6 +88,63 @@ void ResponsiveRow::arrange(bool sideBySide) {
     for (QWidget *part : {first_, second_})
         part->setSizePolicy(sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred,
                             QSizePolicy::Preferred);
+    if (onArrange_)
+        onArrange_(sideBySide);
+}
+
+FlowLayout::FlowLayout(int horizontalGap, int verticalGap, QWidget *parent)
+    : QLayout(parent)
+    , horizontalGap_(horizontalGap)
+    , verticalGap_(verticalGap) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item) {
+    items_.append(item);
+}
+
+QLayoutItem *FlowLayout::itemAt(int index) const {
+    return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+}
+
+QLayoutItem *FlowLayout::takeAt(int index) {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+void FlowLayout::setGeometry(const QRect &rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+QSize FlowLayout::minimumSize() const {
+    QSize size;
+    for (const QLayoutItem *item : items_)
+        size = size.expandedTo(item->minimumSize());
+    return size;
+}
+
+int FlowLayout::arrange(const QRect &rect, bool place) const {
+    int x = rect.x();
+    int y = rect.y();
+    int rowHeight = 0;
+    for (QLayoutItem *item : items_) {
+        const QSize hint = item->sizeHint();
+        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+            x = rect.x();
+            y += rowHeight + verticalGap_;
+            rowHeight = 0;
+        }
+        if (place)
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + horizontalGap_;
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    return y + rowHeight - rect.y();
 }
 
 QPushButton *iconButton(const QString &text, const QString &iconName, VynButtonKind kind, int size,
