@@ -74,8 +74,34 @@ void BM_StartupIntroFrameAmbient(benchmark::State &state) {
     runFrames(state, 1500, 3200);
 }
 
+// The circuit board alone, the layer under everything else: with its kept layers, and painted from
+// scratch every frame.
+void runCircuit(benchmark::State &state, bool kept) {
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    VynStartupCircuit circuit;
+    qint64 index = 0;
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        const double phase = static_cast<double>(index++ % 200) / 200.0;
+        if (kept)
+            circuit.paint(painter, frame.size(), phase, 1.0);
+        else
+            VynStartupCircuit::paintDirect(painter, frame.size(), phase, 1.0);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+void BM_StartupIntroCircuitKept(benchmark::State &state) {
+    runCircuit(state, true);
+}
+void BM_StartupIntroCircuitDirect(benchmark::State &state) {
+    runCircuit(state, false);
+}
+
 } // namespace
 
+BENCHMARK(BM_StartupIntroCircuitKept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupIntroCircuitDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupIntroFrameEntrance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupIntroFrameAmbient)->Unit(benchmark::kMillisecond);
 

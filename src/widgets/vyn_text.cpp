@@ -39,6 +39,12 @@ void VynText::setTextColor(const QColor &color) {
     update();
 }
 
+QString plainToolTip(const QString &text) {
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
+}
+
 QColor inheritedTextColor(const QWidget *widget) {
     // Under an application style sheet a widget added to a container after the container's palette was
     // set does not inherit it, so the colour is looked up along the parents: the nearest widget that set

@@ -8,6 +8,10 @@ namespace vyn {
 // one, else the application's.
 QColor inheritedTextColor(const QWidget *widget);
 
+// A tooltip text that shows `text` exactly as it stands: escaped and marked as rich text, so neither
+// markup in outside text nor an entity-like "&amp;" in it is interpreted.
+QString plainToolTip(const QString &text);
+
 // A label that always shows its text as plain text (never as HTML, so outside text such as hardware
 // names or store titles cannot load pictures or files) and lays it out like the kit needs: an optional
 // line height as a multiple of the font size, word wrapping, and one line cut with an ellipsis.

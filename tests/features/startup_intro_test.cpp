@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -322,4 +323,30 @@ TEST_F(StartupIntroTest, RealTimeSmoke) {
     EXPECT_EQ(skips_, 1);
     endScan(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return intro->progress() >= 1.0; }, 3000));
+}
+
+TEST(VynStartupCircuit, KeptLayersPaintWhatTheDirectPaintingDoes) {
+    const QSize size(400, 300);
+    VynStartupCircuit circuit;
+    for (const auto &[phase, e] : {std::pair{0.3, 0.5}, std::pair{0.8, 1.0}, std::pair{0.0, 0.1}}) {
+        QImage kept(size, QImage::Format_ARGB32_Premultiplied);
+        QImage direct(size, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&kept);
+            circuit.paint(painter, size, phase, e);
+        }
+        {
+            QPainter painter(&direct);
+            VynStartupCircuit::paintDirect(painter, QSizeF(size), phase, e);
+        }
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QColor a = kept.pixelColor(x, y);
+                const QColor b = direct.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        EXPECT_LE(worst, 3) << phase << " " << e;
+    }
 }

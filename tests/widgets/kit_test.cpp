@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -288,4 +289,17 @@ TEST(VynAssets, LogoAndIconsComeFromTheResources) {
     const QPixmap tinted = vynIconPixmap(vynIcon(QStringLiteral("lock_rounded")), 24, QColor(Qt::red));
     const QImage image = tinted.toImage();
     EXPECT_EQ(image.pixelColor(12, 20).rgb(), QColor(Qt::red).rgb());
+}
+
+TEST(PlainToolTip, ShowsOutsideTextAsItStands) {
+    for (const QString &text :
+         {QStringLiteral("<img src=file:///etc/passwd>"), QStringLiteral("AT&T &amp; co"),
+          QStringLiteral("linha 1\nlinha 2"), QStringLiteral("NVIDIA GeForce RTX 3060")}) {
+        const QString tip = plainToolTip(text);
+        EXPECT_TRUE(Qt::mightBeRichText(tip));
+        QTextDocument document;
+        document.setHtml(tip);
+        EXPECT_EQ(document.toPlainText(), text) << text.toStdString();
+        EXPECT_FALSE(tip.contains(QStringLiteral("<img")));
+    }
 }

@@ -551,12 +551,9 @@ void VynStartupIntro::resizeEvent(QResizeEvent *event) {
     relayout();
 }
 
-void VynStartupIntro::paintCircuit(QPainter &painter, const QSizeF &size, double p, double e) {
-    const double w = size.width();
-    const double h = size.height();
-    painter.setRenderHint(QPainter::Antialiasing);
+namespace {
 
-    // Grid every 44 px.
+void paintGrid(QPainter &painter, double w, double h, double e) {
     painter.setPen(QPen(VynTheme::withOpacity(VynTheme::border, 0.26 * e), 0.7));
     QVarLengthArray<QLineF, 128> lines;
     for (double x = 0; x <= w; x += 44)
@@ -564,35 +561,90 @@ void VynStartupIntro::paintCircuit(QPainter &painter, const QSizeF &size, double
     for (double y = 0; y <= h; y += 44)
         lines.append(QLineF(0, y, w, y));
     painter.drawLines(lines.constData(), static_cast<int>(lines.size()));
+}
 
-    // The glow drifting left and right.
-    const double radius = 0.38 * std::min(w, h);
-    const QPointF centre((0.5 + 0.08 * std::sin(twoPi * p)) * w, 0.48 * h);
-    QRadialGradient glow(centre, radius);
-    glow.setColorAt(0, VynTheme::withOpacity(VynTheme::warmAccent, 0.08 * e));
-    glow.setColorAt(1, VynTheme::withOpacity(VynTheme::background, 0.0));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(glow);
-    painter.drawEllipse(centre, radius, radius);
-
-    // Two traces and their running dots.
+void paintTraces(QPainter &painter, double w, double h, double e) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(VynTheme::withOpacity(VynTheme::warmAccent, 0.22 * e), 1.0));
     const QPointF left[] = {{0, 0.27 * h}, {0.14 * w, 0.27 * h}, {0.20 * w, 0.34 * h}, {0.29 * w, 0.34 * h}};
     const QPointF right[] = {{w, 0.70 * h}, {0.86 * w, 0.70 * h}, {0.80 * w, 0.63 * h}, {0.71 * w, 0.63 * h}};
     painter.drawPolyline(left, 4);
     painter.drawPolyline(right, 4);
+}
+
+double glowRadius(double w, double h) {
+    return 0.38 * std::min(w, h);
+}
+
+QPointF glowCentre(double w, double h, double p) {
+    return {(0.5 + 0.08 * std::sin(twoPi * p)) * w, 0.48 * h};
+}
+
+void paintGlow(QPainter &painter, const QPointF &centre, double radius, double e) {
+    QRadialGradient glow(centre, radius);
+    glow.setColorAt(0, VynTheme::withOpacity(VynTheme::warmAccent, 0.08 * e));
+    glow.setColorAt(1, VynTheme::withOpacity(VynTheme::background, 0.0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glow);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+void paintDots(QPainter &painter, double w, double h, double p, double e) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(VynTheme::withOpacity(VynTheme::lightAccent, 0.78 * e));
     painter.drawEllipse(QPointF((0.02 + 0.27 * p) * w, 0.27 * h), 2.2, 2.2);
     painter.drawEllipse(QPointF((0.98 - 0.27 * p) * w, 0.70 * h), 2.2, 2.2);
 }
 
+} // namespace
+
+void VynStartupCircuit::paintDirect(QPainter &painter, const QSizeF &size, double p, double e) {
+    const double w = size.width();
+    const double h = size.height();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(0, 0, w, h), VynTheme::color(VynTheme::background));
+    paintGrid(painter, w, h, e);
+    paintGlow(painter, glowCentre(w, h, p), glowRadius(w, h), e);
+    paintTraces(painter, w, h, e);
+    paintDots(painter, w, h, p, e);
+}
+
+void VynStartupCircuit::paint(QPainter &painter, const QSize &size, double p, double e) {
+    const double w = size.width();
+    const double h = size.height();
+    const double radius = glowRadius(w, h);
+    if (size != size_) {
+        size_ = size;
+        board_ = QImage(size, QImage::Format_RGB32);
+        board_.fill(VynTheme::color(VynTheme::background));
+        QPainter board(&board_);
+        board.setRenderHint(QPainter::Antialiasing);
+        paintGrid(board, w, h, 1.0);
+        board.end();
+        const int side = std::max(1, static_cast<int>(std::ceil(radius * 2)));
+        glow_ = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        glow_.fill(Qt::transparent);
+        QPainter glow(&glow_);
+        glow.setRenderHint(QPainter::Antialiasing);
+        paintGlow(glow, QPointF(side / 2.0, side / 2.0), radius, 1.0);
+    }
+    // Under the grid's opacity e the board is the background blended with the full board, which is
+    // what the grid at e × its opacity gives.
+    painter.fillRect(QRect(QPoint(0, 0), size), VynTheme::color(VynTheme::background));
+    painter.setOpacity(e);
+    painter.drawImage(0, 0, board_);
+    const QPointF centre = glowCentre(w, h, p);
+    painter.drawImage(QPointF(centre.x() - glow_.width() / 2.0, centre.y() - glow_.height() / 2.0), glow_);
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintTraces(painter, w, h, e);
+    paintDots(painter, w, h, p, e);
+}
+
 void VynStartupIntro::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.fillRect(rect(), VynTheme::color(VynTheme::background));
     const double e = easedEntrance();
-    paintCircuit(painter, size(), ambient_, e);
+    circuit_.paint(painter, size(), ambient_, e);
 
     // The header's state dot with its glow.
     const QRect header = header_->geometry();

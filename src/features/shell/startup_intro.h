@@ -2,6 +2,7 @@
 
 #include "controllers/hardware_inventory_controller.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <chrono>
@@ -22,6 +23,21 @@ struct VynStartupIntroTimings {
     std::chrono::milliseconds skipFade{260};       // the skip button fading in or out
     std::chrono::milliseconds framePeriod{16};     // repaint period
     std::function<qint64()> clock;                 // milliseconds; a steady clock when empty
+};
+
+// The faint circuit board behind the boot screen: a 44-px grid, two traces with running dots and a
+// drifting glow. The still parts are painted once per size into layers that each frame only blends.
+class VynStartupCircuit {
+public:
+    // Paints the board of a `size` canvas for phase `ambient` and eased entrance `e`.
+    void paint(QPainter &painter, const QSize &size, double ambient, double e);
+    // The same, painted from scratch without any kept layer.
+    static void paintDirect(QPainter &painter, const QSizeF &size, double ambient, double e);
+
+private:
+    QImage board_; // background, grid and traces at full entrance
+    QImage glow_;  // the glow disc at full entrance
+    QSize size_;
 };
 
 // The boot screen that covers the window while the first hardware scan runs: the wordmark drawn in over
@@ -58,9 +74,6 @@ public:
     QString statusText() const;
     QString percentText() const;
     QString detailText() const;
-
-    // Paints the circuit board of a `size` canvas for phase `ambient` and eased entrance `e`.
-    static void paintCircuit(QPainter &painter, const QSizeF &size, double ambient, double e);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -105,6 +118,7 @@ private:
     ScanStatus *status_;
     BootFooter *footer_;
     QWidget *centre_;
+    VynStartupCircuit circuit_;
 };
 
 } // namespace vyn
