@@ -13,22 +13,52 @@ Scope::Scope(Ref<Scope> parent, bool callScope)
     : parent_(std::move(parent))
     , callScope_(callScope) {}
 
+namespace {
+
+struct ScopePool {
+    std::vector<void *> free;
+    ~ScopePool() {
+        for (void *p : free) {
+            ::operator delete(p);
+        }
+    }
+};
+
+ScopePool &scopePool() {
+    thread_local ScopePool pool;
+    return pool;
+}
+
+} // namespace
+
+void *Scope::operator new(std::size_t size) {
+    auto &pool = scopePool();
+    if (size == sizeof(Scope) && !pool.free.empty()) {
+        void *p = pool.free.back();
+        pool.free.pop_back();
+        return p;
+    }
+    return ::operator new(size);
+}
+
+void Scope::operator delete(void *p) noexcept {
+    auto &pool = scopePool();
+    if (pool.free.size() < 256) {
+        pool.free.push_back(p);
+    } else {
+        ::operator delete(p);
+    }
+}
+
 Ref<Scope> Scope::makeRoot() {
     return Ref<Scope>(new Scope());
 }
 
-Value *Scope::find(NameId id) {
-    if (root_) {
-        const auto at = static_cast<std::size_t>(id);
-        return at < rootBound_.size() && rootBound_[at] ? &rootValues_[at] : nullptr;
-    }
-    const int n = count_ < kInline ? count_ : kInline;
-    for (int i = 0; i < n; ++i) {
-        if (inline_[i].id == id) {
-            return &inline_[i].value;
-        }
-    }
-    for (auto &b : more_) {
+Scope::Scope()
+    : root_(std::make_unique<RootStore>()) {}
+
+Value *Scope::findMore(NameId id) {
+    for (auto &b : *more_) {
         if (b.id == id) {
             return &b.value;
         }
@@ -43,19 +73,23 @@ void Scope::bind(NameId id, Value value) {
     }
     if (root_) {
         const auto at = static_cast<std::size_t>(id);
-        if (at >= rootBound_.size()) {
+        if (at >= root_->bound.size()) {
             const std::size_t size = std::max<std::size_t>(at + 1, static_cast<std::size_t>(Names::count()));
-            rootBound_.resize(size, false);
-            rootValues_.resize(size);
+            root_->bound.resize(size, 0);
+            root_->values.resize(size);
         }
-        rootBound_[at] = true;
-        rootValues_[at] = std::move(value);
+        root_->bound[at] = 1;
+        root_->values[at] = std::move(value);
         return;
     }
     if (count_ < kInline) {
-        inline_[count_] = Binding{id, std::move(value)};
+        inline_[count_].id = id;
+        inline_[count_].value = std::move(value);
     } else {
-        more_.push_back(Binding{id, std::move(value)});
+        if (!more_) {
+            more_ = std::make_unique<std::vector<Binding>>();
+        }
+        more_->push_back(Binding{id, std::move(value)});
     }
     ++count_;
 }
@@ -72,11 +106,15 @@ void Scope::traverse(const std::function<void(const Object *)> &visit) const {
     for (int i = 0; i < kInline && i < count_; ++i) {
         see(inline_[i].value);
     }
-    for (const auto &b : more_) {
-        see(b.value);
+    if (more_) {
+        for (const auto &b : *more_) {
+            see(b.value);
+        }
     }
-    for (const auto &v : rootValues_) {
-        see(v);
+    if (root_) {
+        for (const auto &v : root_->values) {
+            see(v);
+        }
     }
 }
 
@@ -85,11 +123,12 @@ void Scope::clearReferences() {
     for (auto &b : inline_) {
         b.value = Value();
     }
-    std::vector<Binding> more;
-    more.swap(more_);
-    std::vector<Value> values;
-    values.swap(rootValues_);
-    rootBound_.clear();
+    std::unique_ptr<std::vector<Binding>> more = std::move(more_);
+    if (root_) {
+        std::vector<Value> values;
+        values.swap(root_->values);
+        root_->bound.clear();
+    }
     count_ = 0;
 }
 
@@ -240,24 +279,36 @@ bool addOverflows(std::int64_t a, std::int64_t b, std::int64_t &out) {
 // A break that left the function it was raised in, on its way to the caller's innermost loop.
 struct BreakEscape {};
 
-// A few values on the C++ stack, more on the heap.
+// The argument values of one call: a few on the C++ stack, more on the heap.
 class ValueBuffer {
 public:
-    explicit ValueBuffer(std::size_t n) {
+    explicit ValueBuffer(std::size_t n)
+        : size_(n) {
         if (n > kInline) {
             heap_.resize(n);
             data_ = heap_.data();
         } else {
-            data_ = inline_;
+            data_ = reinterpret_cast<Value *>(inline_);
+            for (std::size_t i = 0; i < n; ++i) {
+                new (data_ + i) Value();
+            }
         }
-        size_ = n;
     }
+    ~ValueBuffer() {
+        if (size_ <= kInline) {
+            for (std::size_t i = 0; i < size_; ++i) {
+                data_[i].~Value();
+            }
+        }
+    }
+    ValueBuffer(const ValueBuffer &) = delete;
+    ValueBuffer &operator=(const ValueBuffer &) = delete;
     Value &operator[](std::size_t i) { return data_[i]; }
     Args args() const { return Args(data_, size_); }
 
 private:
     static constexpr std::size_t kInline = 6;
-    Value inline_[kInline];
+    alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
     std::vector<Value> heap_;
     Value *data_;
     std::size_t size_;
@@ -299,7 +350,7 @@ public:
             builtins_.push_back({Names::intern(it.key()), it.value()});
         }
         char here = 0;
-        stackBase_ = &here;
+        stackBase_ = reinterpret_cast<std::uintptr_t>(&here);
     }
 
     ~Context() override {
@@ -340,7 +391,8 @@ public:
         Ref<Scope> saved_;
     };
 
-    Value lookup(NameId id) {
+    // The value bound to a name, in place; valid until the next binding is made.
+    const Value &lookupRef(NameId id) {
         for (Scope *s = scope_.get(); s; s = s->parent()) {
             if (Value *v = s->find(id)) {
                 return *v;
@@ -352,6 +404,52 @@ public:
             }
         }
         throw EvaluationException(QStringLiteral("reference to unknown key: ") + Names::text(id));
+    }
+
+    Value lookup(NameId id) { return lookupRef(id); }
+
+    // Variables and literals: reading them has no effect, so a binary operator whose operands are both of
+    // this kind reads them in place instead of copying them.
+    static bool isPlain(const Ast &e) {
+        switch (e.kind()) {
+        case NodeKind::VarRef:
+        case NodeKind::Number:
+        case NodeKind::LuaString:
+        case NodeKind::Bool:
+        case NodeKind::Nil:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    const Value &plainValue(const Ast &e) {
+        if (e.kind() == NodeKind::VarRef) {
+            return lookupRef(static_cast<const VarRef &>(e).nameId());
+        }
+        return static_cast<const Literal &>(e).value();
+    }
+
+    // The operands of a binary operator, left then right, each checked by check() right after it is read.
+    struct Operands {
+        const Value *left = nullptr;
+        const Value *right = nullptr;
+        Value leftValue;
+        Value rightValue;
+    };
+
+    template <class Check> void readOperands(const Ast &a, const Ast &b, Operands &out, Check check) {
+        if (isPlain(a) && isPlain(b)) {
+            out.left = &plainValue(a);
+            check(*out.left);
+            out.right = &plainValue(b);
+        } else {
+            out.leftValue = dispatch(a);
+            check(out.leftValue);
+            out.rightValue = dispatch(b);
+            out.left = &out.leftValue;
+            out.right = &out.rightValue;
+        }
     }
 
     void declare(NameId id, Value v) {
@@ -377,7 +475,7 @@ public:
     Value runBlock(const Block &b) {
         Value last;
         for (const auto &s : b.statements()) {
-            last = s->accept(*this);
+            last = dispatch(*s);
             if (flow_ != Flow::Normal) {
                 break;
             }
@@ -398,7 +496,97 @@ public:
         throw EvaluationException(QStringLiteral("break outside of a loop"));
     }
 
-    Value eval(const ExpressionPtr &e) { return e->accept(*this); }
+    // The visitor's double dispatch without the virtual calls: this class is final, so each visit below is
+    // a direct call.
+    Value dispatch(const Ast &n) {
+        switch (n.kind()) {
+        case NodeKind::Block:
+            return visitBlock(static_cast<const Block &>(n));
+        case NodeKind::Assign:
+            return visitAssign(static_cast<const Assign &>(n));
+        case NodeKind::If:
+            return visitIf(static_cast<const If &>(n));
+        case NodeKind::While:
+            return visitWhile(static_cast<const While &>(n));
+        case NodeKind::Repeat:
+            return visitRepeat(static_cast<const Repeat &>(n));
+        case NodeKind::For:
+            return visitFor(static_cast<const For &>(n));
+        case NodeKind::ForEach:
+            return visitForEach(static_cast<const ForEach &>(n));
+        case NodeKind::FunctionDef:
+            return visitFunctionDef(static_cast<const FunctionDef &>(n));
+        case NodeKind::Return:
+            return visitReturn(static_cast<const Return &>(n));
+        case NodeKind::Break:
+            return visitBreak(static_cast<const Break &>(n));
+        case NodeKind::Call:
+            return visitCall(static_cast<const Call &>(n));
+        case NodeKind::CallFieldAccess:
+            return visitCallFieldAccess(static_cast<const CallFieldAccess &>(n));
+        case NodeKind::CallExpression:
+            return visitCallExpression(static_cast<const CallExpression &>(n));
+        case NodeKind::VarRef:
+            return visitVarRef(static_cast<const VarRef &>(n));
+        case NodeKind::VariadicArgs:
+            return visitVariadicArgs(static_cast<const VariadicArgs &>(n));
+        case NodeKind::FieldAccess:
+            return visitFieldAccess(static_cast<const FieldAccess &>(n));
+        case NodeKind::Index:
+            return visitIndex(static_cast<const Index &>(n));
+        case NodeKind::Table:
+            return visitTable(static_cast<const Table &>(n));
+        case NodeKind::InlineFunction:
+            return visitInlineFunction(static_cast<const InlineFunction &>(n));
+        case NodeKind::Add:
+            return visitAdd(static_cast<const Add &>(n));
+        case NodeKind::Multiply:
+            return visitMultiply(static_cast<const Multiply &>(n));
+        case NodeKind::Concatenate:
+            return visitConcatenate(static_cast<const Concatenate &>(n));
+        case NodeKind::And:
+            return visitAnd(static_cast<const And &>(n));
+        case NodeKind::Or:
+            return visitOr(static_cast<const Or &>(n));
+        case NodeKind::Subtract:
+            return visitSubtract(static_cast<const Subtract &>(n));
+        case NodeKind::Divide:
+            return visitDivide(static_cast<const Divide &>(n));
+        case NodeKind::Modulo:
+            return visitModulo(static_cast<const Modulo &>(n));
+        case NodeKind::Exponent:
+            return visitExponent(static_cast<const Exponent &>(n));
+        case NodeKind::Equals:
+            return visitEquals(static_cast<const Equals &>(n));
+        case NodeKind::NotEquals:
+            return visitNotEquals(static_cast<const NotEquals &>(n));
+        case NodeKind::Less:
+            return visitLess(static_cast<const Less &>(n));
+        case NodeKind::LessEq:
+            return visitLessEq(static_cast<const LessEq &>(n));
+        case NodeKind::Greater:
+            return visitGreater(static_cast<const Greater &>(n));
+        case NodeKind::GreaterEq:
+            return visitGreaterEq(static_cast<const GreaterEq &>(n));
+        case NodeKind::Not:
+            return visitNot(static_cast<const Not &>(n));
+        case NodeKind::Negative:
+            return visitNegative(static_cast<const Negative &>(n));
+        case NodeKind::Length:
+            return visitLength(static_cast<const Length &>(n));
+        case NodeKind::LuaString:
+        case NodeKind::Number:
+        case NodeKind::Bool:
+        case NodeKind::Nil:
+            return static_cast<const Literal &>(n).value();
+        case NodeKind::SingleLineComment:
+        case NodeKind::MultiLineComment:
+            return Value();
+        }
+        return n.accept(*this);
+    }
+
+    Value eval(const ExpressionPtr &e) { return dispatch(*e); }
 
     // ---- Visitor
 
@@ -519,8 +707,11 @@ public:
             std::int64_t i = start.asInteger();
             const std::int64_t lim = limit.asInteger();
             const std::int64_t st = step.asInteger();
+            // The loop scope holds nothing but the counter, so its slot stays put.
+            loop.bind(var, Value(i));
+            Value *counter = loop.find(var);
             while (up ? i <= lim : i >= lim) {
-                loop.bind(var, Value(i));
+                *counter = Value(i);
                 if (!runPass(body, last)) {
                     break;
                 }
@@ -640,7 +831,9 @@ public:
 
     Value callScript(const LuaFunction &f, Args args) {
         char here = 0;
-        if (callDepth_ >= kMaxCallDepth || stackBase_ - &here > kStackBudget) {
+        if (callDepth_ >= kMaxCallDepth ||
+            static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) >
+                kStackBudget) {
             throw EvaluationException(QStringLiteral("stack overflow"));
         }
         ++callDepth_;
@@ -787,6 +980,12 @@ public:
 
     template <class F> Value fold(const OperandsExpression &node, F combine) {
         const auto &ops = node.operands();
+        if (ops.size() == 2) {
+            Operands o;
+            readOperands(*ops[0], *ops[1], o, &needNumber);
+            needNumber(*o.right);
+            return combine(*o.left, *o.right);
+        }
         Value acc = eval(ops[0]);
         needNumber(acc);
         for (std::size_t i = 1; i < ops.size(); ++i) {
@@ -797,19 +996,22 @@ public:
         return acc;
     }
 
-    std::pair<Value, Value> numbers(const BinaryExpression &node) {
-        Value l = eval(node.left());
-        Value r = eval(node.right());
-        needNumber(l);
-        needNumber(r);
-        return {std::move(l), std::move(r)};
+    // Both operands of an arithmetic operator; the right one is computed before either is checked.
+    using NumberOperands = Operands;
+    void numbers(const BinaryExpression &node, NumberOperands &o) {
+        readOperands(*node.left(), *node.right(), o, [](const Value &) {});
+        needNumber(*o.left);
+        needNumber(*o.right);
     }
 
     Value visitAdd(const Add &node) override { return fold(node, add); }
     Value visitMultiply(const Multiply &node) override { return fold(node, multiply); }
 
     Value visitSubtract(const Subtract &node) override {
-        auto [l, r] = numbers(node);
+        NumberOperands o;
+        numbers(node, o);
+        const Value &l = *o.left;
+        const Value &r = *o.right;
         if (l.isInteger() && r.isInteger()) {
             return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(l.asInteger()) -
                                                    static_cast<std::uint64_t>(r.asInteger())));
@@ -818,17 +1020,26 @@ public:
     }
 
     Value visitDivide(const Divide &node) override {
-        auto [l, r] = numbers(node);
+        NumberOperands o;
+        numbers(node, o);
+        const Value &l = *o.left;
+        const Value &r = *o.right;
         return Value(l.toReal() / r.toReal());
     }
 
     Value visitModulo(const Modulo &node) override {
-        auto [l, r] = numbers(node);
+        NumberOperands o;
+        numbers(node, o);
+        const Value &l = *o.left;
+        const Value &r = *o.right;
         return luaModulo(l, r);
     }
 
     Value visitExponent(const Exponent &node) override {
-        auto [l, r] = numbers(node);
+        NumberOperands o;
+        numbers(node, o);
+        const Value &l = *o.left;
+        const Value &r = *o.right;
         return luaPower(l, r);
     }
 
@@ -858,13 +1069,21 @@ public:
     }
 
     // Orders the operands: numbers with numbers, texts with texts by their UTF-16 code units.
-    int order(const BinaryExpression &node) {
-        Value l = eval(node.left());
+    static void comparable(const Value &l) {
         if (!l.isNumber() && !l.isString()) {
             throw LuaTypeError(QStringLiteral("attempt to compare a ") + typeName(l) +
                                QStringLiteral(" value"));
         }
-        Value r = eval(node.right());
+    }
+
+    int order(const BinaryExpression &node) {
+        Operands o;
+        readOperands(*node.left(), *node.right(), o, &comparable);
+        const Value &l = *o.left;
+        const Value &r = *o.right;
+        if (l.isInteger() && r.isInteger()) {
+            return l.asInteger() < r.asInteger() ? -1 : (l.asInteger() > r.asInteger() ? 1 : 0);
+        }
         if (l.isNumber() && r.isNumber()) {
             return compareNumbers(l, r);
         }
@@ -938,7 +1157,7 @@ private:
     Flow flow_ = Flow::Normal;
     Value returnValue_;
     int callDepth_ = 0;
-    const char *stackBase_ = nullptr;
+    std::uintptr_t stackBase_ = 0; // where the evaluation began on the C++ stack
 };
 
 } // namespace

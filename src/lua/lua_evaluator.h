@@ -19,13 +19,28 @@ public:
     };
 
     explicit Scope(Ref<Scope> parent, bool callScope = false);
+    // Scopes come and go with every call and block; they are recycled through a per-thread free list.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p) noexcept;
     static Ref<Scope> makeRoot();
 
     // The binding of a name in this scope only, or null.
-    Value *find(NameId id);
+    Value *find(NameId id) {
+        if (root_) {
+            const auto at = static_cast<std::size_t>(id);
+            return at < root_->bound.size() && root_->bound[at] ? &root_->values[at] : nullptr;
+        }
+        const int n = count_ < kInline ? count_ : kInline;
+        for (int i = 0; i < n; ++i) {
+            if (inline_[i].id == id) {
+                return &inline_[i].value;
+            }
+        }
+        return count_ > kInline ? findMore(id) : nullptr;
+    }
     // Binds a name here, replacing a binding of that name.
     void bind(NameId id, Value value);
-    bool isRoot() const noexcept { return root_; }
+    bool isRoot() const noexcept { return root_ != nullptr; }
     bool isCallScope() const noexcept { return callScope_; }
     Scope *parent() const noexcept { return parent_.get(); }
 
@@ -33,17 +48,20 @@ public:
     void clearReferences() override;
 
 private:
-    Scope()
-        : root_(true) {}
+    // The root scope's bindings, indexed by name number.
+    struct RootStore {
+        std::vector<Value> values;
+        std::vector<std::uint8_t> bound;
+    };
+    Scope();
+    Value *findMore(NameId id);
     Ref<Scope> parent_;
-    bool root_ = false;
+    std::unique_ptr<RootStore> root_;
     bool callScope_ = false;
-    static constexpr int kInline = 4;
+    static constexpr int kInline = 3;
     int count_ = 0;
     Binding inline_[kInline];
-    std::vector<Binding> more_;
-    std::vector<Value> rootValues_;
-    std::vector<bool> rootBound_;
+    std::unique_ptr<std::vector<Binding>> more_;
 };
 
 // A script function: parameters and body, and the scope it was made in (kept alive).

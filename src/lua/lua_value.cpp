@@ -197,43 +197,21 @@ Value::Value(const Ref<LuaIterator> &it)
 Value::Value(const Ref<HostFunction> &f)
     : Value(ValueKind::HostFunction, f.get()) {}
 
-void Value::copyFrom(const Value &o) {
-    switch (kind_) {
-    case ValueKind::String:
-        new (&s_) QString(o.s_);
-        break;
-    case ValueKind::Nil:
-    case ValueKind::Boolean:
-    case ValueKind::Integer:
-    case ValueKind::Real:
-        std::memcpy(static_cast<void *>(&i_), &o.i_, sizeof i_);
-        break;
-    default:
-        o_ = o.o_;
-        o_->retain();
-        break;
-    }
+void Value::copyString(const Value &o) {
+    new (&s_) QString(o.s_);
 }
 
-void Value::moveFrom(Value &&o) noexcept {
-    if (kind_ == ValueKind::String) {
-        new (&s_) QString(std::move(o.s_));
-        o.s_.~QString();
-    } else {
-        std::memcpy(static_cast<void *>(&i_), &o.i_, sizeof i_);
-    }
-    o.kind_ = ValueKind::Nil;
-    o.i_ = 0;
+void Value::moveString(Value &&o) noexcept {
+    new (&s_) QString(std::move(o.s_));
+    o.s_.~QString();
 }
 
-void Value::reset() noexcept {
+void Value::resetHeld() noexcept {
     if (kind_ == ValueKind::String) {
         s_.~QString();
-    } else if (holdsObject()) {
+    } else {
         o_->release();
     }
-    kind_ = ValueKind::Nil;
-    i_ = 0;
 }
 
 Value Value::hostFunction(const QString &name, std::function<Value(Args)> fn) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <utility>
@@ -223,9 +224,34 @@ public:
 
 private:
     bool holdsObject() const noexcept { return kind_ >= ValueKind::Table; }
-    void copyFrom(const Value &o);
-    void moveFrom(Value &&o) noexcept;
-    void reset() noexcept;
+    // kind_ is already o's kind.
+    void copyFrom(const Value &o) {
+        if (kind_ == ValueKind::String) {
+            copyString(o);
+        } else {
+            std::memcpy(static_cast<void *>(&i_), &o.i_, sizeof i_);
+            if (holdsObject()) {
+                o_->retain();
+            }
+        }
+    }
+    void moveFrom(Value &&o) noexcept {
+        if (kind_ == ValueKind::String) {
+            moveString(std::move(o));
+        } else {
+            std::memcpy(static_cast<void *>(&i_), &o.i_, sizeof i_);
+        }
+        o.kind_ = ValueKind::Nil;
+    }
+    void reset() noexcept {
+        if (kind_ >= ValueKind::String) {
+            resetHeld();
+        }
+        kind_ = ValueKind::Nil;
+    }
+    void copyString(const Value &o);
+    void moveString(Value &&o) noexcept;
+    void resetHeld() noexcept;
     Value(ValueKind kind, Object *o) noexcept;
 
     ValueKind kind_;

@@ -1,0 +1,230 @@
+// Script tables: small scripts with the value they end with, or the failure they end in.
+
+#include "lua_run.h"
+
+#include <gtest/gtest.h>
+
+using namespace vyn::lua;
+using vyn::lua::test::failureOf;
+using vyn::lua::test::run;
+
+namespace {
+
+struct ScriptCase {
+    const char *source;
+    const char *value;
+};
+
+class Script : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(Script, EndsWithValue) {
+    EXPECT_EQ(run(QString::fromUtf8(GetParam().source)).value.toStdString(), GetParam().value)
+        << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Semantics, Script,
+    ::testing::Values(
+        // Values of chunks and statements
+        ScriptCase{"return 1 + 2", "3"}, ScriptCase{"x = 5", "5"}, ScriptCase{"", "nil"},
+        ScriptCase{"x = 1 -- done", "nil"}, ScriptCase{"a, b = 1, 2", "[1, 2]"},
+        ScriptCase{"if true then x = 4 end", "4"},
+        // Deviations from reference Lua
+        ScriptCase{"return nil or 5", "true"}, ScriptCase{"return 1 and 2", "true"},
+        ScriptCase{"return nil and zzz", "false"}, ScriptCase{"return false or nil", "false"},
+        ScriptCase{"return 5 % -3", "2"}, ScriptCase{"return -5 % 3", "1"},
+        ScriptCase{"return -5.5 % 3", "0.5"}, ScriptCase{"return 2 ^ 10 .. ''", "1024"},
+        ScriptCase{"return 2 ^ 0.5 > 1.41", "true"}, ScriptCase{"return 4 / 2 .. ''", "2.0"},
+        ScriptCase{"return tostring(4 / 2)", "2"}, ScriptCase{"return 5.0 .. ''", "5.0"},
+        ScriptCase{"return nil .. ''", "null"}, ScriptCase{"return {1, a = true} .. ''", "{1: 1, a: true}"},
+        ScriptCase{"return 1 / 0", "Infinity"}, ScriptCase{"return 10.0 ^ 300 .. ''", "1e+300"},
+        ScriptCase{"return {1, 2} == {1, 2}", "true"}, ScriptCase{"return 1 == 1.0", "true"},
+        ScriptCase{"return #{1, nil, 3}", "3"}, ScriptCase{"return 1 < 0 / 0", "true"},
+        ScriptCase{"return 0 / 0 >= 0 / 0", "true"}, ScriptCase{"return -0.0 < 0", "true"},
+        ScriptCase{"return 'a' < 'b'", "true"}, ScriptCase{"return 'B' < 'a'", "true"},
+        // Integer wrap-around without undefined behaviour
+        ScriptCase{"return 9223372036854775807 + 1", "-9223372036854775808"},
+        ScriptCase{"x = -9223372036854775807 - 1 return -x", "-9223372036854775808"},
+        ScriptCase{"x = -9223372036854775807 - 1 return x % -1", "0"},
+        ScriptCase{"x = -9223372036854775807 - 1 return x % 7", "6"},
+        ScriptCase{"return math.abs(-9223372036854775807 - 1)", "-9223372036854775808"},
+        ScriptCase{"return 9223372036854775807 * 2", "-2"},
+        ScriptCase{"return 3 ^ 50", "6048575297968530377"},
+        // Functions and returns
+        ScriptCase{"function f(c) if c then return 1 end return 2 end return f(true) .. f(false)", "12"},
+        ScriptCase{"function f() for i = 1, 10 do if i == 3 then return i end end return 0 end return f()",
+                   "3"},
+        ScriptCase{"if true then return 7 end return 8", "7"},
+        ScriptCase{"function f() y = 5 end f() return y", "5"}, ScriptCase{"local a, b = 1 return b", "nil"},
+        ScriptCase{
+            "function mk() local n = 0 return function() n = n + 1 return n end end c = mk() c() return c()",
+            "2"},
+        ScriptCase{"function f(a, a) return a end return f(1, 2)", "2"},
+        ScriptCase{"function f(a) return a end return f()", "nil"},
+        ScriptCase{"function f(...) return ... end return f(7)", "7"},
+        ScriptCase{"function f(...) return ... end return type(f(1, 2))", "userdata"},
+        ScriptCase{"function f(...) return ... end x = f(1, 2) return x .. ''", "[1, 2]"},
+        ScriptCase{"function f(...) if true then return ... end end return f(3)", "3"},
+        ScriptCase{"f = function(...) return ... end return f(4)", "4"},
+        ScriptCase{"function f(a, ...) return a, ... end return f(1, 2, 3) .. ''", "[1, 2, 3]"},
+        ScriptCase{"local function f(n) if n == 0 then return 0 end return n + f(n - 1) end return f(150)",
+                   "11325"},
+        ScriptCase{"print = 3 return print", "3"},
+        // Loops
+        ScriptCase{"for i = 1, 3 do local x = i end return 1", "1"},
+        ScriptCase{"n = 0 for i = 1, 3 do n = n + 1 end return n", "3"},
+        ScriptCase{"n = 0 for i = 3, 1, -1 do n = n + 1 end return n", "3"},
+        ScriptCase{"n = 0 for i = 1, 0 / 0 do n = n + 1 end return n", "0"},
+        ScriptCase{"n = 0 for i = 1, 2, 0.5 do n = n + 1 end return n", "3"},
+        ScriptCase{"n = 0 for i = 9223372036854775806, 9223372036854775807 do n = n + 1 end return n", "2"},
+        ScriptCase{
+            "n = 0 for i = -9223372036854775807, -9223372036854775807 - 1, -1 do n = n + 1 end return n",
+            "2"},
+        ScriptCase{"for i = 1, 3 do x = i end", "3"}, ScriptCase{"i = 0 while i < 3 do i = i + 1 end", "3"},
+        ScriptCase{"i = 0 repeat i = i + 1 until i == 4", "4"},
+        ScriptCase{"i = 0 while true do i = i + 1 if i == 5 then break end end return i", "5"},
+        ScriptCase{"function g() break end n = 0 while true do n = n + 1 g() end return n", "1"},
+        ScriptCase{"t = {1} n = 0 for k, v in pairs(t) do n = n + 1 if n < 3 then rawset(t, n + 1, n) end "
+                   "end return n",
+                   "3"},
+        ScriptCase{"n = 0 for i, v in ipairs({a = 1, 'x'}) do n = n + 1 end return n", "0"},
+        ScriptCase{"t = {a = 1, 'x'} return rawget(t, 2)", "x"},
+        ScriptCase{"it = pairs({1, 2, 3}) n = 0 for k in it do n = n + k break end for k in it do n = n + 10 "
+                   "* k end "
+                   "return n",
+                   "51"},
+        ScriptCase{"s = 0 for i, v in ipairs({5, 6, 7}) do s = s + i * v end return s", "38"},
+        // Tables holding themselves
+        ScriptCase{"t = {} rawset(t, 'self', t) return t .. ''", "{self: {...}}"},
+        ScriptCase{"t = {} rawset(t, 'self', t) s = {} rawset(s, 'self', s) return t == s", "true"},
+        ScriptCase{"t = {} rawset(t, 'self', t) return tostring(t) == tostring(t)", "true"},
+        ScriptCase{"t = {} rawset(t, t, 1) return rawget(t, t)", "1"},
+        ScriptCase{"t = {} rawset(t, 'k', nil) return #t", "1"},
+        ScriptCase{"t = {} rawset(t, 'k', nil) return t == {}", "true"},
+        ScriptCase{"t = {x = 1} u = {x = 1} return tostring(t) == tostring(u)", "true"},
+        ScriptCase{"return next({}) == nil", "false"}));
+
+struct FailureCase {
+    const char *source;
+    const char *failure;
+};
+
+class ScriptFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ScriptFailure, EndsWithFailure) {
+    EXPECT_EQ(failureOf(QString::fromUtf8(GetParam().source)).toStdString(), GetParam().failure)
+        << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Semantics, ScriptFailure,
+    ::testing::Values(
+        FailureCase{"return zzz", "EvaluationException: reference to unknown key: zzz"},
+        FailureCase{"local x = 1 local x = 2", "Invalid argument(s): Cannot override local scope \"x\"."},
+        FailureCase{"function f(a) local a = 1 end f(1)",
+                    "Invalid argument(s): Cannot override local scope \"a\"."},
+        FailureCase{"repeat local done = true until done",
+                    "EvaluationException: reference to unknown key: done"},
+        FailureCase{
+            "return ...",
+            "EvaluationException: Variadic arguments (...) can only be used inside variadic functions"},
+        FailureCase{
+            "function f() return ... end f()",
+            "EvaluationException: Variadic arguments (...) can only be used inside variadic functions"},
+        FailureCase{"x = 1 x()", "EvaluationException: Function \"x\" is not implemented"},
+        FailureCase{"t = {} t.f()", "EvaluationException: Cannot call field access result: null"},
+        FailureCase{"y = (1)(2)", "EvaluationException: Cannot call expression result: 1"},
+        FailureCase{"x = 1 return x.y", "EvaluationException: Cannot access field on non-table value: 1"},
+        FailureCase{"x = 'a' x.y()", "EvaluationException: Cannot access field on non-table value: a"},
+        FailureCase{"x = true return x[1]", "EvaluationException: Cannot index non-table value: true"},
+        FailureCase{"return #5", "EvaluationException: attempt to get length of a int"},
+        FailureCase{"return #5.5", "EvaluationException: attempt to get length of a double"},
+        FailureCase{"return #true", "EvaluationException: attempt to get length of a bool"},
+        FailureCase{"return #nil", "EvaluationException: attempt to get length of a Null"},
+        FailureCase{"for k in 1, 2 do end",
+                    "EvaluationException: For-in loops currently support only single iterator expression"},
+        FailureCase{"for k in {} do end",
+                    "EvaluationException: For-in loop requires an iterator (use pairs() or ipairs())"},
+        FailureCase{"for i = 1, 3, 0 do end", "EvaluationException: 'for' step is zero"},
+        FailureCase{"for i = 'a', 3 do end", "TypeError: 'for' initial value must be a number"},
+        FailureCase{"return 1 + 'a'", "TypeError: attempt to perform arithmetic on a string value"},
+        FailureCase{"return -nil", "TypeError: attempt to perform arithmetic on a nil value"},
+        FailureCase{"return 1 < 'a'", "TypeError: attempt to compare number with string"},
+        FailureCase{"return {} < 1", "TypeError: attempt to compare a table value"},
+        FailureCase{"return 1 % 0", "ArithmeticError: integer division by zero"},
+        FailureCase{"break", "EvaluationException: break outside of a loop"},
+        FailureCase{"function g() break end g()", "EvaluationException: break outside of a loop"},
+        FailureCase{"function f(n) return f(n + 1) end return f(1)", "EvaluationException: stack overflow"},
+        FailureCase{"function f(n) return 1 + f(n + 1) end return f(1)",
+                    "EvaluationException: stack overflow"},
+        FailureCase{"t = {} for i = 1, 300 do t = {t} end return t .. ''",
+                    "EvaluationException: stack overflow"}));
+
+TEST(ScriptOutput, PrintWritesScriptTextsJoinedByTabs) {
+    const auto r = run(QStringLiteral("print(1, 'a', true, nil, 5.0, 0.5) print() print(math.huge)"));
+    EXPECT_EQ(r.printed, QStringLiteral("1\ta\ttrue\tnil\t5\t0.5\n\nInfinity\n"));
+}
+
+TEST(ScriptOutput, FailureKeepsLinesAlreadyPrinted) {
+    LuaEnv env = LuaEnv::withStdlib();
+    const Block block = parse(QStringLiteral("print('before') return zzz"));
+    EXPECT_THROW(evaluate(block, env), EvaluationException);
+    EXPECT_EQ(env.output->buffer, QStringLiteral("before\n"));
+}
+
+TEST(ScriptGlobals, FactsAreGlobalsAndTheCallersMapStaysUnchanged) {
+    QHash<QString, Value> facts{{QStringLiteral("ram"), Value(16)},
+                                {QStringLiteral("cpu"), Value(QStringLiteral("Ryzen"))},
+                                {QStringLiteral("math"), Value(1)}};
+    LuaEnv env = LuaEnv::withStdlib(facts);
+    const Block block = parse(QStringLiteral("ram = ram * 2 return cpu .. ram .. type(math)"));
+    EXPECT_EQ(scriptText(evaluate(block, env)), QStringLiteral("Ryzen32table"));
+    EXPECT_EQ(facts.value(QStringLiteral("ram")).asInteger(), 16);
+    EXPECT_EQ(scriptText(evaluate(block, env)), QStringLiteral("Ryzen32table"));
+}
+
+TEST(ScriptGlobals, RawsetReachesTablesTheCallerPassedIn) {
+    auto table = TableInstance::make();
+    LuaEnv env = LuaEnv::withStdlib({{QStringLiteral("t"), Value(table)}});
+    evaluate(parse(QStringLiteral("rawset(t, 'k', 'v')")), env);
+    EXPECT_EQ(table->get(Value(QStringLiteral("k"))).asString(), QStringLiteral("v"));
+}
+
+TEST(ScriptGlobals, EveryEnvironmentHasItsOwnLibraryTables) {
+    const Block block =
+        parse(QStringLiteral("x = rawget(string, 'mark') rawset(string, 'mark', 1) return x"));
+    LuaEnv first = LuaEnv::withStdlib();
+    evaluate(block, first);
+    LuaEnv second = LuaEnv::withStdlib();
+    EXPECT_EQ(scriptText(evaluate(block, second)), QStringLiteral("nil"));
+}
+
+TEST(ScriptTree, OneTreeServesManyRuns) {
+    const Block block = parse(QStringLiteral("local n = 0 for i = 1, k do n = n + i end return n"));
+    for (int k = 1; k <= 3; ++k) {
+        LuaEnv env = LuaEnv::withStdlib({{QStringLiteral("k"), Value(k)}});
+        EXPECT_EQ(evaluate(block, env).asInteger(), k * (k + 1) / 2);
+    }
+}
+
+TEST(ScriptValues, ResultsOutliveTheirRunAndCyclesAreCollected) {
+    const std::size_t before = trackedObjectCount();
+    Value kept;
+    {
+        LuaEnv env = LuaEnv::withStdlib();
+        kept = evaluate(
+            parse(QStringLiteral("function f() return f end t = {f} rawset(t, 't', t) "
+                                 "for i = 1, 100 do local u = {} rawset(u, 'u', u) end return {1, 2}")),
+            env);
+    }
+    EXPECT_EQ(plainText(kept), QStringLiteral("{1: 1, 2: 2}"));
+    kept = Value();
+    EXPECT_EQ(trackedObjectCount(), before);
+}
+
+TEST(ScriptValues, DeeplyNestedTablesAreReleasedWithoutRecursion) {
+    LuaEnv env = LuaEnv::withStdlib();
+    EXPECT_NO_THROW(evaluate(parse(QStringLiteral("t = {} for i = 1, 200000 do t = {t} end return 1")), env));
+}
+
+} // namespace
