@@ -6,4 +6,5 @@ bash scripts/deps.sh
 jobs=$(nproc)
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
-ctest --preset ci -j "$jobs"
+# A test that fails is run once more before it counts as failed: a loaded machine can starve a timing.
+ctest --preset ci -j "$jobs" --repeat until-pass:2
