@@ -1,20 +1,60 @@
-#include <QApplication>
-#include <QMainWindow>
-#include <QPalette>
+#include "controllers/hardware_inventory_controller.h"
+#include "features/shell/vyn_core_app.h"
 
-int main(int argc, char **argv)
-{
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+// Off by default. With VYN_REPORT_STATE=1 the program writes one line on standard output after its first
+// frame
+// ("vyn-core: first-frame") and at every change of the hardware scan state ("vyn-core: scan success"), so the
+// tests that start the real program can follow it; VYN_AUTOMATIC_UPDATE_CHECK=0 leaves the automatic update
+// check out, so those tests never reach the release feed.
+void reportLine(const QByteArray &line) {
+    const QByteArray text = QByteArray("vyn-core: ") + line + "\n";
+    std::fputs(text.constData(), stdout);
+    std::fflush(stdout);
+}
+
+QByteArray scanStateName(vyn::HardwareScanState state) {
+    switch (state) {
+    case vyn::HardwareScanState::idle:
+        return "idle";
+    case vyn::HardwareScanState::scanning:
+        return "scanning";
+    case vyn::HardwareScanState::success:
+        return "success";
+    case vyn::HardwareScanState::error:
+        return "error";
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYN Core"));
     QApplication::setApplicationVersion(QStringLiteral(VYN_VERSION));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("VYN Core"));
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF090B0E));
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    window.resize(1380, 860);
-    window.show();
+    // The arguments after the program's own path.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const vyn::VynCoreApp application(vyn::StorePriceService(), vyn::readStartFlags(arguments));
+    vyn::VynCoreShellOptions options;
+    options.automaticUpdateCheck = qEnvironmentVariable("VYN_AUTOMATIC_UPDATE_CHECK") != QLatin1String("0");
+    const std::unique_ptr<vyn::VynCoreShell> window = application.build(app, options);
+
+    if (qEnvironmentVariable("VYN_REPORT_STATE") == QLatin1String("1")) {
+        auto &inventory = vyn::HardwareInventoryController::instance();
+        QObject::connect(&inventory, &vyn::HardwareInventoryController::changed, &app,
+                         [&inventory] { reportLine("scan " + scanStateName(inventory.state())); });
+        QObject::connect(window.get(), &vyn::VynCoreShell::firstFrameActionRan, &app,
+                         [] { reportLine("first-frame"); });
+    }
+
+    window->resize(1380, 860);
+    window->show();
     return app.exec();
 }

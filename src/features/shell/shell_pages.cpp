@@ -1,0 +1,82 @@
+#include "features/shell/shell_pages.h"
+
+#include "features/shell/shell_destinations.h"
+#include "features/shell/shell_placeholder_page.h"
+
+#include <QPointer>
+
+namespace vyn {
+
+namespace {
+
+qint64 milliseconds(std::chrono::seconds value) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(value).count();
+}
+
+// A placeholder screen; the ones told whether they are shown get a setter.
+ShellPage placeholder(int index, QVariantMap values) {
+    auto *page = new ShellPlaceholderPage(index, std::move(values));
+    ShellPage built{page, {}};
+    if (page->constructorValues().contains(QStringLiteral("isActive"))) {
+        QPointer<ShellPlaceholderPage> guard(page);
+        built.setActive = [guard](bool active) {
+            if (guard)
+                guard->setActive(active);
+        };
+    }
+    return built;
+}
+
+QVariantMap storeValues(const ShellPageContext &context) {
+    return {{QStringLiteral("storePriceService"), context.storePriceService != nullptr}};
+}
+
+} // namespace
+
+ShellPage buildShellPage(int index, const ShellPageContext &context) {
+    using T = ShellServiceTimeouts;
+    const auto isActive = [&](int i) {
+        return context.selectedIndex == i;
+    };
+    switch (index) {
+    case destination::dashboard:
+    case destination::cleanup:
+    case destination::compare:
+    case destination::games:
+        return placeholder(index, {});
+    case destination::upgrades: {
+        QVariantMap values = storeValues(context);
+        values.insert(QStringLiteral("isActive"), isActive(index));
+        return placeholder(index, values);
+    }
+    case destination::pcBuilder:
+    case destination::market:
+        return placeholder(index, storeValues(context));
+    case destination::stress:
+        return placeholder(index, {{QStringLiteral("isActive"), isActive(index)}});
+    case destination::systemIntegrity:
+        return placeholder(
+            index, {{QStringLiteral("service.scanTimeout"), milliseconds(T::integrityScan)},
+                    {QStringLiteral("service.repairTimeout"), milliseconds(T::integrityRepair)},
+                    {QStringLiteral("reportService"), true},
+                    {QStringLiteral("showGeneralDiagnostic"), context.openGeneralDiagnostic},
+                    {QStringLiteral("autoStartGeneralDiagnostic"), context.autoStartGeneralDiagnostic},
+                    {QStringLiteral("autoStartRepair"), context.autoStartSystemRepair}});
+    case destination::drivers:
+        return placeholder(index, {{QStringLiteral("service.timeout"), milliseconds(T::driverDiagnostics)}});
+    case destination::technicalCenter: {
+        ShellPage page = placeholder(
+            index, {{QStringLiteral("isActive"), isActive(index)},
+                    {QStringLiteral("machineService.timeout"), milliseconds(T::machineInformation)},
+                    {QStringLiteral("monitorService.processTimeout"), milliseconds(T::telemetryProcess)},
+                    {QStringLiteral("toolkitService.scanTimeout"), milliseconds(T::toolkitScan)},
+                    {QStringLiteral("toolkitService.longTimeout"), milliseconds(T::toolkitLong)}});
+        static_cast<ShellPlaceholderPage *>(page.screen)->setOnOpenStress(context.openStress);
+        return page;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace vyn

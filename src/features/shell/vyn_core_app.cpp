@@ -1,0 +1,52 @@
+#include "features/shell/vyn_core_app.h"
+
+#include "theme/vyn_theme.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QWidget>
+
+#include <utility>
+
+namespace vyn {
+
+QString openGeneralDiagnosticFlag() {
+    return QStringLiteral("--open-general-diagnostic");
+}
+
+QString openSystemRepairFlag() {
+    return QStringLiteral("--open-system-repair");
+}
+
+VynStartFlags readStartFlags(const QStringList &arguments) {
+    const bool general = arguments.contains(openGeneralDiagnosticFlag(), Qt::CaseSensitive);
+    const bool repair = arguments.contains(openSystemRepairFlag(), Qt::CaseSensitive);
+    return {general, general, repair, repair};
+}
+
+VynCoreApp::VynCoreApp(StorePriceService storePriceService, bool openGeneralDiagnostic,
+                       bool autoStartGeneralDiagnostic, bool openSystemRepair, bool autoStartSystemRepair)
+    : storePriceService_(std::move(storePriceService))
+    , flags_{openGeneralDiagnostic, autoStartGeneralDiagnostic, openSystemRepair, autoStartSystemRepair} {}
+
+VynCoreApp::VynCoreApp(StorePriceService storePriceService, const VynStartFlags &flags)
+    : storePriceService_(std::move(storePriceService))
+    , flags_(flags) {}
+
+QString VynCoreApp::windowTitle() {
+    return QStringLiteral("VYN Core");
+}
+
+std::unique_ptr<VynCoreShell> VynCoreApp::build(QApplication &application,
+                                                VynCoreShellOptions shellOptions) const {
+    VynTheme::dark().apply(application);
+    // The program's texts are its own; numbers and dates never follow the system's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto shell = std::make_unique<VynCoreShell>(storePriceService_, flags_.openGeneralDiagnostic,
+                                                flags_.autoStartGeneralDiagnostic, flags_.openSystemRepair,
+                                                flags_.autoStartSystemRepair, std::move(shellOptions));
+    shell->setWindowTitle(windowTitle());
+    return shell;
+}
+
+} // namespace vyn

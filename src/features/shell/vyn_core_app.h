@@ -1,0 +1,57 @@
+#pragma once
+
+#include "features/shell/vyn_core_shell.h"
+#include "services/store_price_service.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QApplication;
+class QWidget;
+
+namespace vyn {
+
+// The start-up choices read from the command line.
+struct VynStartFlags {
+    bool openGeneralDiagnostic = false;
+    bool autoStartGeneralDiagnostic = false;
+    bool openSystemRepair = false;
+    bool autoStartSystemRepair = false;
+
+    bool operator==(const VynStartFlags &) const = default;
+};
+
+// "--open-general-diagnostic" and "--open-system-repair".
+QString openGeneralDiagnosticFlag();
+QString openSystemRepairFlag();
+
+// Reads the flags from the program's arguments, without the program's own path. A flag counts only when one
+// argument equals it exactly: letter case, prefixes and values after "=" are not recognised, the order does
+// not matter.
+VynStartFlags readStartFlags(const QStringList &arguments);
+
+// The application object: the window titled "VYN Core" under the dark theme, with the navigation shell as
+// its only screen.
+class VynCoreApp {
+public:
+    VynCoreApp(StorePriceService storePriceService, bool openGeneralDiagnostic,
+               bool autoStartGeneralDiagnostic, bool openSystemRepair, bool autoStartSystemRepair);
+    VynCoreApp(StorePriceService storePriceService, const VynStartFlags &flags);
+
+    static QString windowTitle();
+
+    // Applies the theme and the locale to the application and builds the window (not yet shown): the shell
+    // itself, titled "VYN Core".
+    std::unique_ptr<VynCoreShell> build(QApplication &application,
+                                        VynCoreShellOptions shellOptions = {}) const;
+
+    const VynStartFlags &flags() const { return flags_; }
+
+private:
+    StorePriceService storePriceService_;
+    VynStartFlags flags_;
+};
+
+} // namespace vyn

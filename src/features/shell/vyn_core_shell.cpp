@@ -1,0 +1,414 @@
+#include "features/shell/vyn_core_shell.h"
+
+#include "controllers/cleanup_controller.h"
+#include "controllers/hardware_inventory_controller.h"
+#include "features/shell/shell_destinations.h"
+#include "features/shell/shell_navigation.h"
+#include "features/shell/shell_top_bar.h"
+#include "theme/vyn_theme.h"
+#include "widgets/vyn_notification.h"
+#include "widgets/vyn_warm_text_scope.h"
+#include "widgets/vyn_workspace_backdrop.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <utility>
+
+namespace vyn {
+
+// The page area: the workspace backdrop with the one page stack over it, which fades and slides in from
+// 1.8 % of its width to the right whenever another page is selected.
+class ShellPageArea : public QWidget {
+public:
+    static constexpr double slideOffset = 0.018;
+
+    ShellPageArea(QStackedWidget *stack, std::chrono::milliseconds transition, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , backdrop_(new VynWorkspaceBackdrop(this))
+        , stack_(stack)
+        , animation_(new QVariantAnimation(this)) {
+        stack_->setParent(this);
+        animation_->setDuration(static_cast<int>(transition.count()));
+        animation_->setStartValue(0.0);
+        animation_->setEndValue(1.0);
+        animation_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(animation_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { apply(value.toDouble()); });
+        connect(animation_, &QVariantAnimation::finished, this, [this] { apply(1.0); });
+    }
+
+    // Runs the transition from 0 (the page just selected is transparent and shifted) to 1.
+    void runTransition() {
+        animation_->stop();
+        if (animation_->duration() <= 0) {
+            apply(1.0);
+            return;
+        }
+        apply(0.0);
+        animation_->start();
+    }
+
+    double value() const { return value_; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override {
+        backdrop_->setGeometry(rect());
+        place();
+    }
+
+private:
+    void apply(double value) {
+        value_ = value;
+        if (value >= 1.0) {
+            stack_->setGraphicsEffect(nullptr);
+            effect_ = nullptr;
+        } else {
+            if (!effect_) {
+                effect_ = new QGraphicsOpacityEffect(stack_);
+                stack_->setGraphicsEffect(effect_);
+            }
+            effect_->setOpacity(value);
+        }
+        place();
+    }
+
+    void place() {
+        const int offset = static_cast<int>(std::lround((1.0 - value_) * slideOffset * width()));
+        stack_->setGeometry(offset, 0, width(), height());
+    }
+
+    VynWorkspaceBackdrop *backdrop_;
+    QStackedWidget *stack_;
+    QVariantAnimation *animation_;
+    QGraphicsOpacityEffect *effect_ = nullptr;
+    double value_ = 1.0;
+};
+
+namespace {
+
+// Holds the boot screen over the whole window and fades it.
+class StartupLayer : public QWidget {
+public:
+    StartupLayer(QWidget *screen, QWidget *parent)
+        : QWidget(parent)
+        , screen_(screen) {
+        setObjectName(QStringLiteral("shell-startup-layer"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+    }
+    QWidget *screen() const { return screen_; }
+
+private:
+    QWidget *screen_;
+};
+
+// Until the animated boot screen is part of the program: a dark cover with the skip button.
+QWidget *plainStartupScreen(std::function<void()> onSkip) {
+    auto *cover = new QWidget;
+    cover->setObjectName(QStringLiteral("vyn-startup-intro"));
+    cover->setAutoFillBackground(true);
+    QPalette palette = cover->palette();
+    palette.setColor(QPalette::Window, VynTheme::color(VynTheme::background));
+    cover->setPalette(palette);
+    auto *layout = new QVBoxLayout(cover);
+    layout->addStretch(1);
+    auto *skip = new QPushButton(QStringLiteral("CONTINUAR EM SEGUNDO PLANO"));
+    skip->setObjectName(QStringLiteral("skip-startup-intro"));
+    VynTheme::setButtonKind(skip, VynButtonKind::text);
+    QObject::connect(skip, &QPushButton::clicked, cover, [onSkip] { onSkip(); });
+    layout->addWidget(skip, 0, Qt::AlignRight);
+    return cover;
+}
+
+QTimer *singleShotTimer(QObject *parent, std::chrono::milliseconds interval) {
+    auto *timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(interval);
+    return timer;
+}
+
+} // namespace
+
+VynCoreShell::VynCoreShell(StorePriceService storePriceService, bool openGeneralDiagnostic,
+                           bool autoStartGeneralDiagnostic, bool openSystemRepair, bool autoStartSystemRepair,
+                           VynCoreShellOptions options, QWidget *parent)
+    : QWidget(parent)
+    , storePriceService_(std::move(storePriceService))
+    , openGeneralDiagnostic_(openGeneralDiagnostic)
+    , autoStartGeneralDiagnostic_(autoStartGeneralDiagnostic)
+    , openSystemRepair_(openSystemRepair)
+    , autoStartSystemRepair_(autoStartSystemRepair)
+    , options_(std::move(options))
+    , inventory_(options_.inventory ? *options_.inventory : HardwareInventoryController::instance())
+    , cleanup_(options_.cleanup ? *options_.cleanup : CleanupController::instance()) {
+    setObjectName(QStringLiteral("vyn-core-shell"));
+    setMinimumSize(360, 420);
+
+    // 1. Either open flag starts on the integrity screen.
+    selectedIndex_ =
+        (openGeneralDiagnostic_ || openSystemRepair_) ? destination::systemIntegrity : destination::dashboard;
+
+    // 3. The boot screen, only without open flags.
+    startupVisible_ = !(openGeneralDiagnostic_ || openSystemRepair_);
+    if (startupVisible_) {
+        startupListener_ = connect(&inventory_, &HardwareInventoryController::changed, this,
+                                   &VynCoreShell::handleStartupState);
+        startupMinimumTimer_ = singleShotTimer(this, options_.startupMinimum);
+        connect(startupMinimumTimer_, &QTimer::timeout, this, [this] {
+            startupMinimumElapsed_ = true;
+            handleStartupState();
+        });
+        startupMaximumTimer_ = singleShotTimer(this, options_.startupMaximum);
+        connect(startupMaximumTimer_, &QTimer::timeout, this, &VynCoreShell::dismissStartup);
+        startupMinimumTimer_->start();
+        startupMaximumTimer_->start();
+    }
+
+    buildPages();
+
+    if (startupVisible_) {
+        const auto skip = [guard = QPointer<VynCoreShell>(this)] {
+            if (guard)
+                guard->dismissStartup();
+        };
+        QWidget *screen = options_.startupScreen ? options_.startupScreen(skip) : plainStartupScreen(skip);
+        auto *layer = new StartupLayer(screen, this);
+        startup_ = layer;
+        placeStartup();
+        layer->raise();
+    }
+}
+
+VynCoreShell::~VynCoreShell() {
+    disconnect(startupListener_);
+    for (QTimer *timer : {startupMinimumTimer_, startupMaximumTimer_, startupRemovalTimer_})
+        if (timer)
+            timer->stop();
+    if (firstFrameWatched_)
+        qApp->removeEventFilter(this);
+}
+
+void VynCoreShell::buildPages() {
+    const QList<ShellDestination> &destinations = shellDestinations();
+
+    stack_ = new QStackedWidget;
+    stack_->setObjectName(QStringLiteral("shell-page-stack"));
+    ShellPageContext context;
+    context.storePriceService = &storePriceService_;
+    context.openGeneralDiagnostic = openGeneralDiagnostic_;
+    context.autoStartGeneralDiagnostic = autoStartGeneralDiagnostic_;
+    context.autoStartSystemRepair = autoStartSystemRepair_;
+    context.selectedIndex = selectedIndex_;
+    context.openStress = [guard = QPointer<VynCoreShell>(this)] {
+        if (guard)
+            guard->goTo(destination::stress);
+    };
+    for (int index = 0; index < destinations.size(); ++index) {
+        ShellPage built = buildShellPage(index, context);
+        QWidget *page = built.screen;
+        if (destinations[index].warmTextScope)
+            page = new VynWarmTextScope(built.screen);
+        screens_.append(built.screen);
+        pages_.append(page);
+        activeSetters_[index] = std::move(built.setActive);
+        stack_->addWidget(page);
+    }
+    stack_->setCurrentIndex(selectedIndex_);
+
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("shell-content"));
+    auto *column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    topBar_ = new ShellTopBar(inventory_);
+    topBar_->setTitle(destinations[selectedIndex_].label);
+    column->addWidget(topBar_);
+    pageArea_ = new ShellPageArea(stack_, options_.pageTransition);
+    column->addWidget(pageArea_, 1);
+
+    const auto select = [guard = QPointer<VynCoreShell>(this)](int index) {
+        if (guard)
+            guard->goTo(index);
+    };
+    sidebar_ = new ShellSidebar(
+        destinations, inventory_, select, [this] { showSettingsNotice(); }, this);
+    sidebar_->setSelectedIndex(selectedIndex_);
+    bottomNav_ = new ShellBottomNav(destinations, select, this);
+    bottomNav_->setSelectedIndex(selectedIndex_);
+    applyLayout(width());
+}
+
+VynCoreShell::Layout VynCoreShell::layoutForWidth(int width) {
+    if (width < railFrom)
+        return Layout::bottomBar;
+    return width < expandedRailFrom ? Layout::compactRail : Layout::expandedRail;
+}
+
+void VynCoreShell::applyLayout(int width) {
+    const Layout layout = layoutForWidth(width);
+    if (layout != layout_ || !layoutApplied_) {
+        layout_ = layout;
+        layoutApplied_ = true;
+        sidebar_->setVisible(layout != Layout::bottomBar);
+        bottomNav_->setVisible(layout == Layout::bottomBar);
+        if (layout != Layout::bottomBar)
+            sidebar_->setExpanded(layout == Layout::expandedRail);
+    }
+    // The same content column, with its one page stack, sits beside the rail or above the bottom bar.
+    const int h = height();
+    switch (layout_) {
+    case Layout::bottomBar:
+        content_->setGeometry(0, 0, width, std::max(0, h - ShellBottomNav::barHeight));
+        bottomNav_->setGeometry(0, h - ShellBottomNav::barHeight, width, ShellBottomNav::barHeight);
+        break;
+    case Layout::compactRail:
+    case Layout::expandedRail: {
+        const int rail =
+            layout_ == Layout::expandedRail ? ShellSidebar::expandedWidth : ShellSidebar::compactWidth;
+        sidebar_->setGeometry(0, 0, rail, h);
+        content_->setGeometry(rail, 0, std::max(0, width - rail), h);
+        break;
+    }
+    }
+}
+
+void VynCoreShell::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    applyLayout(event->size().width());
+    placeStartup();
+}
+
+void VynCoreShell::placeStartup() {
+    if (startup_)
+        startup_->setGeometry(rect());
+}
+
+void VynCoreShell::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), VynTheme::color(VynTheme::background));
+}
+
+bool VynCoreShell::event(QEvent *event) {
+    if (event->type() == QEvent::Show && !firstFrameWatched_ && !firstFrameDone_) {
+        // The first paint of anything in the window marks the first frame; the action runs right after it.
+        firstFrameWatched_ = true;
+        qApp->installEventFilter(this);
+    }
+    return QWidget::event(event);
+}
+
+bool VynCoreShell::eventFilter(QObject *watched, QEvent *event) {
+    if (firstFrameWatched_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            firstFrameWatched_ = false;
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, &VynCoreShell::runFirstFrameAction);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VynCoreShell::runFirstFrameAction() {
+    if (firstFrameDone_)
+        return;
+    firstFrameDone_ = true;
+    // The first scans start without waiting; their controllers report how they end.
+    if (inventory_.state() == HardwareScanState::idle) {
+        inventory_.scan();
+        cleanup_.scan();
+    }
+    if (!startupVisible_)
+        startAutomaticUpdateCheck();
+    Q_EMIT firstFrameActionRan();
+}
+
+void VynCoreShell::handleStartupState() {
+    if (!startupVisible_ || !startupMinimumElapsed_)
+        return;
+    const HardwareScanState state = inventory_.state();
+    if (state == HardwareScanState::success || state == HardwareScanState::error)
+        dismissStartup();
+}
+
+void VynCoreShell::dismissStartup() {
+    if (!startupVisible_ || startupFading_ || !startup_)
+        return;
+    if (startupMinimumTimer_)
+        startupMinimumTimer_->stop();
+    if (startupMaximumTimer_)
+        startupMaximumTimer_->stop();
+    startupFading_ = true;
+    // While it fades, the pointer reaches the shell under it.
+    startup_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *effect = new QGraphicsOpacityEffect(startup_);
+    effect->setOpacity(1.0);
+    startup_->setGraphicsEffect(effect);
+    startupFadeAnimation_ = new QVariantAnimation(this);
+    startupFadeAnimation_->setDuration(static_cast<int>(options_.startupFade.count()));
+    startupFadeAnimation_->setStartValue(1.0);
+    startupFadeAnimation_->setEndValue(0.0);
+    startupFadeAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(startupFadeAnimation_, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+    startupFadeAnimation_->start(QAbstractAnimation::DeleteWhenStopped);
+    startupRemovalTimer_ = singleShotTimer(this, options_.startupRemoval);
+    connect(startupRemovalTimer_, &QTimer::timeout, this, &VynCoreShell::removeStartup);
+    startupRemovalTimer_->start();
+    Q_EMIT startupFadeStarted();
+}
+
+void VynCoreShell::removeStartup() {
+    disconnect(startupListener_);
+    startupVisible_ = false;
+    if (startup_) {
+        startup_->hide();
+        startup_->deleteLater();
+        startup_ = nullptr;
+    }
+    Q_EMIT startupRemoved();
+    startAutomaticUpdateCheck();
+}
+
+void VynCoreShell::startAutomaticUpdateCheck() {
+    if (automaticUpdateCheckStarted_ || !options_.automaticUpdateCheck)
+        return;
+    automaticUpdateCheckStarted_ = true;
+    Q_EMIT automaticUpdateCheckStarted();
+}
+
+void VynCoreShell::goTo(int index) {
+    if (index == selectedIndex_ || index < 0 || index >= pages_.size())
+        return;
+    selectedIndex_ = index;
+    stack_->setCurrentIndex(index);
+    topBar_->setTitle(shellDestinations().at(index).label);
+    sidebar_->setSelectedIndex(index);
+    bottomNav_->setSelectedIndex(index);
+    for (int i = 0; i < destination::count; ++i)
+        if (activeSetters_[i])
+            activeSetters_[i](i == index);
+    pageArea_->runTransition();
+}
+
+double VynCoreShell::pageTransitionValue() const {
+    return pageArea_->value();
+}
+
+void VynCoreShell::showSettingsNotice() {
+    VynNotificationHost::of(this)->showMessage(
+        QStringLiteral("Configurações serão adicionadas na próxima etapa."));
+}
+
+} // namespace vyn

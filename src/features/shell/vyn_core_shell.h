@@ -1,0 +1,149 @@
+#pragma once
+
+#include "features/shell/shell_destinations.h"
+#include "features/shell/shell_pages.h"
+#include "services/store_price_service.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QStackedWidget;
+class QTimer;
+class QVariantAnimation;
+
+namespace vyn {
+
+class CleanupController;
+class HardwareInventoryController;
+class ShellBottomNav;
+class ShellPageArea;
+class ShellSidebar;
+class ShellTopBar;
+
+// What the shell works with besides its five values. The defaults are the program's; tests shorten the
+// durations and replace every collaborator whose work leaves the process.
+struct VynCoreShellOptions {
+    std::chrono::milliseconds startupMinimum{2400};  // the boot screen stays at least this long
+    std::chrono::milliseconds startupMaximum{11000}; // and closes after this at the latest
+    std::chrono::milliseconds startupFade{420};      // its fade-out
+    std::chrono::milliseconds startupRemoval{430};   // its removal after the fade started
+    std::chrono::milliseconds pageTransition{260};   // the fade and slide of a newly selected page
+    // The process-wide controllers when null.
+    HardwareInventoryController *inventory = nullptr;
+    CleanupController *cleanup = nullptr;
+    // The boot screen over the window, given the skip action; the program's VynStartupIntro when empty.
+    std::function<QWidget *(std::function<void()> onSkip)> startupScreen;
+    // False leaves out the automatic update check of each run (tests of the real program).
+    bool automaticUpdateCheck = true;
+};
+
+// The frame of the program's only window: the eleven screens kept alive with one shown, side navigation on
+// wide windows and bottom navigation on narrow ones, the top bar, and the boot screen over everything while
+// the first hardware scan runs.
+class VynCoreShell : public QWidget {
+    Q_OBJECT
+
+public:
+    // Width from which the side navigation replaces the bottom one, and from which it is expanded.
+    static constexpr int railFrom = 760;
+    static constexpr int expandedRailFrom = 1120;
+
+    enum class Layout { bottomBar, compactRail, expandedRail };
+
+    VynCoreShell(StorePriceService storePriceService, bool openGeneralDiagnostic,
+                 bool autoStartGeneralDiagnostic, bool openSystemRepair, bool autoStartSystemRepair,
+                 VynCoreShellOptions options = {}, QWidget *parent = nullptr);
+    ~VynCoreShell() override;
+
+    int selectedIndex() const { return selectedIndex_; }
+    // Selects a destination; selecting the shown one again does nothing.
+    void goTo(int index);
+
+    Layout currentLayout() const { return layout_; }
+    static Layout layoutForWidth(int width);
+
+    // The eleven screens, by destination number (the wrapper when the table wraps it in a warm-text scope).
+    QWidget *page(int index) const { return pages_.at(index); }
+    // The screen itself.
+    QWidget *screen(int index) const { return screens_.at(index); }
+    QStackedWidget *pageStack() const { return stack_; }
+    ShellSidebar *sidebar() const { return sidebar_; }
+    ShellBottomNav *bottomNav() const { return bottomNav_; }
+    ShellTopBar *topBar() const { return topBar_; }
+
+    // The boot screen while it is in the window, else null.
+    QWidget *startupScreen() const { return startup_; }
+    bool isStartupVisible() const { return startupVisible_; }
+    bool isStartupFading() const { return startupFading_; }
+    bool hasFirstFrame() const { return firstFrameDone_; }
+    // Value of the page transition, 0 to 1 (1 when no transition runs).
+    double pageTransitionValue() const;
+
+Q_SIGNALS:
+    void firstFrameActionRan();
+    void startupFadeStarted();
+    void startupRemoved();
+    void automaticUpdateCheckStarted();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildPages();
+    void applyLayout(int width);
+    void runFirstFrameAction();
+    void handleStartupState();
+    void dismissStartup();
+    void removeStartup();
+    void startAutomaticUpdateCheck();
+    void showSettingsNotice();
+    void placeStartup();
+
+    StorePriceService storePriceService_;
+    bool openGeneralDiagnostic_;
+    bool autoStartGeneralDiagnostic_;
+    bool openSystemRepair_;
+    bool autoStartSystemRepair_;
+    VynCoreShellOptions options_;
+    HardwareInventoryController &inventory_;
+    CleanupController &cleanup_;
+
+    int selectedIndex_ = 0;
+    Layout layout_ = Layout::expandedRail;
+    bool layoutApplied_ = false;
+    QList<QWidget *> pages_;
+    QList<QWidget *> screens_;
+    std::array<std::function<void(bool)>, destination::count> activeSetters_;
+
+    QWidget *content_ = nullptr;
+    ShellTopBar *topBar_ = nullptr;
+    ShellPageArea *pageArea_ = nullptr;
+    QStackedWidget *stack_ = nullptr;
+    ShellSidebar *sidebar_ = nullptr;
+    ShellBottomNav *bottomNav_ = nullptr;
+
+    QPointer<QWidget> startup_;
+    bool startupVisible_ = false;
+    bool startupFading_ = false;
+    bool startupMinimumElapsed_ = false;
+    bool automaticUpdateCheckStarted_ = false;
+    QTimer *startupMinimumTimer_ = nullptr;
+    QTimer *startupMaximumTimer_ = nullptr;
+    QTimer *startupRemovalTimer_ = nullptr;
+    QVariantAnimation *startupFadeAnimation_ = nullptr;
+    QMetaObject::Connection startupListener_;
+
+    bool firstFrameWatched_ = false;
+    bool firstFrameDone_ = false;
+};
+
+} // namespace vyn

@@ -1,0 +1,84 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The real program under the offscreen platform, on the stand-in PowerShell's sample machine, with its own
+// home and temporary folders; the test reads the state lines it prints on request and ends it.
+class VynCoreProcess {
+public:
+    explicit VynCoreProcess(const QStringList &arguments = {}) {
+        const QString home = folder_.path();
+        for (const char *name : {"home", "temp", "local", "roaming", "cache"})
+            QDir(home).mkpath(QString::fromLatin1(name));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("VYN_POWERSHELL"), QStringLiteral(VYN_TOOLS_DIR "/vyn-powershell"));
+        environment.insert(QStringLiteral("VYN_REPORT_STATE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("VYN_AUTOMATIC_UPDATE_CHECK"), QStringLiteral("0"));
+        environment.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
+        environment.insert(QStringLiteral("USERPROFILE"), home + QStringLiteral("/home"));
+        environment.insert(QStringLiteral("TEMP"), home + QStringLiteral("/temp"));
+        environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/temp"));
+        environment.insert(QStringLiteral("LOCALAPPDATA"), home + QStringLiteral("/local"));
+        environment.insert(QStringLiteral("APPDATA"), home + QStringLiteral("/roaming"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        // Nothing it might try to reach leaves the machine.
+        environment.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:9"));
+        environment.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:9"));
+        process_.setProcessEnvironment(environment);
+        process_.setProgram(QStringLiteral(VYN_APP_PATH));
+        process_.setArguments(arguments);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput,
+                         [this] { output_ += QString::fromUtf8(process_.readAllStandardOutput()); });
+        process_.start();
+    }
+
+    ~VynCoreProcess() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    bool started() { return process_.waitForStarted(10000); }
+    bool waitForLine(const QString &line, int timeoutMs = 60000) {
+        return QTest::qWaitFor(
+                   [&] { return output_.split(QLatin1Char('\n')).contains(line) || !isRunning(); },
+                   timeoutMs) &&
+               output_.split(QLatin1Char('\n')).contains(line);
+    }
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+    QString output() const { return output_; }
+    QString errors() { return QString::fromUtf8(process_.readAllStandardError()); }
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    QString output_;
+};
+
+TEST(VynCoreProcessTest, OpensTheWindowAndScansTheStandInMachine) {
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral(VYN_TOOLS_DIR "/vyn-powershell")));
+    VynCoreProcess program;
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForLine(QStringLiteral("vyn-core: first-frame")))
+        << program.output().toStdString() << program.errors().toStdString();
+    EXPECT_TRUE(program.waitForLine(QStringLiteral("vyn-core: scan success")))
+        << program.output().toStdString() << program.errors().toStdString();
+    const QStringList lines = program.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // One scan, started by the first frame: scanning, then success.
+    EXPECT_EQ(
+        lines.filter(QStringLiteral("vyn-core: scan ")),
+        QStringList({QStringLiteral("vyn-core: scan scanning"), QStringLiteral("vyn-core: scan success")}));
+    EXPECT_TRUE(program.isRunning());
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+#include "features/shell/shell_navigation.h"
+#include "features/shell/shell_placeholder_page.h"
+#include "features/shell/shell_top_bar.h"
+#include "shell_test_rig.h"
+#include "theme/vyn_theme.h"
+#include "widgets/vyn_icons.h"
+#include "widgets/vyn_notification.h"
+#include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_warm_text_scope.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+using test::ShellRig;
+
+ShellPlaceholderPage *placeholderAt(VynCoreShell &shell, int index) {
+    return qobject_cast<ShellPlaceholderPage *>(shell.screen(index));
+}
+
+TEST(ShellDestinationsTest, ElevenEntriesWithTheirLabelsGroupsAndScopes) {
+    const QList<ShellDestination> &destinations = shellDestinations();
+    const QStringList labels{"Início", "Limpeza", "Upgrades",   "Montar PC", "Comparar",       "Jogos",
+                             "Preços", "Teste",   "Analisador", "Drivers",   "Central técnica"};
+    ASSERT_EQ(destinations.size(), 11);
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(destinations[i].label, labels[i]);
+        EXPECT_EQ(destinations[i].group,
+                  i < 7 ? ShellDestinationGroup::tools : ShellDestinationGroup::technician);
+        EXPECT_EQ(destinations[i].warmTextScope, i != 0) << i;
+        EXPECT_FALSE(vynIcon(destinations[i].icon).isNull()) << destinations[i].icon.toStdString();
+    }
+
+    ShellRig rig;
+    VynCoreShell &shell = rig.build();
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(VynWarmTextScope::enabled(shell.screen(i)), i != 0) << i;
+        EXPECT_EQ(shell.pageStack()->widget(i), shell.page(i));
+    }
+}
+
+struct WidthCase {
+    int width;
+    VynCoreShell::Layout layout;
+    int railWidth; // 0: bottom navigation
+};
+
+class ShellLayoutTest : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(ShellLayoutTest, PicksTheLayoutByWidthAndKeepsTheOnePageStack) {
+    const WidthCase c = GetParam();
+    ShellRig rig;
+    VynCoreShell &shell = rig.show();
+    QStackedWidget *stack = shell.pageStack();
+    QWidget *stackParent = stack->parentWidget();
+    QList<QWidget *> pages;
+    for (int i = 0; i < 11; ++i)
+        pages.append(shell.page(i));
+    shell.goTo(3);
+
+    shell.resize(c.width, 700);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shell.width() == c.width && shell.currentLayout() == c.layout; }, 2000));
+    EXPECT_EQ(shell.sidebar()->isVisible(), c.railWidth > 0);
+    EXPECT_EQ(shell.bottomNav()->isVisible(), c.railWidth == 0);
+    if (c.railWidth > 0) {
+        EXPECT_EQ(shell.sidebar()->width(), c.railWidth);
+        EXPECT_EQ(shell.sidebar()->isExpanded(), c.railWidth == ShellSidebar::expandedWidth);
+        // Compact items show their label as a tooltip; expanded ones beside the icon.
+        EXPECT_EQ(shell.sidebar()->items()[4]->toolTip(),
+                  c.railWidth == ShellSidebar::compactWidth ? QStringLiteral("Comparar") : QString());
+        EXPECT_EQ(shell.topBar()->mapTo(&shell, QPoint(0, 0)).x(), c.railWidth);
+    } else {
+        EXPECT_EQ(shell.bottomNav()->height(), ShellBottomNav::barHeight);
+        EXPECT_EQ(shell.bottomNav()->geometry().bottom(), shell.height() - 1);
+        EXPECT_EQ(shell.topBar()->mapTo(&shell, QPoint(0, 0)).x(), 0);
+    }
+    EXPECT_EQ(shell.topBar()->width(), c.width - c.railWidth);
+
+    // Back to the wide layout and again: the same stack, the same pages, the same selection.
+    shell.resize(1380, 700);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shell.currentLayout() == VynCoreShell::Layout::expandedRail; }, 2000));
+    shell.resize(c.width, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLayout() == c.layout; }, 2000));
+    EXPECT_EQ(shell.pageStack(), stack);
+    EXPECT_EQ(stack->parentWidget(), stackParent);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(shell.page(i), pages[i]);
+    EXPECT_EQ(stack->currentIndex(), 3);
+    EXPECT_EQ(shell.topBar()->title(), QStringLiteral("Montar PC"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ShellLayoutTest,
+                         testing::Values(WidthCase{759, VynCoreShell::Layout::bottomBar, 0},
+                                         WidthCase{760, VynCoreShell::Layout::compactRail, 78},
+                                         WidthCase{1119, VynCoreShell::Layout::compactRail, 78},
+                                         WidthCase{1120, VynCoreShell::Layout::expandedRail, 226}),
+                         [](const testing::TestParamInfo<WidthCase> &info) {
+                             return "w" + std::to_string(info.param.width);
+                         });
+
+TEST(ShellNavigationTest, BottomBarHasAllDestinationsAndOneGroupDivider) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.show(false, false, 700, 900);
+    ASSERT_EQ(shell.bottomNav()->items().size(), 11);
+    EXPECT_EQ(shell.bottomNav()->dividerCount(), 1);
+    EXPECT_EQ(shell.bottomNav()->items()[7]->text(), QStringLiteral("Teste"));
+    QTest::mouseClick(shell.bottomNav()->items()[9], Qt::LeftButton);
+    EXPECT_EQ(shell.selectedIndex(), 9);
+    EXPECT_TRUE(shell.bottomNav()->items()[9]->isSelected());
+    EXPECT_FALSE(shell.bottomNav()->items()[0]->isSelected());
+    // The rail follows the selection made in the other layout.
+    EXPECT_TRUE(shell.sidebar()->items()[9]->isSelected());
+}
+
+TEST(ShellNavigationTest, SelectingRunsTheTransitionAndSwitchesTitleAndPage) {
+    ShellRig rig;
+    rig.options.pageTransition = std::chrono::milliseconds(200);
+    VynCoreShell &shell = rig.show();
+    EXPECT_EQ(shell.pageTransitionValue(), 1.0); // the first page shows without a transition
+    EXPECT_EQ(shell.topBar()->title(), QStringLiteral("Início"));
+
+    QTest::mouseClick(shell.sidebar()->items()[6], Qt::LeftButton);
+    EXPECT_EQ(shell.selectedIndex(), 6);
+    EXPECT_EQ(shell.pageStack()->currentWidget(), shell.page(6));
+    EXPECT_EQ(shell.topBar()->title(), QStringLiteral("Preços"));
+    EXPECT_TRUE(shell.sidebar()->items()[6]->isSelected());
+    EXPECT_FALSE(shell.sidebar()->items()[0]->isSelected());
+    EXPECT_LT(shell.pageTransitionValue(), 0.5);
+    // The stack starts shifted to the right and slides back.
+    EXPECT_GT(shell.pageStack()->x(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() == 1.0; }, 3000));
+    EXPECT_EQ(shell.pageStack()->x(), 0);
+
+    // Selecting the shown destination again starts nothing.
+    QTest::mouseClick(shell.sidebar()->items()[6], Qt::LeftButton);
+    EXPECT_EQ(shell.pageTransitionValue(), 1.0);
+}
+
+TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.show();
+    const auto active = [&](int index) {
+        return placeholderAt(shell, index)->isActive();
+    };
+    EXPECT_FALSE(active(2));
+    EXPECT_FALSE(active(7));
+    EXPECT_FALSE(active(10));
+    for (int index : {0, 1, 3, 4, 5, 6, 8, 9})
+        EXPECT_FALSE(placeholderAt(shell, index)->constructorValues().contains("isActive")) << index;
+
+    shell.goTo(2);
+    EXPECT_TRUE(active(2));
+    shell.goTo(10);
+    EXPECT_FALSE(active(2));
+    EXPECT_TRUE(active(10));
+    // The technical centre's stress action selects "Teste" like a tap does.
+    placeholderAt(shell, 10)->openStress();
+    EXPECT_EQ(shell.selectedIndex(), 7);
+    EXPECT_TRUE(active(7));
+    EXPECT_FALSE(active(10));
+    EXPECT_LT(shell.pageTransitionValue(), 1.0);
+    EXPECT_EQ(placeholderAt(shell, 7)->activeChanges(), 1);
+}
+
+TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.build(true, false);
+    const QVariantMap integrity = placeholderAt(shell, 8)->constructorValues();
+    EXPECT_EQ(integrity.value("service.scanTimeout").toLongLong(), 1500000);
+    EXPECT_EQ(integrity.value("service.repairTimeout").toLongLong(), 2700000);
+    EXPECT_TRUE(integrity.value("showGeneralDiagnostic").toBool());
+    EXPECT_TRUE(integrity.value("autoStartGeneralDiagnostic").toBool());
+    EXPECT_FALSE(integrity.value("autoStartRepair").toBool());
+    EXPECT_EQ(placeholderAt(shell, 9)->constructorValues().value("service.timeout").toLongLong(), 600000);
+    const QVariantMap centre = placeholderAt(shell, 10)->constructorValues();
+    EXPECT_EQ(centre.value("machineService.timeout").toLongLong(), 35000);
+    EXPECT_EQ(centre.value("monitorService.processTimeout").toLongLong(), 8000);
+    EXPECT_EQ(centre.value("toolkitService.scanTimeout").toLongLong(), 25000);
+    EXPECT_EQ(centre.value("toolkitService.longTimeout").toLongLong(), 1800000);
+    for (int index : {2, 3, 6})
+        EXPECT_TRUE(placeholderAt(shell, index)->constructorValues().value("storePriceService").toBool())
+            << index;
+    // Opened on the integrity screen, which is none of the three told whether they are shown.
+    EXPECT_EQ(shell.selectedIndex(), 8);
+    EXPECT_FALSE(placeholderAt(shell, 10)->isActive());
+}
+
+TEST(ShellNavigationTest, SettingsOnlyShowsTheNotice) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.show();
+    shell.goTo(4);
+    QTest::mouseClick(shell.sidebar()->settingsItem(), Qt::LeftButton);
+    EXPECT_EQ(VynNotificationHost::of(&shell)->currentMessage(),
+              QStringLiteral("Configurações serão adicionadas na próxima etapa."));
+    EXPECT_EQ(shell.selectedIndex(), 4);
+    EXPECT_FALSE(shell.sidebar()->settingsItem()->isSelected());
+}
+
+TEST(ShellTopBarTest, ScanBadgeAndEngineChipFollowTheController) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.build();
+    VynStatusBadge *badge = shell.topBar()->scanBadge();
+    ShellEngineChip *chip = shell.sidebar()->engineChip();
+    EXPECT_EQ(badge->label(), QStringLiteral("Pronto para escanear"));
+    EXPECT_EQ(badge->color(), VynTheme::color(VynTheme::mutedText));
+    EXPECT_EQ(chip->statusText(), QStringLiteral("AGUARDANDO ANÁLISE"));
+    EXPECT_EQ(chip->statusColor(), VynTheme::color(VynTheme::mutedText));
+
+    rig.inventory->scan();
+    EXPECT_EQ(badge->label(), QStringLiteral("Analisando PC"));
+    EXPECT_EQ(badge->color(), VynTheme::color(VynTheme::secondaryText));
+    rig.gate.succeed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 3000));
+    EXPECT_EQ(badge->label(), QStringLiteral("PC analisado"));
+    EXPECT_EQ(badge->color(), VynTheme::color(VynTheme::success));
+    EXPECT_EQ(chip->statusText(), QStringLiteral("ATIVO · SCORE 82"));
+    EXPECT_EQ(chip->statusColor(), VynTheme::color(VynTheme::success));
+
+    // A failing analyzer keeps the scan a success; the chip says the engine failed.
+    rig.analysis.reset();
+    rig.inventory->scan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 3000));
+    EXPECT_EQ(chip->statusText(), QStringLiteral("FALHA AO CARREGAR"));
+    EXPECT_EQ(chip->statusColor(), VynTheme::color(VynTheme::error));
+
+    // Compact: the icon alone with the status in its tooltip.
+    shell.show();
+    shell.resize(900, 700);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shell.currentLayout() == VynCoreShell::Layout::compactRail; }, 2000));
+    EXPECT_EQ(chip->toolTip(), QStringLiteral("Motor Lua: FALHA AO CARREGAR"));
+}
+
+TEST(ShellTopBarTest, ScanBadgeShowsAFailedScan) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.build();
+    rig.gate.fail();
+    rig.inventory->scan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::error; }, 3000));
+    EXPECT_EQ(shell.topBar()->scanBadge()->label(), QStringLiteral("Falha na análise"));
+    EXPECT_EQ(shell.topBar()->scanBadge()->color(), VynTheme::color(VynTheme::error));
+    EXPECT_EQ(shell.sidebar()->engineChip()->statusText(), QStringLiteral("AGUARDANDO ANÁLISE"));
+}
+
+} // namespace
+} // namespace vyn
+
+namespace vyn {
+namespace {
+
+// Run by hand with --gtest_also_run_disabled_tests; writes the shell's look at three sizes to
+// VYN_SCREENSHOT_DIR (default /tmp).
+TEST(ShellLookTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VYN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
+    VynTheme::dark().apply(*qApp);
+    for (const QSize size : {QSize(1380, 860), QSize(900, 700), QSize(700, 900)}) {
+        for (const bool boot : {false, true}) {
+            test::ShellRig rig;
+            rig.options.startupMinimum = std::chrono::milliseconds(boot ? 60000 : 1);
+            VynCoreShell &shell = rig.show(false, false, size.width(), size.height());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.width() == size.width(); }, 2000));
+            if (!boot) {
+                rig.gate.succeed();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.isStartupVisible(); }, 5000));
+                shell.goTo(2);
+            } else {
+                QTest::qWait(1500);
+            }
+            QTest::qWait(400);
+            const QString name = QStringLiteral("%1/shell-%2x%3%4.png")
+                                     .arg(folder)
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(boot ? QStringLiteral("-boot") : QString());
+            EXPECT_TRUE(shell.grab().save(name));
+        }
+    }
+}
+
+} // namespace
+} // namespace vyn
