@@ -1,5 +1,8 @@
 #include "features/shell/shell_pages.h"
 
+#include "controllers/cleanup_controller.h"
+#include "features/cleanup/cleanup_page.h"
+
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_placeholder_page.h"
 
@@ -39,8 +42,9 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         return context.selectedIndex == i;
     };
     switch (index) {
-    case destination::dashboard:
     case destination::cleanup:
+        return {context.cleanup ? new CleanupPage(*context.cleanup) : new CleanupPage, {}};
+    case destination::dashboard:
     case destination::compare:
     case destination::games:
         return placeholder(index, {});

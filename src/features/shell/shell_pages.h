@@ -20,9 +20,12 @@ struct ShellServiceTimeouts {
     static constexpr std::chrono::seconds toolkitLong{1800};
 };
 
+class CleanupController;
+
 // What the shell hands to the screens it builds.
 struct ShellPageContext {
     const StorePriceService *storePriceService = nullptr;
+    CleanupController *cleanup = nullptr; // the process-wide one in the program
     bool openGeneralDiagnostic = false;
     bool autoStartGeneralDiagnostic = false;
     bool autoStartSystemRepair = false;

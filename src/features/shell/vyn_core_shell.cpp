@@ -14,7 +14,6 @@
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -112,24 +111,6 @@ private:
     QWidget *screen_;
 };
 
-// Until the animated boot screen is part of the program: a dark cover with the skip button.
-QWidget *plainStartupScreen(std::function<void()> onSkip) {
-    auto *cover = new QWidget;
-    cover->setObjectName(QStringLiteral("vyn-startup-intro"));
-    cover->setAutoFillBackground(true);
-    QPalette palette = cover->palette();
-    palette.setColor(QPalette::Window, VynTheme::color(VynTheme::background));
-    cover->setPalette(palette);
-    auto *layout = new QVBoxLayout(cover);
-    layout->addStretch(1);
-    auto *skip = new QPushButton(QStringLiteral("CONTINUAR EM SEGUNDO PLANO"));
-    skip->setObjectName(QStringLiteral("skip-startup-intro"));
-    VynTheme::setButtonKind(skip, VynButtonKind::text);
-    QObject::connect(skip, &QPushButton::clicked, cover, [onSkip] { onSkip(); });
-    layout->addWidget(skip, 0, Qt::AlignRight);
-    return cover;
-}
-
 QTimer *singleShotTimer(QObject *parent, std::chrono::milliseconds interval) {
     auto *timer = new QTimer(parent);
     timer->setSingleShot(true);
@@ -182,7 +163,9 @@ VynCoreShell::VynCoreShell(StorePriceService storePriceService, bool openGeneral
             if (guard)
                 guard->dismissStartup();
         };
-        QWidget *screen = options_.startupScreen ? options_.startupScreen(skip) : plainStartupScreen(skip);
+        QWidget *screen = options_.startupScreen
+                              ? options_.startupScreen(skip)
+                              : new VynStartupIntro(skip, nullptr, inventory_, options_.startupIntroTimings);
         auto *layer = new StartupLayer(screen, this);
         startup_ = layer;
         placeStartup();
@@ -206,6 +189,7 @@ void VynCoreShell::buildPages() {
     stack_->setObjectName(QStringLiteral("shell-page-stack"));
     ShellPageContext context;
     context.storePriceService = &storePriceService_;
+    context.cleanup = &cleanup_;
     context.openGeneralDiagnostic = openGeneralDiagnostic_;
     context.autoStartGeneralDiagnostic = autoStartGeneralDiagnostic_;
     context.autoStartSystemRepair = autoStartSystemRepair_;

@@ -2,6 +2,7 @@
 
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_pages.h"
+#include "features/shell/startup_intro.h"
 #include "services/store_price_service.h"
 
 #include <QList>
@@ -37,7 +38,9 @@ struct VynCoreShellOptions {
     // The process-wide controllers when null.
     HardwareInventoryController *inventory = nullptr;
     CleanupController *cleanup = nullptr;
-    // The boot screen over the window, given the skip action; the program's VynStartupIntro when empty.
+    // The animations of the boot screen, VynStartupIntro.
+    VynStartupIntroTimings startupIntroTimings;
+    // Another boot screen over the window, given the skip action; VynStartupIntro when empty.
     std::function<QWidget *(std::function<void()> onSkip)> startupScreen;
     // False leaves out the automatic update check of each run (tests of the real program).
     bool automaticUpdateCheck = true;

@@ -152,8 +152,11 @@ TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
     EXPECT_FALSE(active(2));
     EXPECT_FALSE(active(7));
     EXPECT_FALSE(active(10));
-    for (int index : {0, 1, 3, 4, 5, 6, 8, 9})
-        EXPECT_FALSE(placeholderAt(shell, index)->constructorValues().contains("isActive")) << index;
+    for (int index : {0, 1, 3, 4, 5, 6, 8, 9}) {
+        if (ShellPlaceholderPage *page = placeholderAt(shell, index)) {
+            EXPECT_FALSE(page->constructorValues().contains("isActive")) << index;
+        }
+    }
 
     shell.goTo(2);
     EXPECT_TRUE(active(2));

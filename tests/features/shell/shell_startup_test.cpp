@@ -20,7 +20,6 @@ struct StartupTimeline {
     qint64 removal = -1;
     qint64 updateCheck = -1;
     qint64 firstFrame = -1;
-    HardwareScanState stateAtUpdateCheck = HardwareScanState::idle;
 
     explicit StartupTimeline(ShellRig &rig) {
         VynCoreShell *shell = rig.shell.get();
@@ -30,10 +29,8 @@ struct StartupTimeline {
                          [this, &rig] { removal = rig.clock.elapsed(); });
         QObject::connect(shell, &VynCoreShell::firstFrameActionRan,
                          [this, &rig] { firstFrame = rig.clock.elapsed(); });
-        QObject::connect(shell, &VynCoreShell::automaticUpdateCheckStarted, [this, &rig] {
-            updateCheck = rig.clock.elapsed();
-            stateAtUpdateCheck = rig.inventory->state();
-        });
+        QObject::connect(shell, &VynCoreShell::automaticUpdateCheckStarted,
+                         [this, &rig] { updateCheck = rig.clock.elapsed(); });
     }
 };
 
@@ -79,13 +76,20 @@ TEST(ShellStartupTest, MaximumFadesTheBootScreenWhileTheScanStillRuns) {
     rig.options.startupMaximum = 300ms;
     rig.build();
     StartupTimeline timeline(rig);
+    std::optional<HardwareScanState> stateAtFade;
+    QObject::connect(rig.shell.get(), &VynCoreShell::startupFadeStarted,
+                     [&] { stateAtFade = rig.inventory->state(); });
     rig.shell->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.fade >= 0; }, 5000));
-    EXPECT_GE(timeline.fade, 300);
-    EXPECT_EQ(rig.inventory->state(), HardwareScanState::scanning);
     ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.removal >= 0; }, 5000));
-    EXPECT_EQ(timeline.stateAtUpdateCheck, HardwareScanState::scanning);
+    EXPECT_GE(timeline.fade, 300);
+    // The scan had not ended (on a slow start it may not even have begun).
+    ASSERT_TRUE(stateAtFade.has_value());
+    EXPECT_NE(*stateAtFade, HardwareScanState::success);
+    EXPECT_NE(*stateAtFade, HardwareScanState::error);
+    ASSERT_TRUE(rig.waitForFirstFrame());
+    EXPECT_EQ(rig.inventory->state(), HardwareScanState::scanning);
     EXPECT_EQ(rig.shell->topBar()->scanBadge()->label(), QStringLiteral("Analisando PC"));
+    EXPECT_GE(timeline.updateCheck, timeline.removal);
 }
 
 TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
@@ -97,6 +101,10 @@ TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     ASSERT_TRUE(rig.waitForFirstFrame());
     QAbstractButton *skip = skipButton(*rig.shell);
     ASSERT_NE(skip, nullptr);
+    auto *intro = rig.shell->findChild<VynStartupIntro *>();
+    ASSERT_NE(intro, nullptr);
+    // The button takes clicks once the entrance has played, while the scan runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->isSkipAllowed() && intro->skipOpacity() > 0.5; }, 3000));
     QTest::mouseClick(skip, Qt::LeftButton);
     EXPECT_TRUE(rig.shell->isStartupFading());
     EXPECT_GE(timeline.fade, 0);

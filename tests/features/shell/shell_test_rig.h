@@ -104,6 +104,7 @@ struct ShellRig {
         options.startupFade = std::chrono::milliseconds(42);
         options.startupRemoval = std::chrono::milliseconds(43);
         options.pageTransition = std::chrono::milliseconds(26);
+        options.startupIntroTimings.entrance = std::chrono::milliseconds(40);
         options.inventory = inventory.get();
         options.cleanup = cleanup.get();
     }
