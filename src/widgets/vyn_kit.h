@@ -13,6 +13,7 @@
 #include "widgets/vyn_panel.h"
 #include "widgets/vyn_section_title.h"
 #include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_switch.h"
 #include "widgets/vyn_text.h"
 #include "widgets/vyn_warm_text_scope.h"
 #include "widgets/vyn_workspace_backdrop.h"

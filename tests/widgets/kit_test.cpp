@@ -303,3 +303,18 @@ TEST(PlainToolTip, ShowsOutsideTextAsItStands) {
         EXPECT_FALSE(tip.contains(QStringLiteral("<img")));
     }
 }
+
+TEST(VynSwitch, ColoursFollowTheState) {
+    VynSwitch toggle;
+    toggle.resize(toggle.sizeHint());
+    toggle.show();
+    EXPECT_EQ(toggle.trackColor().rgba(), VynTheme::raisedSurface);
+    EXPECT_EQ(toggle.thumbColor().rgba(), VynTheme::mutedText);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(toggle.trackColor().rgba(), VynTheme::accent);
+    EXPECT_EQ(toggle.thumbColor().rgba(), VynTheme::background);
+    const QImage image = toggle.grab().toImage();
+    // The thumb sits at the right end when on.
+    EXPECT_EQ(image.pixelColor(36, 16).rgb(), QColor::fromRgba(VynTheme::background).rgb());
+}
