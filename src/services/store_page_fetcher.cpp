@@ -3,6 +3,7 @@
 #include "platform/platform_tools.h"
 
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -31,6 +32,11 @@ QCoro::Task<QString> StorePageFetcher::get(QString url) const {
     if (program.isEmpty() || !programFile.isAbsolute() || !programFile.isFile() ||
         !programFile.isExecutable())
         throw ProcessStartError(QStringLiteral("curl não encontrado: ") + program);
+
+    // Starting a process holds the caller until the child has started (a few milliseconds each). One search
+    // starts up to twelve, so each start gets its own turn of the event loop; zero-length waits end in the
+    // order they began, so the fetches still start in the callers' order.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
