@@ -74,23 +74,34 @@ qint64 childrenCpuNanos() {
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
-// The least CPU time of several runs of the program on the file (CPU time stays steady on a busy machine).
-qint64 bestRunNanos(const QString &program, const QString &file, int runs) {
-    qint64 best = -1;
-    for (int r = 0; r < runs; ++r) {
-        QProcess p;
-        const qint64 before = childrenCpuNanos();
-        p.start(program, {file});
-        p.waitForFinished(-1);
-        const qint64 ns = childrenCpuNanos() - before;
-        if (p.exitCode() != 0) {
-            std::fprintf(stderr, "%s failed on %s: %s\n", qPrintable(program), qPrintable(file),
-                         p.readAllStandardError().constData());
-            return -1;
-        }
-        best = best < 0 ? ns : std::min(best, ns);
+// The CPU time of one run of the program on the file, or -1 when it fails.
+qint64 runNanos(const QString &program, const QString &file) {
+    QProcess p;
+    const qint64 before = childrenCpuNanos();
+    p.start(program, {file});
+    p.waitForFinished(-1);
+    const qint64 ns = childrenCpuNanos() - before;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed on %s: %s\n", qPrintable(program), qPrintable(file),
+                     p.readAllStandardError().constData());
+        return -1;
     }
-    return best;
+    return ns;
+}
+
+// The least CPU times of several runs of both programs on the file, the runs interleaved so that a change
+// in the machine's load touches both alike. CPU time also stays steadier than wall time on a busy machine.
+std::pair<qint64, qint64> bestRunsNanos(const QString &first, const QString &second, const QString &file,
+                                        int runs) {
+    qint64 a = -1;
+    qint64 b = -1;
+    for (int r = 0; r < runs; ++r) {
+        const qint64 x = runNanos(first, file);
+        const qint64 y = runNanos(second, file);
+        a = a < 0 ? x : std::min(a, x);
+        b = b < 0 ? y : std::min(b, y);
+    }
+    return {a, b};
 }
 
 void compareWithReferenceLua() {
@@ -109,17 +120,17 @@ void compareWithReferenceLua() {
         return path;
     };
     const QString empty = write(QStringLiteral("empty.lua"), QByteArray());
-    constexpr int kRuns = 7;
-    const qint64 vynStart = bestRunNanos(vyn, empty, kRuns);
-    const qint64 luaStart = bestRunNanos(lua, empty, kRuns);
+    constexpr int kRuns = 9;
+    const auto [vynStart, luaStart] = bestRunsNanos(vyn, lua, empty, kRuns);
     std::printf("CPU time of 5 repetitions; start-up vyn-lua %.1f ms, lua5.4 %.1f ms (subtracted)\n",
                 vynStart / 1e6, luaStart / 1e6);
     std::printf("%-24s %12s %12s %8s\n", "workload", "vyn-lua ms", "lua5.4 ms", "ratio");
     int index = 0;
     for (const auto &w : kWorkloads) {
         const QString file = write(QStringLiteral("w%1.lua").arg(index++), QByteArray(w.script));
-        const double v = std::max<qint64>(bestRunNanos(vyn, file, kRuns) - vynStart, 1) / 1e6;
-        const double l = std::max<qint64>(bestRunNanos(lua, file, kRuns) - luaStart, 1) / 1e6;
+        const auto [vynTime, luaTime] = bestRunsNanos(vyn, lua, file, kRuns);
+        const double v = std::max<qint64>(vynTime - vynStart, 1) / 1e6;
+        const double l = std::max<qint64>(luaTime - luaStart, 1) / 1e6;
         std::printf("%-24s %12.2f %12.2f %7.2fx\n", w.name, v, l, v / l);
     }
     std::fflush(stdout);

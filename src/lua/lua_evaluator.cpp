@@ -262,6 +262,13 @@ int compareNumbers(const Value &a, const Value &b) {
 
 namespace {
 
+// Keeps the visit operations out of the dispatch switch, so that dispatch stays a thin jump.
+#if defined(_MSC_VER)
+#define VYN_LUA_NOINLINE __declspec(noinline)
+#else
+#define VYN_LUA_NOINLINE __attribute__((noinline))
+#endif
+
 // Bytes of C++ stack an evaluation may use before a call fails with "stack overflow".
 constexpr std::ptrdiff_t kStackBudget = 3 * 1024 * 1024;
 
@@ -452,22 +459,22 @@ public:
         }
     }
 
-    void declare(NameId id, Value v) {
+    void declare(NameId id, const Value &v) {
         if (scope_->find(id)) {
             throw ArgumentError(QStringLiteral("Cannot override local scope ") + quoted(Names::text(id)) +
                                 QLatin1Char('.'));
         }
-        scope_->bind(id, std::move(v));
+        scope_->bind(id, v);
     }
 
-    void assign(NameId id, Value v) {
+    void assign(NameId id, const Value &v) {
         for (Scope *s = scope_.get(); s; s = s->parent()) {
             if (Value *slot = s->find(id)) {
-                *slot = std::move(v);
+                *slot = v;
                 return;
             }
         }
-        root_->bind(id, std::move(v));
+        root_->bind(id, v);
     }
 
     // ---- Blocks
@@ -590,9 +597,9 @@ public:
 
     // ---- Visitor
 
-    Value visitBlock(const Block &node) override { return runBlock(node); }
+    VYN_LUA_NOINLINE Value visitBlock(const Block &node) override { return runBlock(node); }
 
-    Value visitAssign(const Assign &node) override {
+    VYN_LUA_NOINLINE Value visitAssign(const Assign &node) override {
         const auto &ids = node.targetIds();
         const auto &values = node.values();
         const std::size_t n = ids.size();
@@ -619,7 +626,7 @@ public:
         return Value::list(std::move(computed));
     }
 
-    Value visitIf(const If &node) override {
+    VYN_LUA_NOINLINE Value visitIf(const If &node) override {
         if (!eval(node.condition()).isFalse()) {
             return unwrapSingle(runChild(*node.thenBlock()));
         }
@@ -644,18 +651,17 @@ public:
         } catch (const BreakEscape &) {
             return false;
         }
-        if (flow_ == Flow::Break) {
-            flow_ = Flow::Normal;
-            return false;
-        }
-        if (flow_ == Flow::Return) {
+        if (flow_ != Flow::Normal) {
+            if (flow_ == Flow::Break) {
+                flow_ = Flow::Normal;
+            }
             return false;
         }
         last = std::move(pass);
         return true;
     }
 
-    Value visitWhile(const While &node) override {
+    VYN_LUA_NOINLINE Value visitWhile(const While &node) override {
         Value last;
         while (!eval(node.condition()).isFalse()) {
             if (!runPass(*node.body(), last)) {
@@ -665,7 +671,7 @@ public:
         return last;
     }
 
-    Value visitRepeat(const Repeat &node) override {
+    VYN_LUA_NOINLINE Value visitRepeat(const Repeat &node) override {
         Value last;
         while (true) {
             if (!runPass(*node.body(), last)) {
@@ -678,7 +684,7 @@ public:
         return last;
     }
 
-    Value visitFor(const For &node) override {
+    VYN_LUA_NOINLINE Value visitFor(const For &node) override {
         Value start = eval(node.start());
         if (!start.isNumber()) {
             throw LuaTypeError(QStringLiteral("'for' initial value must be a number"));
@@ -711,7 +717,7 @@ public:
             loop.bind(var, Value(i));
             Value *counter = loop.find(var);
             while (up ? i <= lim : i >= lim) {
-                *counter = Value(i);
+                counter->setInteger(i);
                 if (!runPass(body, last)) {
                     break;
                 }
@@ -749,7 +755,7 @@ public:
         return last;
     }
 
-    Value visitForEach(const ForEach &node) override {
+    VYN_LUA_NOINLINE Value visitForEach(const ForEach &node) override {
         if (node.iterators().size() != 1) {
             throw EvaluationException(
                 QStringLiteral("For-in loops currently support only single iterator expression"));
@@ -784,7 +790,7 @@ public:
         return Value(makeRef<LuaFunction>(shape, scope_));
     }
 
-    Value visitFunctionDef(const FunctionDef &node) override {
+    VYN_LUA_NOINLINE Value visitFunctionDef(const FunctionDef &node) override {
         Value f = makeFunction(node.shape());
         if (node.isLocal()) {
             scope_->bind(node.nameId(), f);
@@ -794,7 +800,7 @@ public:
         return f;
     }
 
-    Value visitReturn(const Return &node) override {
+    VYN_LUA_NOINLINE Value visitReturn(const Return &node) override {
         if (!node.values()) {
             returnValue_ = Value();
             flow_ = Flow::Return;
@@ -822,7 +828,7 @@ public:
         return Value();
     }
 
-    Value visitBreak(const Break &) override {
+    VYN_LUA_NOINLINE Value visitBreak(const Break &) override {
         flow_ = Flow::Break;
         return Value();
     }
@@ -877,7 +883,7 @@ public:
         return callee.asHostFunction()->fn(args.args());
     }
 
-    Value visitCall(const Call &node) override {
+    VYN_LUA_NOINLINE Value visitCall(const Call &node) override {
         Value callee = lookup(node.nameId());
         if (!callee.isFunction()) {
             throw EvaluationException(QStringLiteral("Function ") + quoted(node.name()) +
@@ -886,7 +892,7 @@ public:
         return callValue(callee, node.arguments());
     }
 
-    Value visitCallFieldAccess(const CallFieldAccess &node) override {
+    VYN_LUA_NOINLINE Value visitCallFieldAccess(const CallFieldAccess &node) override {
         Value callee = visitFieldAccess(*node.target());
         if (!callee.isFunction()) {
             throw EvaluationException(QStringLiteral("Cannot call field access result: ") +
@@ -895,7 +901,7 @@ public:
         return callValue(callee, node.arguments());
     }
 
-    Value visitCallExpression(const CallExpression &node) override {
+    VYN_LUA_NOINLINE Value visitCallExpression(const CallExpression &node) override {
         Value callee = eval(node.callee());
         if (!callee.isFunction()) {
             throw EvaluationException(QStringLiteral("Cannot call expression result: ") + plainText(callee));
@@ -905,7 +911,7 @@ public:
 
     // ---- Expressions
 
-    Value visitFieldAccess(const FieldAccess &node) override {
+    VYN_LUA_NOINLINE Value visitFieldAccess(const FieldAccess &node) override {
         Value target = eval(node.target());
         if (!target.isTable()) {
             throw EvaluationException(QStringLiteral("Cannot access field on non-table value: ") +
@@ -914,7 +920,7 @@ public:
         return target.asTable()->get(node.key());
     }
 
-    Value visitIndex(const Index &node) override {
+    VYN_LUA_NOINLINE Value visitIndex(const Index &node) override {
         Value target = eval(node.target());
         if (!target.isTable()) {
             throw EvaluationException(QStringLiteral("Cannot index non-table value: ") + plainText(target));
@@ -923,9 +929,9 @@ public:
         return target.asTable()->get(key);
     }
 
-    Value visitVarRef(const VarRef &node) override { return lookup(node.nameId()); }
+    VYN_LUA_NOINLINE Value visitVarRef(const VarRef &node) override { return lookup(node.nameId()); }
 
-    Value visitVariadicArgs(const VariadicArgs &) override {
+    VYN_LUA_NOINLINE Value visitVariadicArgs(const VariadicArgs &) override {
         // Found in the blocks of the running function, up to its call scope, and no further.
         const NameId id = Names::varargs();
         for (Scope *s = scope_.get(); s; s = s->parent()) {
@@ -940,9 +946,11 @@ public:
             QStringLiteral("Variadic arguments (...) can only be used inside variadic functions"));
     }
 
-    Value visitInlineFunction(const InlineFunction &node) override { return makeFunction(node.shape()); }
+    VYN_LUA_NOINLINE Value visitInlineFunction(const InlineFunction &node) override {
+        return makeFunction(node.shape());
+    }
 
-    Value visitTable(const Table &node) override {
+    VYN_LUA_NOINLINE Value visitTable(const Table &node) override {
         auto table = TableInstance::make();
         std::int64_t count = 0;
         for (const auto &field : node.fields()) {
@@ -1004,10 +1012,10 @@ public:
         needNumber(*o.right);
     }
 
-    Value visitAdd(const Add &node) override { return fold(node, add); }
-    Value visitMultiply(const Multiply &node) override { return fold(node, multiply); }
+    VYN_LUA_NOINLINE Value visitAdd(const Add &node) override { return fold(node, add); }
+    VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override { return fold(node, multiply); }
 
-    Value visitSubtract(const Subtract &node) override {
+    VYN_LUA_NOINLINE Value visitSubtract(const Subtract &node) override {
         NumberOperands o;
         numbers(node, o);
         const Value &l = *o.left;
@@ -1019,7 +1027,7 @@ public:
         return Value(l.toReal() - r.toReal());
     }
 
-    Value visitDivide(const Divide &node) override {
+    VYN_LUA_NOINLINE Value visitDivide(const Divide &node) override {
         NumberOperands o;
         numbers(node, o);
         const Value &l = *o.left;
@@ -1027,7 +1035,7 @@ public:
         return Value(l.toReal() / r.toReal());
     }
 
-    Value visitModulo(const Modulo &node) override {
+    VYN_LUA_NOINLINE Value visitModulo(const Modulo &node) override {
         NumberOperands o;
         numbers(node, o);
         const Value &l = *o.left;
@@ -1035,7 +1043,7 @@ public:
         return luaModulo(l, r);
     }
 
-    Value visitExponent(const Exponent &node) override {
+    VYN_LUA_NOINLINE Value visitExponent(const Exponent &node) override {
         NumberOperands o;
         numbers(node, o);
         const Value &l = *o.left;
@@ -1043,7 +1051,7 @@ public:
         return luaPower(l, r);
     }
 
-    Value visitConcatenate(const Concatenate &node) override {
+    VYN_LUA_NOINLINE Value visitConcatenate(const Concatenate &node) override {
         QString out;
         for (const auto &e : node.operands()) {
             Value v = eval(e);
@@ -1056,13 +1064,13 @@ public:
         return Value(std::move(out));
     }
 
-    Value visitEquals(const Equals &node) override {
+    VYN_LUA_NOINLINE Value visitEquals(const Equals &node) override {
         Value l = eval(node.left());
         Value r = eval(node.right());
         return Value(l == r);
     }
 
-    Value visitNotEquals(const NotEquals &node) override {
+    VYN_LUA_NOINLINE Value visitNotEquals(const NotEquals &node) override {
         Value l = eval(node.left());
         Value r = eval(node.right());
         return Value(!(l == r));
@@ -1095,12 +1103,12 @@ public:
                            typeName(r));
     }
 
-    Value visitLess(const Less &node) override { return Value(order(node) < 0); }
-    Value visitLessEq(const LessEq &node) override { return Value(order(node) <= 0); }
-    Value visitGreater(const Greater &node) override { return Value(order(node) > 0); }
-    Value visitGreaterEq(const GreaterEq &node) override { return Value(order(node) >= 0); }
+    VYN_LUA_NOINLINE Value visitLess(const Less &node) override { return Value(order(node) < 0); }
+    VYN_LUA_NOINLINE Value visitLessEq(const LessEq &node) override { return Value(order(node) <= 0); }
+    VYN_LUA_NOINLINE Value visitGreater(const Greater &node) override { return Value(order(node) > 0); }
+    VYN_LUA_NOINLINE Value visitGreaterEq(const GreaterEq &node) override { return Value(order(node) >= 0); }
 
-    Value visitAnd(const And &node) override {
+    VYN_LUA_NOINLINE Value visitAnd(const And &node) override {
         for (const auto &e : node.operands()) {
             if (eval(e).isFalse()) {
                 return Value(false);
@@ -1109,7 +1117,7 @@ public:
         return Value(true);
     }
 
-    Value visitOr(const Or &node) override {
+    VYN_LUA_NOINLINE Value visitOr(const Or &node) override {
         for (const auto &e : node.operands()) {
             if (!eval(e).isFalse()) {
                 return Value(true);
@@ -1118,9 +1126,11 @@ public:
         return Value(false);
     }
 
-    Value visitNot(const Not &node) override { return Value(eval(node.operand()).isFalse()); }
+    VYN_LUA_NOINLINE Value visitNot(const Not &node) override {
+        return Value(eval(node.operand()).isFalse());
+    }
 
-    Value visitNegative(const Negative &node) override {
+    VYN_LUA_NOINLINE Value visitNegative(const Negative &node) override {
         Value v = eval(node.operand());
         needNumber(v);
         if (v.isInteger()) {
@@ -1129,7 +1139,7 @@ public:
         return Value(-v.asReal());
     }
 
-    Value visitLength(const Length &node) override {
+    VYN_LUA_NOINLINE Value visitLength(const Length &node) override {
         Value v = eval(node.operand());
         switch (v.kind()) {
         case ValueKind::Table:

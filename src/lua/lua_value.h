@@ -168,10 +168,21 @@ public:
     }
     Value &operator=(const Value &o) {
         if (this != &o) {
-            Value copy(o);
-            *this = std::move(copy);
+            if (kind_ < ValueKind::String && o.kind_ < ValueKind::String) {
+                kind_ = o.kind_;
+                std::memcpy(static_cast<void *>(&i_), &o.i_, sizeof i_);
+            } else {
+                Value copy(o);
+                *this = std::move(copy);
+            }
         }
         return *this;
+    }
+    // Stores an integer in place.
+    void setInteger(std::int64_t i) noexcept {
+        reset();
+        kind_ = ValueKind::Integer;
+        i_ = i;
     }
     Value &operator=(Value &&o) noexcept {
         if (this != &o) {
