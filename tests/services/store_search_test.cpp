@@ -199,8 +199,8 @@ TEST_F(StoreSearch, ARefusingStoreAndADelayedStoreBecomeTheirMessages) {
     writeCurlrc({{QStringLiteral("www.terabyteshop.com.br"), deadPort}});
     stalledHost = "www.amazon.com.br";
 
-    // The store limit cuts Amazon off long before curl's own 12 s limit (the kill limit is further still), so a
-    // search that ends well before 12 s was ended by the limit.
+    // The store limit cuts Amazon off long before curl's own 12 s limit (the kill limit is further still), so
+    // a search that ends well before 12 s was ended by the limit.
     QElapsedTimer clock;
     clock.start();
     const auto results = vyn::test::runTask(service(3s, 30s).search(QStringLiteral("Ryzen 5 5600")), 60s);
@@ -262,4 +262,27 @@ TEST_F(StoreSearch, AFailedRuleLoadFailsTheSearchBeforeAnyStore) {
     });
     EXPECT_THROW(vyn::test::runTask(failing.search(QStringLiteral("Ryzen 5 5600")), 10s), FormatError);
     EXPECT_EQ(server->connectionCount(), 0);
+}
+
+TEST_F(StoreSearch, RyzenFiveSearchWithTheShippedProductRules) {
+    // The default loader: the product-rule script of the assets, loaded once for the process.
+    const StorePriceService shipped;
+    const auto results = vyn::test::runTask(shipped.search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    bool anyVariant = false;
+    for (const auto &result : results) {
+        ASSERT_FALSE(result.offers.isEmpty()) << result.store.toStdString();
+        EXPECT_FALSE(result.message.has_value());
+        EXPECT_FALSE(result.offers.first()->isVariant) << result.store.toStdString();
+        EXPECT_LE(result.offers.size(), 5);
+        bool seenVariant = false;
+        for (const auto &offer : result.offers) {
+            EXPECT_FALSE(offer->name.contains(QStringLiteral("5700X"))) << offer->name.toStdString();
+            EXPECT_FALSE(seenVariant && !offer->isVariant) << "an exact offer after a variant";
+            seenVariant = seenVariant || offer->isVariant;
+        }
+        anyVariant = anyVariant || seenVariant;
+        EXPECT_EQ(result.suggestions.size(), 3);
+    }
+    EXPECT_TRUE(anyVariant);
 }

@@ -43,3 +43,44 @@ TEST(StoreTrustedLink, TheOpenedLinkIsTheParsedFullyEncodedOne) {
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(url->toString(QUrl::FullyEncoded), QStringLiteral("https://www.kabum.com.br/busca/a%20b%22c"));
 }
+
+TEST(StoreSearchAddresses, QueryTextNeverReachesCurlRaw) {
+    // curl expands [..] and {a,b} in an address (no --globoff among its arguments): every query character but
+    // A-Z a-z 0-9 - . _ ~ travels percent-encoded.
+    const QString hostile = QStringLiteral("RTX {4060,4070} [1-9] a+b&c=d#e/f?g ç");
+    for (const QString &url :
+         {StorePriceService::kabumUrl(hostile), StorePriceService::pichauUrl(hostile),
+          StorePriceService::terabyteUrl(hostile), StorePriceService::mercadoLivreUrl(hostile),
+          StorePriceService::amazonUrl(hostile), StorePriceService::magaluUrl(hostile)}) {
+        const QString query = url.mid(url.indexOf(u'/', 8));
+        for (const QChar c : {u'{', u'}', u'[', u']', u'&', u'#', u' ', u',', u'ç'})
+            EXPECT_FALSE(query.contains(c)) << url.toStdString();
+        EXPECT_TRUE(StorePriceService::trustedStoreUri(url).has_value()) << url.toStdString();
+    }
+    EXPECT_EQ(StorePriceService::pichauUrl(QStringLiteral("a+b c")),
+              QStringLiteral("https://www.pichau.com.br/search?q=a%2Bb+c"));
+    EXPECT_EQ(StorePriceService::mercadoLivreUrl(QStringLiteral("  Ryzen \t 5 ")),
+              QStringLiteral("https://lista.mercadolivre.com.br/Ryzen-5"));
+    EXPECT_EQ(StorePriceService::magaluUrl(QStringLiteral("Ryzen  5")),
+              QStringLiteral("https://www.magazineluiza.com.br/busca/Ryzen%2B5/"));
+}
+
+TEST(StoreSearchAddresses, SuggestionLabelsAndLinks) {
+    for (const char *query : {"Ryzen 5 5600", "Processador AMD Ryzen 5 5600"}) {
+        const auto suggestions =
+            StorePriceService::suggestionsFor(QStringLiteral("KaBuM"), QString::fromLatin1(query));
+        ASSERT_EQ(suggestions.size(), 3) << query;
+        EXPECT_EQ(suggestions[0].label, QStringLiteral("Ver Ryzen 5 5600GT"));
+        EXPECT_EQ(suggestions[1].label, QStringLiteral("Ver Ryzen 5 5600G"));
+        EXPECT_EQ(suggestions[2].label, QStringLiteral("Ver Ryzen 5 5600X"));
+    }
+    EXPECT_EQ(
+        StorePriceService::suggestionsFor(QStringLiteral("KaBuM"), QStringLiteral("Ryzen 5 5600"))[0].url,
+        QStringLiteral("https://www.kabum.com.br/busca/Processador-AMD-Ryzen-5-5600GT-desktop"));
+    EXPECT_TRUE(StorePriceService::suggestionsFor(QStringLiteral("Pichau"), QStringLiteral("Ryzen 5 5600X"))
+                    .isEmpty());
+    EXPECT_EQ(StorePriceService::pichauBrowseUrl(QStringLiteral("Ryzen 7 5700")),
+              QStringLiteral("https://www.pichau.com.br/search?q=Processador+AMD+Ryzen+7+5700+desktop"));
+    EXPECT_EQ(StorePriceService::knownPichauUrls(QStringLiteral("RTX 4060 Ti")).size(), 2);
+    EXPECT_EQ(StorePriceService::knownPichauUrls(QStringLiteral("Ryzen 5 5600GT")).size(), 1);
+}
