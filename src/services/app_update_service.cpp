@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "platform/platform_tools.h"
+#include "services/technical_process_runner.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
@@ -376,10 +377,60 @@ void startDetached(const QString &program, const QStringList &arguments) {
         throw std::runtime_error("the installer did not start");
 }
 
-QCoro::Task<void> refuseUnprovenInstaller(QString) {
-    // Until the signature can be read, no installer counts as proved.
-    throw FormatError(QStringLiteral("O instalador não possui uma assinatura Authenticode válida."));
-    co_return;
+// ----- the installer's signature
+
+// Reads the file's Authenticode signature. The path reaches the script only as a Base64 literal of its UTF-8
+// bytes, so no character of it can change what the script does.
+QString authenticodeScript(const QString &installerPath) {
+    const QString pathLiteral = QString::fromLatin1(installerPath.toUtf8().toBase64());
+    return QStringLiteral(
+               "$ErrorActionPreference = 'Stop'\n"
+               "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n"
+               "$path = [System.Text.Encoding]::UTF8.GetString([System.Convert]::FromBase64String('") +
+           pathLiteral +
+           QStringLiteral(
+               "'))\n"
+               "$signature = Get-AuthenticodeSignature -LiteralPath $path\n"
+               "$subject = if ($null -eq $signature.SignerCertificate) { '' } else { "
+               "$signature.SignerCertificate.Subject.ToString() }\n"
+               "[ordered]@{ status = $signature.Status.ToString(); statusMessage = "
+               "[string]$signature.StatusMessage; subject = $subject } | ConvertTo-Json -Compress\n");
+}
+
+QCoro::Task<void> verifyInstallerAuthenticity(QString installerFile, QString expectedPublisher,
+                                              std::chrono::milliseconds timeout) {
+    const QString path = QDir::toNativeSeparators(QFileInfo(installerFile).absoluteFilePath());
+    const QStringList arguments = encodedCommandArguments(authenticodeScript(path));
+    TechnicalProcessResult result;
+    try {
+        result = co_await TechnicalProcessRunner::run(arguments, timeout, 65536);
+    } catch (const TimeoutException &) {
+        throw FormatError(QStringLiteral("A validação Authenticode do instalador excedeu o tempo limite."));
+    }
+    if (result.exitCode != 0)
+        throw FormatError(
+            QStringLiteral("Não foi possível validar a assinatura Authenticode do instalador."));
+
+    QString status;
+    QString subject;
+    try {
+        QJsonParseError parseError;
+        const QJsonDocument answer = QJsonDocument::fromJson(result.standardOutput.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw FormatError(parseError.errorString());
+        if (!answer.isObject())
+            throw FormatError(QStringLiteral("O Windows retornou uma assinatura Authenticode inválida."));
+        status = jsonText(answer.object().value(QLatin1String("status"))).trimmed();
+        subject = jsonText(answer.object().value(QLatin1String("subject"))).trimmed();
+    } catch (const FormatError &) {
+        throw;
+    } catch (...) {
+        throw FormatError(QStringLiteral("O Windows retornou uma assinatura Authenticode inválida."));
+    }
+    if (status.toLower() != QLatin1String("valid") || subject.isEmpty())
+        throw FormatError(QStringLiteral("O instalador não possui uma assinatura Authenticode válida."));
+    if (subject.compare(expectedPublisher, Qt::CaseInsensitive) != 0)
+        throw FormatError(QStringLiteral("O instalador foi assinado por um editor diferente do esperado."));
 }
 
 // ----- transport
@@ -693,8 +744,13 @@ AppUpdateService::AppUpdateService(AppUpdateSettings settings, AppUpdateCollabor
         collaborators_.transport = std::make_shared<IoAppUpdateTransport>(settings_);
     if (!collaborators_.platformVersion)
         collaborators_.platformVersion = compiledVersion;
-    if (!collaborators_.verifyInstallerAuthenticity)
-        collaborators_.verifyInstallerAuthenticity = refuseUnprovenInstaller;
+    if (!collaborators_.verifyInstallerAuthenticity) {
+        collaborators_.verifyInstallerAuthenticity = [publisher = settings_.expectedPublisher,
+                                                      timeout =
+                                                          settings_.signatureTimeout](QString installer) {
+            return verifyInstallerAuthenticity(std::move(installer), publisher, timeout);
+        };
+    }
     if (!collaborators_.launchInstaller)
         collaborators_.launchInstaller = startDetached;
     if (!collaborators_.updatesDirectory)

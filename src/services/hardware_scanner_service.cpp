@@ -200,19 +200,11 @@ const QString &HardwareScannerService::scanScript() {
 }
 
 QByteArray HardwareScannerService::utf16LittleEndian() {
-    const QString &script = scanScript();
-    QByteArray bytes;
-    bytes.reserve(script.size() * 2);
-    for (const QChar unit : script) {
-        bytes.append(static_cast<char>(unit.unicode() & 0xFF));
-        bytes.append(static_cast<char>(unit.unicode() >> 8));
-    }
-    return bytes;
+    return vyn::utf16LittleEndian(scanScript());
 }
 
 QStringList HardwareScannerService::arguments() {
-    return {QStringLiteral("-NoLogo"), QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
-            QStringLiteral("-EncodedCommand"), QString::fromLatin1(utf16LittleEndian().toBase64())};
+    return encodedCommandArguments(scanScript());
 }
 
 QCoro::Task<HardwareInventory> HardwareScannerService::scan() const {

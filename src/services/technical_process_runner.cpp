@@ -155,4 +155,19 @@ TechnicalProcessRunner::run(QStringList arguments, std::chrono::milliseconds tim
     co_return TechnicalProcessResult{exitCode, output.finish(), error.finish()};
 }
 
+QByteArray utf16LittleEndian(const QString &text) {
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar unit : text) {
+        bytes.append(static_cast<char>(unit.unicode() & 0xFF));
+        bytes.append(static_cast<char>(unit.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QStringList encodedCommandArguments(const QString &script) {
+    return {QStringLiteral("-NoLogo"), QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
+            QStringLiteral("-EncodedCommand"), QString::fromLatin1(utf16LittleEndian(script).toBase64())};
+}
+
 } // namespace vyn

@@ -47,4 +47,12 @@ public:
                                                    std::function<void(const QString &)> onStderr = {});
 };
 
+// Each UTF-16 code unit of `text` as its low byte, then its high byte: the bytes that PowerShell's
+// -EncodedCommand takes in Base64.
+QByteArray utf16LittleEndian(const QString &text);
+
+// "-NoLogo", "-NoProfile", "-NonInteractive", "-EncodedCommand" and the script as Base64 of its UTF-16LE
+// bytes.
+QStringList encodedCommandArguments(const QString &script);
+
 } // namespace vyn

@@ -18,6 +18,10 @@ struct KnownScript {
 inline constexpr KnownScript knownScripts[] = {
     // HardwareScannerService
     {{"Win32_PhysicalMemoryArray", "Remote Display|Basic Display"}, "hardware_scan.json"},
+    // AppUpdateService: the installer's Authenticode signature. The sample answer is an unsigned file, so
+    // that
+    // the program never starts an installer here; tests pick other answers with VYN_STANDIN_ANSWER.
+    {{"Get-AuthenticodeSignature", "SignerCertificate"}, "authenticode_signature.json"},
 };
 
 } // namespace vyn::standin
