@@ -349,7 +349,9 @@ QString safeSegment(const QString &text) {
     return segment;
 }
 
-QString sha256OfFile(const QString &path) {
+} // namespace
+
+QString appUpdateFileSha256(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the installer");
@@ -365,6 +367,8 @@ QString sha256OfFile(const QString &path) {
     }
     return QString::fromLatin1(hash.result().toHex());
 }
+
+namespace {
 
 // ----- defaults
 
@@ -902,7 +906,7 @@ QCoro::Task<bool> AppUpdateService::downloadAndLaunch(AppUpdateInfo info) {
         notify();
 
         const QString expected = co_await expectedDigest(info, collaborators.transport);
-        const QString actual = co_await QtConcurrent::run(sha256OfFile, target);
+        const QString actual = co_await QtConcurrent::run(appUpdateFileSha256, target);
         if (!self)
             throw std::runtime_error("the updater was destroyed");
         if (actual != expected)

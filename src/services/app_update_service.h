@@ -104,6 +104,9 @@ struct AppUpdateCollaborators {
 // folder other users share.
 QString defaultAppUpdatesDirectory();
 
+// The SHA-256 of a file, read as a stream, in lower-case hex. Throws when the file cannot be read.
+QString appUpdateFileSha256(const QString &path);
+
 // The arguments the installer is started with.
 QStringList appInstallerArguments();
 

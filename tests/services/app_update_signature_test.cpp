@@ -93,8 +93,35 @@ struct SignatureCase {
     std::optional<QString> message; // none: proved and started
 };
 
+void expectRows(const std::vector<SignatureCase> &table) {
+    for (const SignatureCase &row : table) {
+        SCOPED_TRACE(row.name);
+        ScopedEnvironment environment;
+        environment.set("VYN_POWERSHELL", QStringLiteral(VYN_TOOLS_DIR "/vyn-powershell"));
+        if (!row.answer.isEmpty())
+            environment.set("VYN_STANDIN_ANSWER", row.answer);
+        if (!row.exitCode.isEmpty())
+            environment.set("VYN_STANDIN_EXIT_CODE", row.exitCode);
+        if (!row.sleepMs.isEmpty())
+            environment.set("VYN_STANDIN_SLEEP_MS", row.sleepMs);
+        const SignatureRun run = runSignatureCheck(row.sleepMs.isEmpty() ? 10s : 300ms);
+        if (!row.message) {
+            EXPECT_TRUE(run.started);
+            EXPECT_FALSE(run.error.has_value());
+            EXPECT_EQ(run.launches, 1);
+            EXPECT_EQ(run.arguments, appInstallerArguments());
+            EXPECT_TRUE(run.fileLeft);
+        } else {
+            EXPECT_FALSE(run.started);
+            EXPECT_EQ(run.error, row.message);
+            EXPECT_EQ(run.launches, 0);
+            EXPECT_FALSE(run.fileLeft);
+        }
+    }
+}
+
 TEST(AppUpdateSignature, OnlyAValidSignatureOfTheExpectedPublisherStartsTheInstaller) {
-    const std::vector<SignatureCase> table = {
+    expectRows({
         {"valid, expected publisher",
          fixtures + QStringLiteral("signature_valid.json"),
          {},
@@ -120,11 +147,15 @@ TEST(AppUpdateSignature, OnlyAValidSignatureOfTheExpectedPublisherStartsTheInsta
          {},
          {},
          QStringLiteral("O instalador não possui uma assinatura Authenticode válida.")},
-        {"exit code 1",
-         fixtures + QStringLiteral("signature_valid.json"),
-         QStringLiteral("1"),
-         {},
-         QStringLiteral("Não foi possível validar a assinatura Authenticode do instalador.")},
+    });
+    EXPECT_EQ(appInstallerArguments(),
+              (QStringList{QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"),
+                           QStringLiteral("/NORESTARTAPPLICATIONS"), QStringLiteral("/SUPPRESSMSGBOXES"),
+                           QStringLiteral("/NORESTART")}));
+}
+
+TEST(AppUpdateSignature, AnAnswerThatCannotBeReadProvesNothing) {
+    expectRows({
         {"a JSON array",
          fixtures + QStringLiteral("signature_array.json"),
          {},
@@ -135,40 +166,22 @@ TEST(AppUpdateSignature, OnlyAValidSignatureOfTheExpectedPublisherStartsTheInsta
          {},
          {},
          jsonErrorOf(fixtures + QStringLiteral("signature_not_json.txt"))},
+    });
+}
+
+TEST(AppUpdateSignature, AFailedOrSlowCheckProvesNothing) {
+    expectRows({
+        {"exit code 1",
+         fixtures + QStringLiteral("signature_valid.json"),
+         QStringLiteral("1"),
+         {},
+         QStringLiteral("Não foi possível validar a assinatura Authenticode do instalador.")},
         {"too slow",
          fixtures + QStringLiteral("signature_valid.json"),
          {},
          QStringLiteral("5000"),
          QStringLiteral("A validação Authenticode do instalador excedeu o tempo limite.")},
-    };
-    for (const SignatureCase &row : table) {
-        SCOPED_TRACE(row.name);
-        ScopedEnvironment environment;
-        environment.set("VYN_POWERSHELL", QStringLiteral(VYN_TOOLS_DIR "/vyn-powershell"));
-        if (!row.answer.isEmpty())
-            environment.set("VYN_STANDIN_ANSWER", row.answer);
-        if (!row.exitCode.isEmpty())
-            environment.set("VYN_STANDIN_EXIT_CODE", row.exitCode);
-        if (!row.sleepMs.isEmpty())
-            environment.set("VYN_STANDIN_SLEEP_MS", row.sleepMs);
-        const SignatureRun run = runSignatureCheck(row.sleepMs.isEmpty() ? 10s : 300ms);
-        if (!row.message) {
-            EXPECT_TRUE(run.started);
-            EXPECT_FALSE(run.error.has_value());
-            EXPECT_EQ(run.launches, 1);
-            EXPECT_EQ(run.arguments, appInstallerArguments());
-            EXPECT_TRUE(run.fileLeft);
-        } else {
-            EXPECT_FALSE(run.started);
-            EXPECT_EQ(run.error, row.message);
-            EXPECT_EQ(run.launches, 0);
-            EXPECT_FALSE(run.fileLeft);
-        }
-    }
-    EXPECT_EQ(appInstallerArguments(),
-              (QStringList{QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"),
-                           QStringLiteral("/NORESTARTAPPLICATIONS"), QStringLiteral("/SUPPRESSMSGBOXES"),
-                           QStringLiteral("/NORESTART")}));
+    });
 }
 
 QString decodeEncodedCommand(const QString &base64) {

@@ -91,7 +91,6 @@ struct LoopbackReply {
 };
 
 class LoopbackHttpServer : public QTcpServer {
-    Q_OBJECT
 public:
     using Handler = std::function<LoopbackReply(const LoopbackRequest &)>;
 
