@@ -50,4 +50,27 @@ private:
     QString message_;
 };
 
+// A file or folder that could not be read, made or written, with the path concerned (empty when none).
+class FileSystemError : public std::runtime_error {
+public:
+    explicit FileSystemError(const QString &message, const QString &path = {})
+        : std::runtime_error(message.toStdString())
+        , message_(message)
+        , path_(path) {}
+    const QString &message() const noexcept { return message_; }
+    const QString &path() const noexcept { return path_; }
+    // The text a screen shows for it: "FileSystemException: " + message, then ", path = '<path>'" with a
+    // path.
+    QString textForm() const {
+        QString text = QStringLiteral("FileSystemException: ") + message_;
+        if (!path_.isEmpty())
+            text += QStringLiteral(", path = '") + path_ + QStringLiteral("'");
+        return text;
+    }
+
+private:
+    QString message_;
+    QString path_;
+};
+
 } // namespace vyn
