@@ -1,0 +1,361 @@
+#include "features/dashboard/dashboard_page.h"
+
+#include "controllers/cleanup_controller.h"
+#include "controllers/hardware_inventory_controller.h"
+#include "features/feature_test_helpers.h"
+#include "services/recording_link_opener.h"
+#include "services/upgrade_recommendation_service.h"
+#include "support/run_task.h"
+#include "theme/vyn_theme.h"
+#include "widgets/vyn_notification.h"
+#include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_text.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <semaphore>
+
+namespace vyn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::showsText;
+
+HardwareInventory samplePc() {
+    QFile file(QStringLiteral(VYN_TEST_FIXTURES "/dashboard/sample_pc.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing dashboard fixture");
+    HardwareInventory inventory =
+        HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
+    inventory.scannedAt = QDateTime(QDate(2026, 2, 3), QTime(8, 30));
+    return inventory;
+}
+
+// Controllers whose scans end when the test says so.
+class DashboardTest : public ::testing::Test {
+protected:
+    struct Gate {
+        bool release = true;
+        bool fail = false;
+        bool analyzerFails = false;
+        int scans = 0;
+        HardwareInventory machine = samplePc();
+    };
+
+    void SetUp() override {
+        VynTheme::dark().apply(*qApp);
+        gate_ = std::make_shared<Gate>();
+        inventory_ = std::make_unique<HardwareInventoryController>(
+            [gate = gate_]() -> QCoro::Task<HardwareInventory> {
+                gate->scans += 1;
+                while (!gate->release)
+                    co_await QCoro::sleepFor(1ms);
+                if (gate->fail)
+                    throw std::runtime_error("falhou");
+                co_return gate->machine;
+            },
+            [](const HardwareInventory &pc) { return UpgradeRecommendationService().evaluate(pc); },
+            [gate = gate_](HardwareInventory) -> QCoro::Task<LuaAnalysis> {
+                if (gate->analyzerFails)
+                    throw std::runtime_error("script");
+                co_return LuaAnalysis{72, QStringLiteral("Bom equilíbrio para jogos em 1080p")};
+            });
+        cleanup_ =
+            std::make_unique<CleanupController>(CleanupController::Jobs{[this] {
+                                                                            cleanupScans_ += 1;
+                                                                            cleanupGate_.acquire();
+                                                                            return CleanupReport{};
+                                                                        },
+                                                                        [](const QStringList &) {
+                                                                            return CleanupExecutionResult{};
+                                                                        }});
+    }
+
+    void TearDown() override {
+        page_.reset();
+        gate_->release = true;
+        if (cleanup_->state() == CleanupState::scanning) {
+            cleanupGate_.release();
+            (void)QTest::qWaitFor([this] { return cleanup_->state() != CleanupState::scanning; }, 5000);
+        }
+    }
+
+    DashboardPage &page(int width = 1380, int height = 860) {
+        DashboardSeams seams;
+        seams.inventory = inventory_.get();
+        seams.cleanup = cleanup_.get();
+        seams.report.now = [] {
+            return QDateTime(QDate(2026, 2, 3), QTime(9, 5));
+        };
+        seams.report.environment = [this](const QString &name) -> QString {
+            if (name == "USERPROFILE")
+                return profile_;
+            return {};
+        };
+        seams.report.opener = &opener_;
+        seams.pictures.host = "pictures.invalid"; // no picture requests from these tests
+        page_ = std::make_unique<DashboardPage>(seams);
+        page_->resize(width, height);
+        page_->show();
+        QCoreApplication::processEvents();
+        return *page_;
+    }
+
+    void scanHardware() {
+        test::runTask(inventory_->scan(), 10s);
+        QCoreApplication::processEvents();
+    }
+
+    void endCleanupScan() {
+        cleanupGate_.release();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return cleanup_->state() != CleanupState::scanning; }, 5000));
+        QCoreApplication::processEvents();
+    }
+
+    bool shows(const QString &text) { return showsText(page_.get(), text); }
+    QString badgeText() { return page_->findChild<VynStatusBadge *>()->label(); }
+    QString ringNumber() {
+        QWidget *ring = page_->findChild<QWidget *>("health-score-ring");
+        return ring ? ring->findChildren<VynText *>().value(0)->text() : QString();
+    }
+
+    // Resizes the page until its content column is `width` wide.
+    DashboardPage::Arrangement at(int width) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const int now = page_->content()->width();
+            if (now == width)
+                break;
+            page_->resize(page_->width() + (width - now), page_->height());
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(page_->content()->width(), width);
+        return page_->arrangement();
+    }
+
+    std::shared_ptr<Gate> gate_;
+    std::unique_ptr<HardwareInventoryController> inventory_;
+    std::unique_ptr<CleanupController> cleanup_;
+    std::binary_semaphore cleanupGate_{0};
+    std::atomic<int> cleanupScans_{0};
+    QTemporaryDir folder_;
+    QString profile_ = folder_.filePath("ana");
+    test::RecordingLinkOpener opener_;
+    std::unique_ptr<DashboardPage> page_;
+};
+
+TEST_F(DashboardTest, WithoutAnInventoryEverythingWaits) {
+    DashboardPage &dashboard = page();
+    EXPECT_EQ(dashboard.scanButton()->text(), "ANALISAR MEU PC");
+    EXPECT_TRUE(dashboard.scanButton()->isEnabled());
+    EXPECT_FALSE(dashboard.reportButton()->isEnabled());
+    EXPECT_EQ(dashboard.reportButton()->text(), "GERAR RELATÓRIO");
+    EXPECT_EQ(ringNumber(), "—");
+    EXPECT_TRUE(shows("Aguardando"));
+    EXPECT_EQ(badgeText(), "Não analisado");
+    EXPECT_TRUE(shows("Escaneie seu PC"));
+    EXPECT_TRUE(shows("Leitura segura e somente local"));
+    EXPECT_TRUE(shows("Escaneie para identificar"));
+    EXPECT_TRUE(shows("Aguardando análise"));
+    EXPECT_TRUE(shows("Analisando jogos para o seu PC..."));
+    EXPECT_EQ(dashboard.findChild<QWidget *>("bottleneck-panel"), nullptr);
+}
+
+TEST_F(DashboardTest, AHardwareScanOrACleanupScanAloneMakesTheScreenBusy) {
+    DashboardPage &dashboard = page();
+    gate_->release = false;
+    auto scan = inventory_->scan();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dashboard.scanButton()->text(), "ANALISANDO TUDO...");
+    EXPECT_FALSE(dashboard.scanButton()->isEnabled());
+    EXPECT_FALSE(dashboard.reportButton()->isEnabled()); // no inventory yet
+    gate_->release = true;
+    test::runTask(std::move(scan), 10s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dashboard.scanButton()->text(), "ATUALIZAR ANÁLISE");
+    EXPECT_TRUE(dashboard.scanButton()->isEnabled());
+
+    auto cleanupScan = cleanup_->scan();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cleanup_->state() == CleanupState::scanning; }, 2000));
+    EXPECT_EQ(dashboard.scanButton()->text(), "ANALISANDO TUDO...");
+    EXPECT_FALSE(dashboard.scanButton()->isEnabled());
+    EXPECT_TRUE(dashboard.reportButton()->isEnabled()); // the earlier inventory stays exportable
+    endCleanupScan();
+    EXPECT_EQ(dashboard.scanButton()->text(), "ATUALIZAR ANÁLISE");
+}
+
+TEST_F(DashboardTest, TheSamplePcFillsTheCellsSpecsAndScore) {
+    DashboardPage &dashboard = page();
+    scanHardware();
+    EXPECT_EQ(dashboard.scanButton()->text(), "ATUALIZAR ANÁLISE");
+    EXPECT_TRUE(dashboard.reportButton()->isEnabled());
+    EXPECT_EQ(badgeText(), "Peças detectadas");
+    for (const char *text :
+         {"4 núcleos", "Intel(R) Core(TM) i3-10100F CPU @ 3.60GHz", "8 GB", "1 de 2 slot(s) · 2666 MHz",
+          "Detectada", "NVIDIA GeForce GTX 1650", "74 GB livres", "SEAGATE · 1.0 TB · HD SATA",
+          "8 GB · 1/2 slot(s) · 2666 MHz", "SEAGATE ST1000DM010-2EP102 · 1.0 TB", "LGA1200 · BIOS não lida",
+          "Microsoft Windows 10 Pro · 10.0.19045", "Bom equilíbrio para jogos em 1080p",
+          "5 upgrade(s) · limpeza pendente", "Saúde do PC"}) {
+        EXPECT_TRUE(shows(QString::fromUtf8(text))) << text;
+    }
+    bool boardShown = false;
+    for (QLabel *label : dashboard.findChildren<QLabel *>())
+        boardShown |= label->text().startsWith("ASUSTeK COMPUTER INC. PRIME H410M-E · H410 · ");
+    EXPECT_TRUE(boardShown);
+    EXPECT_NE(dashboard.findChild<QWidget *>("bottleneck-panel"), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return ringNumber() == "72"; }, 3000)) << ringNumber().toStdString();
+    for (QLabel *label : dashboard.findChildren<QLabel *>())
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+
+    cleanup_->scan();
+    endCleanupScan();
+    EXPECT_TRUE(shows("5 upgrade(s) · limpeza pronta"));
+}
+
+TEST_F(DashboardTest, AFailedAnalyzerShowsAFullRingAndTheLocalHeadline) {
+    gate_->analyzerFails = true;
+    page();
+    scanHardware();
+    EXPECT_TRUE(shows("Análise local pronta"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return ringNumber() == "100"; }, 3000))
+        << ringNumber().toStdString();
+}
+
+TEST_F(DashboardTest, MissingValuesShowTheirFallbacks) {
+    HardwareInventory pc = samplePc();
+    pc.memoryModules = 2;
+    pc.memorySpeedMhz = 3200;
+    pc.memorySlotsTotal = 0;
+    pc.memoryTotalBytes = 16LL << 30;
+    pc.storageDevices.clear();
+    pc.systemDriveTotalBytes = 476LL << 30;
+    pc.cpuSocket.clear();
+    pc.motherboard.clear();
+    pc.gpus.clear();
+    gate_->machine = pc;
+    page();
+    scanHardware();
+    for (const char *text :
+         {"2 slot(s) · 3200 MHz", "16 GB · 2 slot(s) · 3200 MHz", "476 GB no C:", "476 GB · 74 GB livres",
+          "Socket não lido · BIOS não lida", "Não identificada", "Detectada"}) {
+        EXPECT_TRUE(shows(QString::fromUtf8(text))) << text;
+    }
+}
+
+TEST_F(DashboardTest, RescanStartsBothScansAndTheNotificationsUpdateThePartsInPlace) {
+    DashboardPage &dashboard = page();
+    scanHardware();
+    QWidget *bottleneck = dashboard.findChild<QWidget *>("bottleneck-panel");
+    const auto cards = dashboard.gamePanel()->cards();
+    ASSERT_EQ(cards.size(), 6);
+
+    const int before = gate_->scans;
+    dashboard.scanButton()->click();
+    EXPECT_EQ(gate_->scans, before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cleanupScans_ == 1; }, 2000));
+    endCleanupScan();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return inventory_->state() == HardwareScanState::success; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dashboard.findChild<QWidget *>("bottleneck-panel"), bottleneck);
+    EXPECT_EQ(dashboard.gamePanel()->cards(), cards);
+}
+
+TEST_F(DashboardTest, WidthBreakpointsTakeTheWiderLayoutAtTheirExactWidth) {
+    page(1400, 860);
+    scanHardware();
+    auto shown = at(1200);
+    EXPECT_FALSE(shown.compactHero);
+    EXPECT_EQ(shown.heroHeight, 360);
+    EXPECT_TRUE(shown.metricsStrip);
+    shown = at(1199);
+    EXPECT_EQ(shown.heroHeight, 440);
+    shown = at(1050);
+    EXPECT_TRUE(shown.metricsStrip);
+    EXPECT_EQ(shown.metricColumns, 4);
+    shown = at(1049);
+    EXPECT_FALSE(shown.metricsStrip);
+    EXPECT_EQ(shown.metricColumns, 2);
+    shown = at(940);
+    EXPECT_TRUE(shown.lowerSideBySide);
+    shown = at(939);
+    EXPECT_FALSE(shown.lowerSideBySide);
+    shown = at(760);
+    EXPECT_FALSE(shown.compactHero);
+    shown = at(759);
+    EXPECT_TRUE(shown.compactHero);
+    shown = at(560);
+    EXPECT_EQ(shown.metricColumns, 2);
+    shown = at(559);
+    EXPECT_EQ(shown.metricColumns, 1);
+}
+
+TEST_F(DashboardTest, TheReportIsSavedOpenedAndAnnounced) {
+    DashboardPage &dashboard = page();
+    scanHardware();
+    VynNotificationHost *host = VynNotificationHost::of(&dashboard);
+    QStringList messages;
+    QObject::connect(host, &VynNotificationHost::messageShown, [&](const QString &m) { messages.append(m); });
+
+    test::runTask(dashboard.exportReport(*inventory_->inventory()), 20s);
+    const QString file =
+        QDir::toNativeSeparators(profile_ + "/Documents/VYN Core/Relatorio-VYN-Core-20260203-0905.pdf");
+    ASSERT_TRUE(QFile::exists(file));
+    ASSERT_EQ(opener_.protocolLinks.size(), 1);
+    EXPECT_EQ(opener_.protocolLinks.first(), QUrl::fromLocalFile(QDir::fromNativeSeparators(file)));
+
+    opener_.result = false;
+    QFile::remove(file);
+    test::runTask(dashboard.exportReport(*inventory_->inventory()), 20s);
+    EXPECT_TRUE(QFile::exists(file)); // the saved file stays when opening fails
+
+    profile_.clear();
+    test::runTask(dashboard.exportReport(*inventory_->inventory()), 20s);
+
+    host->hideCurrent();
+    host->hideCurrent();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0], "Relatório salvo em " + file);
+    EXPECT_TRUE(messages[1].startsWith("Não foi possível gerar o PDF: ProcessException: "))
+        << messages[1].toStdString();
+    EXPECT_EQ(messages[2],
+              "Não foi possível gerar o PDF: FileSystemException: Pasta do usuário não encontrada.");
+}
+
+TEST_F(DashboardTest, TheReportButtonExportsTheInventoryHeldAtTheTap) {
+    DashboardPage &dashboard = page();
+    scanHardware();
+    dashboard.reportButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return opener_.protocolLinks.size() == 1; }, 10000));
+    EXPECT_TRUE(opener_.protocolLinks.first().toLocalFile().endsWith("Relatorio-VYN-Core-20260203-0905.pdf"));
+}
+
+TEST_F(DashboardTest, ScreenshotsAtTheTwoReferenceSizes) {
+    DashboardPage &dashboard = page(1380, 860);
+    scanHardware();
+    cleanup_->scan();
+    endCleanupScan();
+    QTest::qWait(900); // entrance and count-up animations
+    const QString folder = QDir::temp().filePath("vyn-dashboard-shots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dashboard.grab().save(folder + "/dashboard-1380x860.png"));
+    dashboard.resize(700, 900);
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_TRUE(dashboard.grab().save(folder + "/dashboard-700x900.png"));
+}
+
+} // namespace
+} // namespace vyn
