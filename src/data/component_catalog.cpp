@@ -36,9 +36,9 @@ QString radeonPage(const QString &name) {
            QStringLiteral("-series/amd-") + slug(name) + QStringLiteral(".html");
 }
 
-// AMD's processor specification chart, for the parts older than its per-model pages.
+// AMD's desktop processor overview, for the parts older than its per-model pages.
 QString amdProcessorChart() {
-    return QStringLiteral("https://www.amd.com/en/products/specifications/processors.html");
+    return QStringLiteral("https://www.amd.com/en/products/processors/desktops/ryzen.html");
 }
 
 // Intel's brand pages, by tier: core/i3.html, core/i5.html, core-ultra.html, xeon.html.

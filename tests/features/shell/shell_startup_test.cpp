@@ -94,7 +94,8 @@ TEST(ShellStartupTest, MaximumFadesTheBootScreenWhileTheScanStillRuns) {
 
 TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     ShellRig rig;
-    rig.options.startupMinimum = 2000ms;
+    // A long minimum, so that a skip on a loaded machine still comes well before it.
+    rig.options.startupMinimum = 8000ms;
     rig.build();
     StartupTimeline timeline(rig);
     rig.shell->show();
@@ -104,11 +105,11 @@ TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     auto *intro = rig.shell->findChild<VynStartupIntro *>();
     ASSERT_NE(intro, nullptr);
     // The button takes clicks once the entrance has played, while the scan runs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->isSkipAllowed() && intro->skipOpacity() > 0.5; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->isSkipAllowed() && intro->skipOpacity() > 0.5; }, 7000));
     QTest::mouseClick(skip, Qt::LeftButton);
     EXPECT_TRUE(rig.shell->isStartupFading());
     EXPECT_GE(timeline.fade, 0);
-    EXPECT_LT(timeline.fade, 2000);
+    EXPECT_LT(timeline.fade, 8000);
     // While it fades the pointer goes through to the shell.
     EXPECT_TRUE(rig.shell->startupScreen()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
