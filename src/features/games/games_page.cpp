@@ -153,28 +153,11 @@ private:
     double fraction_ = 0;
 };
 
-// The downward arrow of the limits panel, turned by `turn` half turns.
-class SafetyExplanation::Arrow : public QWidget {
+// The downward arrow of the limits panel.
+class SafetyExplanation::Arrow : public TurningChevron {
 public:
-    Arrow() { setFixedSize(24, 24); }
-    void setTurn(double turn) {
-        turn_ = turn;
-        update();
-    }
-    double turn() const { return turn_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(180.0 * turn_);
-        paintVynIcon(painter, QRectF(-12, -12, 24, 24), vynIcon(QStringLiteral("chevron_down")),
-                     VynTheme::color(VynTheme::secondaryText));
-    }
-
-private:
-    double turn_ = 0;
+    Arrow()
+        : TurningChevron(24) {}
 };
 
 SafetyExplanation::SafetyExplanation(std::chrono::milliseconds expandDuration,

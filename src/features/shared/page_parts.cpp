@@ -4,6 +4,7 @@
 #include "widgets/vyn_text.h"
 
 #include <QLabel>
+#include <QPainter>
 
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -145,6 +146,26 @@ int FlowLayout::arrange(const QRect &rect, bool place) const {
         rowHeight = std::max(rowHeight, hint.height());
     }
     return y + rowHeight - rect.y();
+}
+
+TurningChevron::TurningChevron(int size, QWidget *parent)
+    : QWidget(parent) {
+    setFixedSize(size, size);
+}
+
+void TurningChevron::setTurn(double turn) {
+    turn_ = turn;
+    update();
+}
+
+void TurningChevron::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(180.0 * turn_);
+    const double half = width() / 2.0;
+    paintVynIcon(painter, QRectF(-half, -half, width(), height()), vynIcon(QStringLiteral("chevron_down")),
+                 VynTheme::color(VynTheme::secondaryText));
 }
 
 QPushButton *iconButton(const QString &text, const QString &iconName, VynButtonKind kind, int size,

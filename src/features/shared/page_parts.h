@@ -89,6 +89,21 @@ private:
     int verticalGap_;
 };
 
+// The chevron of an unfolding panel, `size` pixels in the secondary text colour, turned by `turn` half turns
+// (0 points down, 1 up).
+class TurningChevron : public QWidget {
+public:
+    explicit TurningChevron(int size, QWidget *parent = nullptr);
+    void setTurn(double turn);
+    double turn() const { return turn_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double turn_ = 0;
+};
+
 // A button of the theme's `kind` with a `size`-pixel icon in `color` (none when `iconName` is empty).
 QPushButton *iconButton(const QString &text, const QString &iconName, VynButtonKind kind, int size,
                         const QColor &color);
