@@ -1,6 +1,7 @@
 #include "widgets/component_preview.h"
 
 #include "theme/vyn_theme.h"
+#include "widgets/network_picture_cache.h"
 #include "widgets/vyn_dialog.h"
 #include "widgets/vyn_icons.h"
 #include "widgets/vyn_label.h"
@@ -137,7 +138,22 @@ std::optional<QUrl> ComponentPreviewImage::pictureUrl(const std::optional<QStrin
 }
 
 void ComponentPreviewImage::request() {
-    // Product pictures load through the shared picture cache; until one arrives the category picture shows.
+    if (!url_)
+        return;
+    // Through the one shared cache: the tile and its enlarged view ask for the same address, and the second
+    // one is answered from memory.
+    NetworkPictureRequest request;
+    request.url = *url_;
+    request.allowedSchemes = {QStringLiteral("https"), QStringLiteral("http")};
+    request.headers = {{QByteArrayLiteral("User-Agent"), QByteArray(NetworkPictureCache::desktopUserAgent)}};
+    NetworkPictureCache::instance().fetch(request, this, [this](const QImage &picture) {
+        if (picture.isNull())
+            failed_ = true;
+        else
+            product_ = QPixmap::fromImage(picture);
+        update();
+        Q_EMIT pictureChanged();
+    });
 }
 
 void ComponentPreviewImage::setZoom(double zoom) {

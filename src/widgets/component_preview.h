@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/vyn_dialog.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QPointer>
@@ -13,8 +15,6 @@
 class QVariantAnimation;
 
 namespace vyn {
-
-class VynDialog;
 
 // The asset path ("assets/previews/....png") of the picture of a part category. The category is compared
 // exactly, letter case included; a board whose model mentions a kit gets the processor-and-board picture,

@@ -49,7 +49,9 @@ ResponsiveRow::ResponsiveRow(QWidget *first, int firstShare, QWidget *second, in
     , second_(second)
     , firstShare_(firstShare)
     , secondShare_(secondShare)
-    , breakpoint_(breakpoint) {
+    , breakpoint_(breakpoint)
+    , stackedGap_(gap)
+    , sideBySideGap_(gap) {
     layout_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(gap);
@@ -78,8 +80,15 @@ void ResponsiveRow::setOnArrange(std::function<void(bool)> onArrange) {
         onArrange_(sideBySide_);
 }
 
+void ResponsiveRow::setGaps(int stackedGap, int sideBySideGap) {
+    stackedGap_ = stackedGap;
+    sideBySideGap_ = sideBySideGap;
+    layout_->setSpacing(sideBySide_ ? sideBySideGap_ : stackedGap_);
+}
+
 void ResponsiveRow::arrange(bool sideBySide) {
     sideBySide_ = sideBySide;
+    layout_->setSpacing(sideBySide ? sideBySideGap_ : stackedGap_);
     layout_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     layout_->setStretchFactor(first_, sideBySide ? firstShare_ : 0);
     layout_->setStretchFactor(second_, sideBySide ? secondShare_ : 0);

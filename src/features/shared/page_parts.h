@@ -47,6 +47,8 @@ public:
     bool isSideBySide() const { return sideBySide_; }
     // Called after every change of arrangement (and once at the start, stacked).
     void setOnArrange(std::function<void(bool sideBySide)> onArrange);
+    // Different gaps for the two arrangements (both are the constructor's `gap` otherwise).
+    void setGaps(int stackedGap, int sideBySideGap);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -60,6 +62,8 @@ private:
     int firstShare_;
     int secondShare_;
     int breakpoint_;
+    int stackedGap_;
+    int sideBySideGap_;
     bool sideBySide_ = false;
     std::function<void(bool)> onArrange_;
 };

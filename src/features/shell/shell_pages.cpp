@@ -2,6 +2,7 @@
 
 #include "controllers/cleanup_controller.h"
 #include "features/cleanup/cleanup_page.h"
+#include "features/pc_builder/pc_builder_page.h"
 
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_placeholder_page.h"
@@ -54,6 +55,9 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         return placeholder(index, values);
     }
     case destination::pcBuilder:
+        return {
+            new PcBuilderPage(context.storePriceService ? *context.storePriceService : StorePriceService()),
+            {}};
     case destination::market:
         return placeholder(index, storeValues(context));
     case destination::stress:

@@ -1,3 +1,4 @@
+#include "features/pc_builder/pc_builder_page.h"
 #include "features/shell/shell_navigation.h"
 #include "features/shell/shell_placeholder_page.h"
 #include "features/shell/shell_top_bar.h"
@@ -187,9 +188,10 @@ TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
     EXPECT_EQ(centre.value("monitorService.processTimeout").toLongLong(), 8000);
     EXPECT_EQ(centre.value("toolkitService.scanTimeout").toLongLong(), 25000);
     EXPECT_EQ(centre.value("toolkitService.longTimeout").toLongLong(), 1800000);
-    for (int index : {2, 3, 6})
+    for (int index : {2, 6})
         EXPECT_TRUE(placeholderAt(shell, index)->constructorValues().value("storePriceService").toBool())
             << index;
+    EXPECT_TRUE(qobject_cast<PcBuilderPage *>(shell.screen(3)));
     // Opened on the integrity screen, which is none of the three told whether they are shown.
     EXPECT_EQ(shell.selectedIndex(), 8);
     EXPECT_FALSE(placeholderAt(shell, 10)->isActive());
