@@ -437,26 +437,18 @@ public:
         return static_cast<const Literal &>(e).value();
     }
 
-    // The operands of a binary operator, left then right, each checked by check() right after it is read.
-    struct Operands {
-        const Value *left = nullptr;
-        const Value *right = nullptr;
-        Value leftValue;
-        Value rightValue;
-    };
-
-    template <class Check> void readOperands(const Ast &a, const Ast &b, Operands &out, Check check) {
+    // Reads the operands of a binary operator, left then right, checks the left one right after reading it,
+    // and hands both to then(); variables and literals are read in place when both operands are such.
+    template <class Check, class Then> auto withOperands(const Ast &a, const Ast &b, Check check, Then then) {
         if (isPlain(a) && isPlain(b)) {
-            out.left = &plainValue(a);
-            check(*out.left);
-            out.right = &plainValue(b);
-        } else {
-            out.leftValue = dispatch(a);
-            check(out.leftValue);
-            out.rightValue = dispatch(b);
-            out.left = &out.leftValue;
-            out.right = &out.rightValue;
+            const Value &l = plainValue(a);
+            check(l);
+            return then(l, plainValue(b));
         }
+        Value l = dispatch(a);
+        check(l);
+        Value r = dispatch(b);
+        return then(l, r);
     }
 
     void declare(NameId id, const Value &v) {
@@ -989,10 +981,12 @@ public:
     template <class F> Value fold(const OperandsExpression &node, F combine) {
         const auto &ops = node.operands();
         if (ops.size() == 2) {
-            Operands o;
-            readOperands(*ops[0], *ops[1], o, &needNumber);
-            needNumber(*o.right);
-            return combine(*o.left, *o.right);
+            return withOperands(
+                *ops[0], *ops[1], [](const Value &v) { needNumber(v); },
+                [&combine](const Value &l, const Value &r) {
+                    needNumber(r);
+                    return combine(l, r);
+                });
         }
         Value acc = eval(ops[0]);
         needNumber(acc);
@@ -1004,51 +998,41 @@ public:
         return acc;
     }
 
-    // Both operands of an arithmetic operator; the right one is computed before either is checked.
-    using NumberOperands = Operands;
-    void numbers(const BinaryExpression &node, NumberOperands &o) {
-        readOperands(*node.left(), *node.right(), o, [](const Value &) {});
-        needNumber(*o.left);
-        needNumber(*o.right);
+    // An arithmetic operator: both operands are computed, then both must be numbers.
+    template <class F> Value arithmetic(const BinaryExpression &node, F f) {
+        return withOperands(
+            *node.left(), *node.right(), [](const Value &) {},
+            [&f](const Value &l, const Value &r) {
+                needNumber(l);
+                needNumber(r);
+                return f(l, r);
+            });
     }
 
     VYN_LUA_NOINLINE Value visitAdd(const Add &node) override { return fold(node, add); }
     VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override { return fold(node, multiply); }
 
     VYN_LUA_NOINLINE Value visitSubtract(const Subtract &node) override {
-        NumberOperands o;
-        numbers(node, o);
-        const Value &l = *o.left;
-        const Value &r = *o.right;
-        if (l.isInteger() && r.isInteger()) {
-            return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(l.asInteger()) -
-                                                   static_cast<std::uint64_t>(r.asInteger())));
-        }
-        return Value(l.toReal() - r.toReal());
+        return arithmetic(node, [](const Value &l, const Value &r) {
+            if (l.isInteger() && r.isInteger()) {
+                return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(l.asInteger()) -
+                                                       static_cast<std::uint64_t>(r.asInteger())));
+            }
+            return Value(l.toReal() - r.toReal());
+        });
     }
 
     VYN_LUA_NOINLINE Value visitDivide(const Divide &node) override {
-        NumberOperands o;
-        numbers(node, o);
-        const Value &l = *o.left;
-        const Value &r = *o.right;
-        return Value(l.toReal() / r.toReal());
+        return arithmetic(node,
+                          [](const Value &l, const Value &r) { return Value(l.toReal() / r.toReal()); });
     }
 
     VYN_LUA_NOINLINE Value visitModulo(const Modulo &node) override {
-        NumberOperands o;
-        numbers(node, o);
-        const Value &l = *o.left;
-        const Value &r = *o.right;
-        return luaModulo(l, r);
+        return arithmetic(node, [](const Value &l, const Value &r) { return luaModulo(l, r); });
     }
 
     VYN_LUA_NOINLINE Value visitExponent(const Exponent &node) override {
-        NumberOperands o;
-        numbers(node, o);
-        const Value &l = *o.left;
-        const Value &r = *o.right;
-        return luaPower(l, r);
+        return arithmetic(node, [](const Value &l, const Value &r) { return luaPower(l, r); });
     }
 
     VYN_LUA_NOINLINE Value visitConcatenate(const Concatenate &node) override {
@@ -1085,10 +1069,12 @@ public:
     }
 
     int order(const BinaryExpression &node) {
-        Operands o;
-        readOperands(*node.left(), *node.right(), o, &comparable);
-        const Value &l = *o.left;
-        const Value &r = *o.right;
+        return withOperands(
+            *node.left(), *node.right(), [](const Value &v) { comparable(v); },
+            [](const Value &l, const Value &r) { return compareOperands(l, r); });
+    }
+
+    static int compareOperands(const Value &l, const Value &r) {
         if (l.isInteger() && r.isInteger()) {
             return l.asInteger() < r.asInteger() ? -1 : (l.asInteger() > r.asInteger() ? 1 : 0);
         }
