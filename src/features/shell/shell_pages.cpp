@@ -2,6 +2,7 @@
 
 #include "controllers/cleanup_controller.h"
 #include "features/cleanup/cleanup_page.h"
+#include "features/games/games_page.h"
 
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_placeholder_page.h"
@@ -44,9 +45,10 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     switch (index) {
     case destination::cleanup:
         return {context.cleanup ? new CleanupPage(*context.cleanup) : new CleanupPage, {}};
+    case destination::games:
+        return {new GamesPage, {}};
     case destination::dashboard:
     case destination::compare:
-    case destination::games:
         return placeholder(index, {});
     case destination::upgrades: {
         QVariantMap values = storeValues(context);

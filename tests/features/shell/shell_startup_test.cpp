@@ -94,7 +94,8 @@ TEST(ShellStartupTest, MaximumFadesTheBootScreenWhileTheScanStillRuns) {
 
 TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     ShellRig rig;
-    rig.options.startupMinimum = 2000ms;
+    rig.options.startupMinimum = 60000ms;
+    rig.options.startupMaximum = 60000ms;
     rig.build();
     StartupTimeline timeline(rig);
     rig.shell->show();
@@ -105,10 +106,11 @@ TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     ASSERT_NE(intro, nullptr);
     // The button takes clicks once the entrance has played, while the scan runs.
     ASSERT_TRUE(QTest::qWaitFor([&] { return intro->isSkipAllowed() && intro->skipOpacity() > 0.5; }, 3000));
+    const qint64 clicked = rig.clock.elapsed();
     QTest::mouseClick(skip, Qt::LeftButton);
+    // At once: the fade starts inside the click.
     EXPECT_TRUE(rig.shell->isStartupFading());
-    EXPECT_GE(timeline.fade, 0);
-    EXPECT_LT(timeline.fade, 2000);
+    EXPECT_GE(timeline.fade, clicked);
     // While it fades the pointer goes through to the shell.
     EXPECT_TRUE(rig.shell->startupScreen()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
