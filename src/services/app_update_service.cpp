@@ -895,11 +895,13 @@ QCoro::Task<bool> AppUpdateService::downloadAndLaunch(AppUpdateInfo info) {
         preparePrivateFolder(versionFolder);
         target = versionFolder + QStringLiteral("/VYN-Core-Setup.exe");
 
-        co_await collaborators.transport->download(info.downloadUri, target, info.size,
-                                                   [self](qint64 received, qint64 total) {
-                                                       if (self)
-                                                           self->setDownloadProgress(received, total);
-                                                   });
+        // The callback is built before the wait: GCC 12 destroys a temporary closure of a co_await operand
+        // twice, which here released the updater's weak reference one time too many.
+        AppUpdateTransport::Progress progress = [self](qint64 received, qint64 total) {
+            if (self)
+                self->setDownloadProgress(received, total);
+        };
+        co_await collaborators.transport->download(info.downloadUri, target, info.size, progress);
         if (!self)
             throw std::runtime_error("the updater was destroyed");
         state_ = AppUpdateState::verifying;

@@ -2,6 +2,9 @@
 
 #include "controllers/cleanup_controller.h"
 #include "features/cleanup/cleanup_page.h"
+#include "features/dashboard/dashboard_page.h"
+#include "features/games/games_page.h"
+#include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
 
 #include "features/shell/shell_destinations.h"
@@ -45,9 +48,14 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     switch (index) {
     case destination::cleanup:
         return {context.cleanup ? new CleanupPage(*context.cleanup) : new CleanupPage, {}};
-    case destination::dashboard:
-    case destination::compare:
     case destination::games:
+        return {new GamesPage, {}};
+    case destination::dashboard: {
+        DashboardSeams seams;
+        seams.cleanup = context.cleanup;
+        return {new DashboardPage(std::move(seams)), {}};
+    }
+    case destination::compare:
         return placeholder(index, {});
     case destination::upgrades: {
         QVariantMap values = storeValues(context);
@@ -59,7 +67,7 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
             new PcBuilderPage(context.storePriceService ? *context.storePriceService : StorePriceService()),
             {}};
     case destination::market:
-        return placeholder(index, storeValues(context));
+        return {new MarketPage(context.storePriceService ? *context.storePriceService : StorePriceService()), {}};
     case destination::stress:
         return placeholder(index, {{QStringLiteral("isActive"), isActive(index)}});
     case destination::systemIntegrity:

@@ -5,7 +5,10 @@
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_navigation.h"
 #include "features/shell/shell_top_bar.h"
+#include "features/shell/shell_update_prompts.h"
+#include "platform/link_opener.h"
 #include "theme/vyn_theme.h"
+#include "widgets/vyn_dialog.h"
 #include "widgets/vyn_notification.h"
 #include "widgets/vyn_warm_text_scope.h"
 #include "widgets/vyn_workspace_backdrop.h"
@@ -140,6 +143,9 @@ VynCoreShell::VynCoreShell(StorePriceService storePriceService, bool openGeneral
     selectedIndex_ =
         (openGeneralDiagnostic_ || openSystemRepair_) ? destination::systemIntegrity : destination::dashboard;
 
+    // 2. The one self-updater.
+    updateService_ = new AppUpdateService(options_.updateSettings, options_.updateCollaborators, this);
+
     // 3. The boot screen, only without open flags.
     startupVisible_ = !(openGeneralDiagnostic_ || openSystemRepair_);
     if (startupVisible_) {
@@ -175,6 +181,7 @@ VynCoreShell::VynCoreShell(StorePriceService storePriceService, bool openGeneral
 
 VynCoreShell::~VynCoreShell() {
     disconnect(startupListener_);
+    updateService_->dispose();
     for (QTimer *timer : {startupMinimumTimer_, startupMaximumTimer_, startupRemovalTimer_})
         if (timer)
             timer->stop();
@@ -217,6 +224,10 @@ void VynCoreShell::buildPages() {
     column->setSpacing(0);
     topBar_ = new ShellTopBar(inventory_);
     topBar_->setTitle(destinations[selectedIndex_].label);
+    topBar_->setUpdateControl(new ShellUpdateControl(*updateService_, [guard = QPointer<VynCoreShell>(this)] {
+        if (guard)
+            guard->handleUpdateAction();
+    }));
     column->addWidget(topBar_);
     pageArea_ = new ShellPageArea(stack_, options_.pageTransition);
     column->addWidget(pageArea_, 1);
@@ -370,6 +381,112 @@ void VynCoreShell::startAutomaticUpdateCheck() {
         return;
     automaticUpdateCheckStarted_ = true;
     Q_EMIT automaticUpdateCheckStarted();
+    checkForUpdates(false);
+}
+
+void VynCoreShell::handleUpdateAction() {
+    // A known release is offered again (also to retry a failed download); otherwise a manual check.
+    if (updateService_->availableUpdate())
+        showUpdate(*updateService_->availableUpdate());
+    else
+        checkForUpdates(true);
+}
+
+QCoro::Task<void> VynCoreShell::checkForUpdates(bool manual) {
+    // The service is the shell's own child: while the shell lives, so does it.
+    QPointer<VynCoreShell> self(this);
+    AppUpdateService *service = updateService_;
+    const std::optional<AppUpdateInfo> info = co_await service->checkForUpdates();
+    if (!self)
+        co_return;
+    if (info) {
+        if (!manual && lastPromptedTag_ == info->tag)
+            co_return;
+        lastPromptedTag_ = info->tag;
+        showUpdate(*info);
+        co_return;
+    }
+    // Without a release only a manual check answers; an automatic one shows its failure in the top bar.
+    if (!manual)
+        co_return;
+    if (service->state() == AppUpdateState::error)
+        showNotification(
+            service->errorMessage().value_or(QStringLiteral("Falha ao verificar atualizações.")));
+    else
+        showNotification(QStringLiteral("Você já está usando a versão mais recente."));
+}
+
+void VynCoreShell::showUpdate(AppUpdateInfo info) {
+    if (updateDialog_)
+        return; // one update dialog at a time
+    const QUrl page = info.pageUri;
+    auto *content = new UpdateAvailableContent(updateService_->currentVersion(), info,
+                                               [guard = QPointer<VynCoreShell>(this), page] {
+                                                   if (guard)
+                                                       guard->openUpdateSite(page);
+                                               });
+    auto *dialog = new VynDialog(content, VynDialog::Kind::ignoresOutsideClick, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    constexpr int install = 1;
+    constexpr int later = 2;
+    connect(content, &UpdateAvailableContent::installChosen, dialog, [dialog] { dialog->done(install); });
+    connect(content, &UpdateAvailableContent::laterChosen, dialog, [dialog] { dialog->done(later); });
+    connect(dialog, &VynDialog::finished, this, [this, info](int result) {
+        updateDialog_ = nullptr;
+        if (result == install)
+            showUpdateProgress(info);
+    });
+    updateDialog_ = dialog;
+    dialog->open();
+}
+
+void VynCoreShell::showUpdateProgress(AppUpdateInfo info) {
+    auto *content = new UpdateProgressContent(*updateService_);
+    auto *dialog = new VynDialog(content, VynDialog::Kind::refusesEscape, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMaximumSurfaceWidth(488);
+    // While nothing has failed the dialog cannot be closed; after a failure Escape closes it too.
+    connect(content, &UpdateProgressContent::failedChanged, dialog,
+            [dialog](bool failed) { dialog->setEscapeAllowed(failed); });
+    connect(content, &UpdateProgressContent::closeChosen, dialog, [dialog] { dialog->done(0); });
+    connect(content, &UpdateProgressContent::retryChosen, this,
+            [this, info, dialog] { startUpdateDownload(info, dialog); });
+    connect(dialog, &VynDialog::finished, this, [this] { updateDialog_ = nullptr; });
+    updateDialog_ = dialog;
+    dialog->open();
+    // The download starts right after the dialog's first frame.
+    QTimer::singleShot(0, dialog, [this, info, dialog] { startUpdateDownload(info, dialog); });
+}
+
+QCoro::Task<void> VynCoreShell::startUpdateDownload(AppUpdateInfo info, VynDialog *dialog) {
+    QPointer<VynCoreShell> self(this);
+    if (updateDialog_ != dialog || !dialog->isOpen())
+        co_return;
+    AppUpdateService *service = updateService_;
+    const bool launched = co_await service->downloadAndLaunch(info);
+    if (!self || updateDialog_ != dialog || !dialog->isOpen())
+        co_return;
+    if (launched) {
+        // The installer runs on its own; the program ends at once.
+        if (options_.exitProgram)
+            options_.exitProgram(0);
+        else
+            QCoreApplication::exit(0);
+        co_return;
+    }
+    // A refusal without a failure (the updater was busy with something else) leaves nothing to show or retry:
+    // the dialog, which stays open only to show a failure, closes.
+    if (service->state() != AppUpdateState::error)
+        dialog->done(0);
+}
+
+void VynCoreShell::openUpdateSite(QUrl address) {
+    // The release page is opened only when it is still a trusted address, as the one argument of the opener.
+    platform::LinkOpener &opener = options_.linkOpener ? *options_.linkOpener : platform::defaultLinkOpener();
+    const bool opened =
+        isTrustedUpdatePage(address, options_.updateSettings) && opener.openWithExplorer(address);
+    if (!opened)
+        showNotification(QStringLiteral("Não foi possível abrir o site."));
 }
 
 void VynCoreShell::goTo(int index) {
@@ -391,8 +508,11 @@ double VynCoreShell::pageTransitionValue() const {
 }
 
 void VynCoreShell::showSettingsNotice() {
-    VynNotificationHost::of(this)->showMessage(
-        QStringLiteral("Configurações serão adicionadas na próxima etapa."));
+    showNotification(QStringLiteral("Configurações serão adicionadas na próxima etapa."));
+}
+
+void VynCoreShell::showNotification(const QString &message) {
+    VynNotificationHost::of(this)->showMessage(message);
 }
 
 } // namespace vyn

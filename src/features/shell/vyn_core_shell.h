@@ -3,7 +3,9 @@
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_pages.h"
 #include "features/shell/startup_intro.h"
+#include "services/app_update_service.h"
 #include "services/store_price_service.h"
+#include "widgets/vyn_dialog.h"
 
 #include <QList>
 #include <QPointer>
@@ -15,6 +17,10 @@
 #include <optional>
 
 class QStackedWidget;
+
+namespace vyn::platform {
+class LinkOpener;
+}
 class QTimer;
 class QVariantAnimation;
 
@@ -44,6 +50,13 @@ struct VynCoreShellOptions {
     std::function<QWidget *(std::function<void()> onSkip)> startupScreen;
     // False leaves out the automatic update check of each run (tests of the real program).
     bool automaticUpdateCheck = true;
+    // The self-updater the shell creates: its settings and collaborators (the program's own when empty).
+    AppUpdateSettings updateSettings;
+    AppUpdateCollaborators updateCollaborators;
+    // Opens the release page; the process-wide opener when null.
+    platform::LinkOpener *linkOpener = nullptr;
+    // Ends the program once the verified installer has started; QCoreApplication::exit when empty.
+    std::function<void(int exitCode)> exitProgram;
 };
 
 // The frame of the program's only window: the eleven screens kept alive with one shown, side navigation on
@@ -79,6 +92,9 @@ public:
     ShellSidebar *sidebar() const { return sidebar_; }
     ShellBottomNav *bottomNav() const { return bottomNav_; }
     ShellTopBar *topBar() const { return topBar_; }
+    AppUpdateService *updateService() const { return updateService_; }
+    // The update dialog open now, else null.
+    VynDialog *updateDialog() const { return updateDialog_; }
 
     // The boot screen while it is in the window, else null.
     QWidget *startupScreen() const { return startup_; }
@@ -110,6 +126,15 @@ private:
     void startAutomaticUpdateCheck();
     void showSettingsNotice();
     void placeStartup();
+    void showNotification(const QString &message);
+
+    // Update prompts.
+    void handleUpdateAction();
+    QCoro::Task<void> checkForUpdates(bool manual);
+    void showUpdate(AppUpdateInfo info);
+    void showUpdateProgress(AppUpdateInfo info);
+    QCoro::Task<void> startUpdateDownload(AppUpdateInfo info, VynDialog *dialog);
+    void openUpdateSite(QUrl address);
 
     StorePriceService storePriceService_;
     bool openGeneralDiagnostic_;
@@ -139,6 +164,9 @@ private:
     bool startupFading_ = false;
     bool startupMinimumElapsed_ = false;
     bool automaticUpdateCheckStarted_ = false;
+    std::optional<QString> lastPromptedTag_;
+    AppUpdateService *updateService_ = nullptr;
+    QPointer<VynDialog> updateDialog_;
     QTimer *startupMinimumTimer_ = nullptr;
     QTimer *startupMaximumTimer_ = nullptr;
     QTimer *startupRemovalTimer_ = nullptr;

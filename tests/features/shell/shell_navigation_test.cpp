@@ -1,3 +1,5 @@
+#include "features/dashboard/dashboard_page.h"
+#include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
 #include "features/shell/shell_navigation.h"
 #include "features/shell/shell_placeholder_page.h"
@@ -188,10 +190,10 @@ TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
     EXPECT_EQ(centre.value("monitorService.processTimeout").toLongLong(), 8000);
     EXPECT_EQ(centre.value("toolkitService.scanTimeout").toLongLong(), 25000);
     EXPECT_EQ(centre.value("toolkitService.longTimeout").toLongLong(), 1800000);
-    for (int index : {2, 6})
-        EXPECT_TRUE(placeholderAt(shell, index)->constructorValues().value("storePriceService").toBool())
-            << index;
+    EXPECT_TRUE(placeholderAt(shell, 2)->constructorValues().value("storePriceService").toBool());
+    EXPECT_TRUE(qobject_cast<DashboardPage *>(shell.screen(0)));
     EXPECT_TRUE(qobject_cast<PcBuilderPage *>(shell.screen(3)));
+    EXPECT_TRUE(qobject_cast<MarketPage *>(shell.screen(6)));
     // Opened on the integrity screen, which is none of the three told whether they are shown.
     EXPECT_EQ(shell.selectedIndex(), 8);
     EXPECT_FALSE(placeholderAt(shell, 10)->isActive());

@@ -94,8 +94,8 @@ TEST(ShellStartupTest, MaximumFadesTheBootScreenWhileTheScanStillRuns) {
 
 TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     ShellRig rig;
-    // A long minimum, so that a skip on a loaded machine still comes well before it.
-    rig.options.startupMinimum = 8000ms;
+    rig.options.startupMinimum = 60000ms;
+    rig.options.startupMaximum = 60000ms;
     rig.build();
     StartupTimeline timeline(rig);
     rig.shell->show();
@@ -105,11 +105,12 @@ TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     auto *intro = rig.shell->findChild<VynStartupIntro *>();
     ASSERT_NE(intro, nullptr);
     // The button takes clicks once the entrance has played, while the scan runs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->isSkipAllowed() && intro->skipOpacity() > 0.5; }, 7000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->isSkipAllowed() && intro->skipOpacity() > 0.5; }, 3000));
+    const qint64 clicked = rig.clock.elapsed();
     QTest::mouseClick(skip, Qt::LeftButton);
+    // At once: the fade starts inside the click.
     EXPECT_TRUE(rig.shell->isStartupFading());
-    EXPECT_GE(timeline.fade, 0);
-    EXPECT_LT(timeline.fade, 8000);
+    EXPECT_GE(timeline.fade, clicked);
     // While it fades the pointer goes through to the shell.
     EXPECT_TRUE(rig.shell->startupScreen()->testAttribute(Qt::WA_TransparentForMouseEvents));
 

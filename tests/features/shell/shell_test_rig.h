@@ -6,6 +6,7 @@
 #include "controllers/cleanup_controller.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "features/shell/vyn_core_shell.h"
+#include "services/app_update_service.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -43,6 +44,16 @@ private:
     }
     bool open_ = false;
     bool succeeds_ = true;
+};
+
+// The updater's requests of a test that does not look at updates: an empty release feed, no network.
+class OfflineUpdateTransport : public AppUpdateTransport {
+public:
+    QCoro::Task<QString> getText(QUrl) const override { co_return QStringLiteral("[]"); }
+    QCoro::Task<void> download(QUrl, QString, qint64, Progress) const override {
+        throw AppUpdateHttpError(QStringLiteral("Download respondeu com HTTP 404."));
+        co_return;
+    }
 };
 
 struct ScanFailure : std::runtime_error {
@@ -105,6 +116,15 @@ struct ShellRig {
         options.startupRemoval = std::chrono::milliseconds(43);
         options.pageTransition = std::chrono::milliseconds(26);
         options.startupIntroTimings.entrance = std::chrono::milliseconds(40);
+        options.updateCollaborators.transport = std::make_shared<OfflineUpdateTransport>();
+        options.updateCollaborators.platformVersion = [] {
+            return QStringLiteral("1.0.0");
+        };
+        options.updateCollaborators.launchInstaller = [](QString, QStringList) {
+            throw std::runtime_error("no installer starts in tests");
+        };
+        options.exitProgram = [](int) {
+        };
         options.inventory = inventory.get();
         options.cleanup = cleanup.get();
     }
