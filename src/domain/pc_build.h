@@ -39,7 +39,7 @@ struct PcBuildBlueprint {
     QString graphicsLabel() const;
 };
 
-// One priced part: the spec searched, the amount reserved for it out of the build's own budget, the offer
+// One priced part: the part searched for, the amount reserved for it out of the build's own budget, the offer
 // chosen (null when none was acceptable) and the store results of its query as the search returned them.
 struct PcBuildPartResult {
     PcBuildPartSpec spec;
