@@ -1,10 +1,10 @@
 // Time per call of the analysis rules the dashboard runs on every rebuild: the game estimates with the PC
 // rating, the bottleneck verdict and the upgrade recommendations, for one scanned machine.
 #include "domain/hardware_inventory.h"
-#include "services/bottleneck_service.h"
-#include "services/compatibility_service.h"
-#include "services/game_performance_service.h"
-#include "services/upgrade_recommendation_service.h"
+#include "services/analysis/bottleneck_service.h"
+#include "services/analysis/compatibility_service.h"
+#include "services/analysis/game_performance_service.h"
+#include "services/analysis/upgrade_recommendation_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 
 #include "../tests/support/run_task.h"
 #include "../tests/support/test_tls.cpp"
-#include "services/app_update_service.h"
+#include "services/update/app_update_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "controllers/cleanup_controller.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "features/dashboard/dashboard_page.h"
-#include "services/report_service.h"
-#include "services/upgrade_recommendation_service.h"
+#include "services/report/report_service.h"
+#include "services/analysis/upgrade_recommendation_service.h"
 #include "theme/vyn_theme.h"
 
 #include <benchmark/benchmark.h>

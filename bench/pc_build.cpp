@@ -2,7 +2,7 @@
 // wall time of one build per tier, beside what two searches in flight allow (one delay per round of the pairs
 // that needs the stores; a round answered from the build's own query map costs nothing).
 
-#include "services/pc_build_service.h"
+#include "services/store/pc_build_service.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>

@@ -5,8 +5,8 @@
 
 #include "../tests/support/run_task.h"
 #include "domain/errors.h"
-#include "services/hardware_scanner_service.h"
-#include "services/technical_process_runner.h"
+#include "services/scan/hardware_scanner_service.h"
+#include "services/scan/technical_process_runner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

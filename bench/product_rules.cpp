@@ -1,7 +1,7 @@
 // Product-rule evaluation of one offer title, normalisation and facts included, over a table of 300 titles.
 // Reported as the time per title: a price search judges hundreds of titles at once.
 
-#include "services/product_rule_script_service.h"
+#include "services/scripts/product_rule_script_service.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

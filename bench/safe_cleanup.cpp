@@ -5,7 +5,7 @@
 // temporary category's 24 hours. find's count and byte total of the old files are the oracle for the scan's;
 // the scan's time is compared with find's, and clean is timed on a fresh copy of the tree.
 
-#include "services/safe_cleanup_service.h"
+#include "services/cleanup/safe_cleanup_service.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Reading time of one store page: realistic synthetic search pages of 0.5 to 2 MB with 40 offers, and hostile
 // pages built to make lazy spans and tag patterns rescan the page from every start. Every title is judged,
 // with the shipped product-rule script when it runs here, else with a stand-in judge (printed at start).
-#include "services/store_readers.h"
-#include "services/product_rule_script_service.h"
+#include "services/store/store_readers.h"
+#include "services/scripts/product_rule_script_service.h"
 
 #include <benchmark/benchmark.h>
 

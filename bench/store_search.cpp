@@ -5,8 +5,8 @@
 //
 // curl is routed to the loopback server by a temporary CURL_HOME (.curlrc with connect-to and the CA made
 // here with openssl for the six store hosts).
-#include "services/product_rule_script_service.h"
-#include "services/store_price_service.h"
+#include "services/scripts/product_rule_script_service.h"
+#include "services/store/store_price_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "controllers/cleanup_controller.h"
 
-#include "services/safe_cleanup_service.h"
-#include "services/worker_outcome.h"
+#include "services/cleanup/safe_cleanup_service.h"
+#include "services/scan/worker_outcome.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>

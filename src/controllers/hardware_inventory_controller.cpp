@@ -2,9 +2,9 @@
 
 #include "domain/errors.h"
 #include "lua/lua_errors.h"
-#include "services/hardware_scanner_service.h"
-#include "services/lua_analyzer_service.h"
-#include "services/upgrade_recommendation_service.h"
+#include "services/scan/hardware_scanner_service.h"
+#include "services/scripts/lua_analyzer_service.h"
+#include "services/analysis/upgrade_recommendation_service.h"
 
 #include <QPointer>
 

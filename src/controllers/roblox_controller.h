@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/roblox_status.h"
-#include "services/roblox_optimizer_service.h"
+#include "services/cleanup/roblox_optimizer_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

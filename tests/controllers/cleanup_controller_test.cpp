@@ -1,7 +1,7 @@
 #include "controllers/cleanup_controller.h"
 
 #include "domain/errors.h"
-#include "services/cleanup_test_tree.h"
+#include "services/cleanup/cleanup_test_tree.h"
 #include "support/run_task.h"
 
 #include <QSignalSpy>

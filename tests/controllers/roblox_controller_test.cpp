@@ -1,7 +1,7 @@
 #include "controllers/roblox_controller.h"
 
-#include "services/cleanup_test_tree.h"
-#include "services/recording_link_opener.h"
+#include "services/cleanup/cleanup_test_tree.h"
+#include "support/recording_link_opener.h"
 #include "support/run_task.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 
 #include "controllers/cleanup_controller.h"
 #include "features/feature_test_helpers.h"
-#include "services/cleanup_test_tree.h"
+#include "services/cleanup/cleanup_test_tree.h"
 #include "support/run_task.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_dialog.h"

@@ -1,7 +1,7 @@
 #include "features/dashboard/dashboard_panels.h"
 
-#include "services/bottleneck_service.h"
-#include "services/game_performance_service.h"
+#include "services/analysis/bottleneck_service.h"
+#include "services/analysis/game_performance_service.h"
 #include "support/test_tls.h"
 #include "theme/vyn_theme.h"
 #include "widgets/network_picture_cache.h"

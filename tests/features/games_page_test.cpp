@@ -2,8 +2,8 @@
 
 #include "controllers/roblox_controller.h"
 #include "features/feature_test_helpers.h"
-#include "services/cleanup_test_tree.h"
-#include "services/recording_link_opener.h"
+#include "services/cleanup/cleanup_test_tree.h"
+#include "support/recording_link_opener.h"
 #include "support/run_task.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_notification.h"

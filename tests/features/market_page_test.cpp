@@ -5,7 +5,7 @@
 
 #include "domain/errors.h"
 #include "features/feature_test_helpers.h"
-#include "services/recording_link_opener.h"
+#include "support/recording_link_opener.h"
 #include "support/test_tls.h"
 #include "theme/vyn_theme.h"
 #include "widgets/network_picture_cache.h"

@@ -5,7 +5,7 @@
 #include "features/pc_builder/pc_builder_page.h"
 
 #include "features/feature_test_helpers.h"
-#include "services/recording_link_opener.h"
+#include "support/recording_link_opener.h"
 #include "theme/vyn_theme.h"
 #include "widgets/component_preview.h"
 #include "widgets/vyn_panel.h"

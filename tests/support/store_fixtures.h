@@ -3,7 +3,7 @@
 // Store pages and judges shared by the store tests.
 
 #include "domain/store_offer.h"
-#include "services/store_offer_matching.h"
+#include "services/store/store_offer_matching.h"
 
 #include <QFile>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "services/hardware_scanner_service.h"
+#include "services/scan/hardware_scanner_service.h"
 
 #include <QDir>
 #include <QFile>

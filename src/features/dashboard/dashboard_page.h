@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/dashboard/dashboard_panels.h"
-#include "services/report_service.h"
+#include "services/report/report_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

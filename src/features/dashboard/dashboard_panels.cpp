@@ -1,7 +1,7 @@
 #include "features/dashboard/dashboard_panels.h"
 
 #include "features/shared/page_parts.h"
-#include "services/game_performance_service.h"
+#include "services/analysis/game_performance_service.h"
 #include "theme/vyn_theme.h"
 #include "widgets/network_picture_cache.h"
 #include "widgets/vyn_animated_number.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/store_offer.h"
-#include "services/store_price_service.h"
+#include "services/store/store_price_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

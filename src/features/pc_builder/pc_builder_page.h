@@ -1,8 +1,8 @@
 #pragma once
 
 #include "domain/pc_build.h"
-#include "services/pc_build_service.h"
-#include "services/store_price_service.h"
+#include "services/store/pc_build_service.h"
+#include "services/store/store_price_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

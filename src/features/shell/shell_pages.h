@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/store_price_service.h"
+#include "services/store/store_price_service.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/app_update.h"
-#include "services/app_update_service.h"
+#include "services/update/app_update_service.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/shell/vyn_core_shell.h"
-#include "services/store_price_service.h"
+#include "services/store/store_price_service.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_pages.h"
 #include "features/shell/startup_intro.h"
-#include "services/app_update_service.h"
-#include "services/store_price_service.h"
+#include "services/update/app_update_service.h"
+#include "services/store/store_price_service.h"
 #include "widgets/vyn_dialog.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 #include "controllers/cleanup_controller.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "features/shell/vyn_core_shell.h"
-#include "services/app_update_service.h"
+#include "services/update/app_update_service.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>

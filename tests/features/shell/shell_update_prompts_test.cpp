@@ -1,7 +1,7 @@
 #include "domain/errors.h"
 #include "features/shell/shell_top_bar.h"
 #include "features/shell/shell_update_prompts.h"
-#include "services/recording_link_opener.h"
+#include "support/recording_link_opener.h"
 #include "shell_test_rig.h"
 #include "support/test_tls.h"
 #include "widgets/vyn_dialog.h"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "domain/cleanup_result.h"
+#include "platform/cleanup_file_system.h"
+#include "services/cleanup/cleanup_path_rules.h"
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace vyn {
+
+// Measures and deletes old files in five fixed categories of per-user cache, temporary, crash-report and log
+// folders.
+//
+// Every folder is built from the text of USERPROFILE and confirmed by LOCALAPPDATA and TEMP; no other
+// variable and no system temporary folder is ever used. Only regular files last modified strictly before the
+// category's age are touched; no link is followed, neither inside a walk nor as a category folder or one of
+// its parents below the profile (a category reached through a link is skipped whole), and off Windows an
+// entry on another file system is treated like a link. Each file is handled once per call, every delete is a
+// plain delete of a regular file inside a folder opened without following links, and only empty sub-folders
+// below a category folder are removed, never the category folder itself.
+//
+// A constant value: both calls read the environment afresh, hold no state between calls and may run at once
+// on different threads. File-system errors are absorbed; any other error is thrown.
+class SafeCleanupService {
+public:
+    SafeCleanupService();
+    SafeCleanupService(std::shared_ptr<const platform::CleanupEnvironment> environment,
+                       std::shared_ptr<const platform::CleanupFileSystem> fileSystem,
+                       cleanup_paths::PathStyle style = cleanup_paths::nativePathStyle());
+
+    // Measures every usable category; deletes nothing.
+    CleanupReport scan() const;
+    // Deletes the eligible files of the named categories, then the empty sub-folders of their folders.
+    CleanupExecutionResult clean(const QSet<QString> &categoryIds) const;
+
+private:
+    std::shared_ptr<const platform::CleanupEnvironment> environment_;
+    std::shared_ptr<const platform::CleanupFileSystem> fileSystem_;
+    cleanup_paths::PathStyle style_;
+};
+
+} // namespace vyn

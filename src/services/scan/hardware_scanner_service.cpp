@@ -1,0 +1,236 @@
+#include "services/scan/hardware_scanner_service.h"
+
+#include "domain/errors.h"
+#include "services/scan/technical_process_runner.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace vyn {
+
+namespace {
+
+// Queries Windows' management classes and prints the inventory in the order the record reads it. Any query
+// outside a guarded block that fails ends the script with a non-zero exit code and the error on standard
+// error.
+constexpr const char scanScriptText[] = R"ps1($ErrorActionPreference = 'Stop'
+[Console]::OutputEncoding = [System.Text.Encoding]::UTF8
+
+function Get-VynText($Value) {
+    if ($null -eq $Value) { return '' }
+    return [string]$Value
+}
+
+function Get-VynInt($Value) {
+    if ($null -eq $Value -or [string]$Value -eq '') { return [int64]0 }
+    return [int64]$Value
+}
+
+function Get-VynCode($Table, $Code, $Fallback) {
+    if ($null -ne $Code -and $Table.ContainsKey([int]$Code)) { return $Table[[int]$Code] }
+    return $Fallback
+}
+
+$memoryTypes = @{ 20 = 'DDR'; 21 = 'DDR2'; 24 = 'DDR3'; 26 = 'DDR4'; 34 = 'DDR5' }
+$mediaTypes = @{ 3 = 'HDD'; 4 = 'SSD'; 5 = 'SCM' }
+$busTypes = @{
+    1 = 'SCSI'; 2 = 'ATAPI'; 3 = 'ATA'; 4 = 'IEEE 1394'; 7 = 'USB'; 8 = 'RAID'; 9 = 'iSCSI'; 10 = 'SAS'
+    11 = 'SATA'; 12 = 'SD'; 13 = 'MMC'; 15 = 'Virtual'; 16 = 'Storage Spaces'; 17 = 'NVMe'; 18 = 'SCM'; 19 = 'UFS'
+}
+
+$processor = Get-CimInstance -ClassName Win32_Processor | Select-Object -First 1
+$adapters = @(Get-CimInstance -ClassName Win32_VideoController |
+    Where-Object { (Get-VynText $_.Name) -notmatch 'Remote Display|Basic Display' })
+$modules = @(Get-CimInstance -ClassName Win32_PhysicalMemory)
+$memoryArrays = @(Get-CimInstance -ClassName Win32_PhysicalMemoryArray)
+$slots = @()
+try { $slots = @(Get-CimInstance -ClassName Win32_SystemSlot) } catch { $slots = @() }
+$systemVolume = Get-CimInstance -ClassName Win32_LogicalDisk |
+    Where-Object { $_.DeviceID -eq $env:SystemDrive } | Select-Object -First 1
+$diskDrives = @(Get-CimInstance -ClassName Win32_DiskDrive)
+$physicalDisks = @()
+try {
+    $physicalDisks = @(Get-CimInstance -Namespace 'root/Microsoft/Windows/Storage' -ClassName MSFT_PhysicalDisk)
+} catch { $physicalDisks = @() }
+$systemDiskNumber = -1
+try {
+    $partition = Get-CimAssociatedInstance -InputObject $systemVolume -Association Win32_LogicalDiskToPartition |
+        Select-Object -First 1
+    $systemDisk = Get-CimAssociatedInstance -InputObject $partition -Association Win32_DiskDriveToDiskPartition |
+        Select-Object -First 1
+    if ($null -ne $systemDisk) { $systemDiskNumber = [int]$systemDisk.Index }
+} catch { $systemDiskNumber = -1 }
+$board = Get-CimInstance -ClassName Win32_BaseBoard | Select-Object -First 1
+$bios = Get-CimInstance -ClassName Win32_BIOS | Select-Object -First 1
+$system = Get-CimInstance -ClassName Win32_OperatingSystem | Select-Object -First 1
+$diskCounters = $null
+try {
+    $diskCounters = Get-CimInstance -ClassName Win32_PerfFormattedData_PerfDisk_LogicalDisk |
+        Where-Object { $_.Name -eq $env:SystemDrive } | Select-Object -First 1
+} catch { $diskCounters = $null }
+$gpuLoad = 0
+try {
+    $engines = @(Get-CimInstance -ClassName Win32_PerfFormattedData_GPUPerformanceCounters_GPUEngine)
+    if ($engines.Count -gt 0) {
+        $gpuLoad = [int](($engines | Measure-Object -Property UtilizationPercentage -Maximum).Maximum)
+    }
+} catch { $gpuLoad = 0 }
+$memoryUsed = 0
+if ((Get-VynInt $system.TotalVisibleMemorySize) -gt 0) {
+    $memoryUsed = [int][math]::Round((1 - $system.FreePhysicalMemory / $system.TotalVisibleMemorySize) * 100)
+}
+$zoneC = $null
+try {
+    $zone = Get-CimInstance -Namespace 'root/wmi' -ClassName MSAcpi_ThermalZoneTemperature | Select-Object -First 1
+    if ($null -ne $zone -and $zone.CurrentTemperature -gt 0) {
+        $zoneC = [math]::Round($zone.CurrentTemperature / 10 - 273.15, 1)
+    }
+} catch { $zoneC = $null }
+
+$gpuList = @(foreach ($adapter in $adapters) {
+    [ordered]@{
+        name = Get-VynText $adapter.Name
+        driverVersion = Get-VynText $adapter.DriverVersion
+        adapterRamBytes = Get-VynInt $adapter.AdapterRAM
+        pnpDeviceId = Get-VynText $adapter.PNPDeviceID
+        videoProcessor = Get-VynText $adapter.VideoProcessor
+    }
+})
+$moduleList = @(foreach ($module in $modules) {
+    [ordered]@{
+        manufacturer = Get-VynText $module.Manufacturer
+        partNumber = Get-VynText $module.PartNumber
+        capacityBytes = Get-VynInt $module.Capacity
+        speedMhz = Get-VynInt $module.ConfiguredClockSpeed
+    }
+})
+$memoryType = ''
+if ($modules.Count -gt 0) { $memoryType = Get-VynCode $memoryTypes $modules[0].SMBIOSMemoryType '' }
+$diskList = @(foreach ($drive in $diskDrives) {
+    $match = $physicalDisks | Where-Object {
+        $_.FriendlyName -eq $drive.Model -or (Get-VynInt $_.Size) -eq (Get-VynInt $drive.Size)
+    } | Select-Object -First 1
+    if ($null -ne $match) {
+        $mediaType = Get-VynCode $mediaTypes $match.MediaType 'Unspecified'
+        $busType = Get-VynCode $busTypes $match.BusType 'Unknown'
+    } else {
+        $mediaType = Get-VynText $drive.MediaType
+        $busType = Get-VynText $drive.InterfaceType
+    }
+    [ordered]@{
+        name = Get-VynText $drive.Model
+        manufacturer = Get-VynText $drive.Manufacturer
+        sizeBytes = Get-VynInt $drive.Size
+        mediaType = $mediaType
+        busType = $busType
+        isSystem = ((Get-VynInt $drive.Index) -eq $systemDiskNumber)
+    }
+})
+$slotList = @(foreach ($slot in $slots) {
+    [ordered]@{
+        designation = Get-VynText $slot.SlotDesignation
+        description = Get-VynText $slot.Description
+        currentUsage = Get-VynText $slot.CurrentUsage
+        maxDataWidth = Get-VynInt $slot.MaxDataWidth
+    }
+})
+$biosDate = ''
+if ($null -ne $bios.ReleaseDate) { $biosDate = $bios.ReleaseDate.ToString('yyyy-MM-dd') }
+$diskLoad = 0
+$diskQueue = 0.0
+if ($null -ne $diskCounters) {
+    $diskLoad = Get-VynInt $diskCounters.PercentDiskTime
+    $diskQueue = [double]$diskCounters.CurrentDiskQueueLength
+}
+
+$result = [ordered]@{
+    cpu = [ordered]@{
+        name = Get-VynText $processor.Name
+        cores = Get-VynInt $processor.NumberOfCores
+        logicalProcessors = Get-VynInt $processor.NumberOfLogicalProcessors
+        maxClockMhz = Get-VynInt $processor.MaxClockSpeed
+        socket = Get-VynText $processor.SocketDesignation
+    }
+    gpus = $gpuList
+    memory = [ordered]@{
+        totalBytes = [int64](($modules | Measure-Object -Property Capacity -Sum).Sum)
+        modules = $modules.Count
+        slotsTotal = [int64](($memoryArrays | Measure-Object -Property MemoryDevices -Sum).Sum)
+        speedMhz = [int64](($modules | Measure-Object -Property ConfiguredClockSpeed -Maximum).Maximum)
+        type = $memoryType
+        details = $moduleList
+    }
+    storage = [ordered]@{
+        systemDrive = Get-VynText $systemVolume.DeviceID
+        totalBytes = Get-VynInt $systemVolume.Size
+        freeBytes = Get-VynInt $systemVolume.FreeSpace
+        disks = $diskList
+    }
+    motherboard = [ordered]@{
+        manufacturer = Get-VynText $board.Manufacturer
+        product = Get-VynText $board.Product
+        slots = $slotList
+    }
+    bios = [ordered]@{
+        version = Get-VynText $bios.SMBIOSBIOSVersion
+        date = $biosDate
+    }
+    thermal = [ordered]@{ zoneC = $zoneC }
+    performance = [ordered]@{
+        cpuLoadPercent = Get-VynInt $processor.LoadPercentage
+        memoryUsedPercent = $memoryUsed
+        diskLoadPercent = $diskLoad
+        diskQueueLength = $diskQueue
+        gpuLoadPercent = [math]::Min(100, $gpuLoad)
+    }
+    os = [ordered]@{
+        caption = Get-VynText $system.Caption
+        version = Get-VynText $system.Version
+        buildNumber = Get-VynText $system.BuildNumber
+    }
+}
+$result | ConvertTo-Json -Depth 6 -Compress
+)ps1";
+
+} // namespace
+
+const QString &HardwareScannerService::scanScript() {
+    static const QString script = QString::fromLatin1(scanScriptText);
+    return script;
+}
+
+QByteArray HardwareScannerService::utf16LittleEndian() {
+    return vyn::utf16LittleEndian(scanScript());
+}
+
+QStringList HardwareScannerService::arguments() {
+    return encodedCommandArguments(scanScript());
+}
+
+QCoro::Task<HardwareInventory> HardwareScannerService::scan() const {
+    const std::chrono::milliseconds timeout = timeout_;
+    TechnicalProcessResult result;
+    try {
+        result = co_await TechnicalProcessRunner::run(arguments(), timeout);
+    } catch (const TimeoutException &) {
+        throw HardwareScanException(QStringLiteral("A análise demorou mais de 25 segundos e foi cancelada."));
+    }
+
+    if (result.exitCode != 0 || result.standardOutput.trimmed().isEmpty()) {
+        const QString error = result.standardError.trimmed();
+        throw HardwareScanException(error.isEmpty()
+                                        ? QStringLiteral("O Windows não retornou informações do hardware.")
+                                        : QStringLiteral("Falha ao consultar o Windows: ") + error);
+    }
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw HardwareScanException(QStringLiteral("Resposta inválida do Windows: ") +
+                                    parseError.errorString());
+    if (!document.isObject())
+        throw FormatError(QStringLiteral("A resposta do Windows não é um objeto JSON."));
+    co_return HardwareInventory::fromJson(document.object());
+}
+
+} // namespace vyn

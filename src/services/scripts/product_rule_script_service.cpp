@@ -1,0 +1,340 @@
+#include "services/scripts/product_rule_script_service.h"
+
+#include "domain/errors.h"
+#include "lua/lua_ast.h"
+#include "lua/lua_parser.h"
+#include "services/scripts/script_support.h"
+
+#include <QCoro/QCoroSignal>
+#include <QObject>
+#include <QRegularExpression>
+#include <QStringView>
+
+#include <exception>
+#include <initializer_list>
+#include <utility>
+
+namespace vyn {
+
+namespace {
+
+const QString productRulesAsset = QStringLiteral(":/assets/lua/product_rules.lua");
+
+QRegularExpression compiled(const QString &pattern) {
+    QRegularExpression expression(pattern);
+    expression.optimize();
+    return expression;
+}
+
+// Some word occurs in the text as a plain substring ("programa" contains "ram").
+bool hasAny(const QString &text, std::initializer_list<QStringView> words) {
+    for (const QStringView word : words) {
+        if (text.contains(word))
+            return true;
+    }
+    return false;
+}
+
+// The pattern of a word that stands between the start of the text or a blank and a blank or the end.
+QRegularExpression wordPattern(const QString &word) {
+    return compiled(QStringLiteral("(^| )") + QRegularExpression::escape(word) + QStringLiteral("( |$)"));
+}
+
+bool hasWord(const QString &text, const QRegularExpression &word) {
+    return word.match(text).hasMatch();
+}
+
+// A decimal number of a match; one too long for 64 bits counts as 0.
+qint64 number(QStringView digits) {
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+const QRegularExpression &capacityPattern() {
+    static const QRegularExpression pattern = compiled(QStringLiteral("\\b(\\d+)\\s*gb\\b"));
+    return pattern;
+}
+
+bool isBundle(const QString &text) {
+    return hasAny(text, {u"pc gamer",         u"pc completo", u"computador completo",
+                         u"desktop completo", u"kit upgrade", u"kit gamer",
+                         u"kit processador",  u"combo",       u"notebook",
+                         u"laptop",           u"ultrabook",   u"netbook",
+                         u"chromebook",       u"macbook",     u"mini pc",
+                         u"mini computador",  u"barebone",    u"computador all in one",
+                         u"pc all in one",    u"pc home",     u"computador"});
+}
+
+bool isPortableQuery(const QString &text) {
+    return hasAny(text, {u"notebook", u"laptop", u"ultrabook", u"netbook", u"chromebook", u"macbook",
+                         u"sodimm", u"so dimm", u"mini pc", u"barebone", u"steam deck", u"rog ally",
+                         u"legion go", u"2230", u"2242"});
+}
+
+bool isPortableProduct(const QString &title, bool queryCpu, bool queryMemory, bool queryPowerSupply,
+                       bool queryStorage) {
+    static const QRegularExpression shortSsd = compiled(QStringLiteral("(^| )m? ?2? ?(?:2230|2242)( |$)"));
+    static const QRegularExpression mobileCpu =
+        compiled(QStringLiteral("(^| )(?:i[3579] )?[0-9]{3,5}(?:u|h|hs|hx)( |$)"));
+    static const QRegularExpression mobileWord = compiled(QStringLiteral("(^| )mobile( |$)"));
+
+    if (hasAny(title, {u"notebook", u"laptop", u"ultrabook", u"netbook", u"chromebook", u"macbook",
+                       u"computador portatil", u"pc portatil", u"para note", u"mini pc", u"mini computador",
+                       u"barebone", u"computador all in one", u"pc all in one", u"steam deck", u"rog ally",
+                       u"legion go"}))
+        return true;
+    if (queryMemory && hasAny(title, {u"sodimm", u"so dimm", u"small outline", u"memoria nb", u"260 pinos",
+                                      u"260 pin", u"262 pinos", u"262 pin", u"pc4 25600s", u"pc5 38400s"}))
+        return true;
+    if (queryStorage && (shortSsd.match(title).hasMatch() || hasAny(title, {u"ssd 2230", u"ssd 2242"})))
+        return true;
+    if (queryPowerSupply &&
+        hasAny(title, {u"carregador", u"adaptador ac", u"adaptador de energia", u"fonte para note"}))
+        return true;
+    if (queryCpu && hasAny(title, {u"processador mobile", u"cpu mobile"}))
+        return true;
+    if (queryCpu && mobileCpu.match(title).hasMatch())
+        return true;
+    return mobileWord.match(title).hasMatch();
+}
+
+QChar withoutAccent(QChar c) {
+    switch (c.unicode()) {
+    case u'á':
+    case u'à':
+    case u'ã':
+    case u'â':
+    case u'ä':
+        return u'a';
+    case u'é':
+    case u'è':
+    case u'ê':
+    case u'ë':
+        return u'e';
+    case u'í':
+    case u'ì':
+    case u'î':
+    case u'ï':
+        return u'i';
+    case u'ó':
+    case u'ò':
+    case u'õ':
+    case u'ô':
+    case u'ö':
+        return u'o';
+    case u'ú':
+    case u'ù':
+    case u'û':
+    case u'ü':
+        return u'u';
+    case u'ç':
+        return u'c';
+    default:
+        return c;
+    }
+}
+
+} // namespace
+
+QString LuaProductRuleService::normalize(const QString &text) {
+    const QString lower = text.toLower();
+    QString result;
+    result.reserve(lower.size());
+    bool pendingBlank = false;
+    for (const QChar raw : lower) {
+        const QChar c = withoutAccent(raw);
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+            if (pendingBlank && !result.isEmpty())
+                result.append(u' ');
+            pendingBlank = false;
+            result.append(c);
+        } else {
+            pendingBlank = true;
+        }
+    }
+    return result;
+}
+
+QSet<qint64> LuaProductRuleService::capacities(const QString &normalized) {
+    static const QRegularExpression kitPattern =
+        compiled(QStringLiteral("\\b(\\d+)\\s*x\\s*(\\d+)\\s*gb\\b"));
+    QSet<qint64> result;
+    auto single = capacityPattern().globalMatch(normalized);
+    while (single.hasNext()) {
+        const qint64 value = number(single.next().capturedView(1));
+        if (value > 0)
+            result.insert(value);
+    }
+    auto kits = kitPattern.globalMatch(normalized);
+    while (kits.hasNext()) {
+        const auto match = kits.next();
+        const qint64 count = number(match.capturedView(1));
+        const qint64 size = number(match.capturedView(2));
+        if (count > 0 && size > 0) {
+            // 64-bit arithmetic that wraps around like the script engine's integers.
+            result.insert(static_cast<qint64>(static_cast<quint64>(count) * static_cast<quint64>(size)));
+        }
+    }
+    return result;
+}
+
+qint64 LuaProductRuleService::memoryGeneration(const QString &normalized) {
+    static const QRegularExpression pattern = compiled(QStringLiteral("\\bddr\\s*([345])\\b"));
+    const auto match = pattern.match(normalized);
+    return match.hasMatch() ? number(match.capturedView(1)) : 0;
+}
+
+qint64 LuaProductRuleService::firstCapacity(const QString &normalized) {
+    const auto match = capacityPattern().match(normalized);
+    return match.hasMatch() ? number(match.capturedView(1)) : 0;
+}
+
+ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QString &title) {
+    static const QRegularExpression hdWord = wordPattern(QStringLiteral("hd"));
+    const QString q = normalize(query);
+    const QString t = normalize(title);
+    const qint64 expectedCapacity = firstCapacity(q);
+    const QSet<qint64> titleCapacities = capacities(t);
+    const qint64 titleGeneration = memoryGeneration(t);
+
+    ProductRuleFacts facts;
+    facts.queryMemory = hasAny(q, {u"memoria", u"ram"});
+    facts.queryStorage = hasAny(q, {u"ssd", u"nvme", u"hdd"}) || hasWord(q, hdWord);
+    facts.queryMotherboard = hasAny(q, {u"placa mae", u"motherboard"});
+    facts.queryPowerSupply = hasAny(q, {u"fonte", u"power supply"});
+    facts.queryGpu = hasAny(q, {u"rtx", u"gtx", u"radeon", u"rx "});
+    facts.queryCpu = hasAny(q, {u"ryzen", u"intel core", u"core ultra", u"xeon"});
+    facts.queryPortable = isPortableQuery(q);
+    facts.queryBundle = isBundle(q);
+    facts.titleBundle = isBundle(t);
+    facts.titlePortableProduct =
+        isPortableProduct(t, facts.queryCpu, facts.queryMemory, facts.queryPowerSupply, facts.queryStorage);
+    facts.titleMemory =
+        hasAny(t, {u"memoria", u"ram"}) || (titleGeneration > 0 && !titleCapacities.isEmpty());
+    facts.titlePortableMemory = hasAny(t, {u"notebook", u"laptop", u"sodimm", u"so dimm", u"cmsx", u"cmso",
+                                           u"260 pinos", u"260 pin", u"pc4 25600s"});
+    facts.titleServerMemory = hasAny(t, {u"rdimm", u"ecc", u"ecc registered", u"memoria servidor"});
+    facts.expectedMemoryGeneration = memoryGeneration(q);
+    facts.titleMemoryGeneration = titleGeneration;
+    facts.expectedMemoryCapacity = expectedCapacity;
+    facts.titleCapacityMatches = expectedCapacity == 0 || titleCapacities.contains(expectedCapacity);
+    return facts;
+}
+
+// The parsed script, shared read-only by every evaluation.
+struct LuaProductRuleService::Chunk {
+    lua::Block block;
+};
+
+namespace {
+
+// One load of the script, shared by every caller that arrives while it runs.
+class LoadJob : public QObject {
+    Q_OBJECT
+
+public:
+    bool done = false;
+    std::shared_ptr<const LuaProductRuleService> service;
+    std::exception_ptr failure;
+
+Q_SIGNALS:
+    void finished();
+};
+
+// The load cache and the bundle reader, for the life of the process.
+struct LoadCache {
+    std::shared_ptr<LoadJob> job;
+    LuaProductRuleService::AssetLoader loader;
+};
+
+LoadCache &loadCache() {
+    static LoadCache *const cache = new LoadCache;
+    return *cache;
+}
+
+} // namespace
+
+LuaProductRuleService::LuaProductRuleService(const QString &source)
+    : chunk_(std::make_shared<const Chunk>(Chunk{lua::parse(source)})) {}
+
+LuaProductRuleService::~LuaProductRuleService() = default;
+
+std::shared_ptr<const LuaProductRuleService> LuaProductRuleService::fromSource(const QString &source) {
+    return std::shared_ptr<const LuaProductRuleService>(new LuaProductRuleService(source));
+}
+
+void LuaProductRuleService::setAssetLoader(AssetLoader loader) {
+    loadCache().loader = std::move(loader);
+    loadCache().job.reset();
+}
+
+namespace {
+
+QCoro::Task<void> runLoad(std::shared_ptr<LoadJob> job, LuaProductRuleService::AssetLoader loader) {
+    try {
+        if (!loader)
+            loader = readBundledAsset;
+        QCoro::Task<QString> reading = loader(productRulesAsset);
+        const QString source = co_await std::move(reading);
+        job->service = LuaProductRuleService::fromSource(source);
+    } catch (...) {
+        job->failure = std::current_exception();
+        // A failed load is forgotten, so the next call reads the asset again.
+        if (loadCache().job == job)
+            loadCache().job.reset();
+    }
+    job->done = true;
+    Q_EMIT job->finished();
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<const LuaProductRuleService>> LuaProductRuleService::load() {
+    LoadCache &cache = loadCache();
+    std::shared_ptr<LoadJob> job = cache.job;
+    if (!job) {
+        job = std::make_shared<LoadJob>();
+        cache.job = job;
+        runLoad(job, cache.loader);
+    }
+    if (!job->done)
+        co_await qCoro(job.get(), &LoadJob::finished);
+    if (job->failure)
+        std::rethrow_exception(job->failure);
+    // A copy: the task's result is moved out of what co_return names.
+    std::shared_ptr<const LuaProductRuleService> service = job->service;
+    co_return service;
+}
+
+ProductRuleResult LuaProductRuleService::evaluate(const QString &query, const QString &title) const {
+    const ProductRuleFacts f = facts(query, title);
+    const QHash<QString, lua::Value> globals = {
+        {QStringLiteral("query_memory"), f.queryMemory},
+        {QStringLiteral("query_storage"), f.queryStorage},
+        {QStringLiteral("query_motherboard"), f.queryMotherboard},
+        {QStringLiteral("query_power_supply"), f.queryPowerSupply},
+        {QStringLiteral("query_gpu"), f.queryGpu},
+        {QStringLiteral("query_cpu"), f.queryCpu},
+        {QStringLiteral("query_portable"), f.queryPortable},
+        {QStringLiteral("query_bundle"), f.queryBundle},
+        {QStringLiteral("title_bundle"), f.titleBundle},
+        {QStringLiteral("title_portable_product"), f.titlePortableProduct},
+        {QStringLiteral("title_memory"), f.titleMemory},
+        {QStringLiteral("title_portable_memory"), f.titlePortableMemory},
+        {QStringLiteral("title_server_memory"), f.titleServerMemory},
+        {QStringLiteral("expected_memory_generation"), static_cast<long long>(f.expectedMemoryGeneration)},
+        {QStringLiteral("title_memory_generation"), static_cast<long long>(f.titleMemoryGeneration)},
+        {QStringLiteral("expected_memory_capacity"), static_cast<long long>(f.expectedMemoryCapacity)},
+        {QStringLiteral("title_capacity_matches"), f.titleCapacityMatches},
+    };
+    const QStringList fields =
+        runScriptForAnswer(chunk_->block, globals, QStringLiteral("O classificador Lua não retornou texto."),
+                           QStringLiteral("Resposta inválida do classificador Lua."));
+    return ProductRuleResult{fields[0] == u"1", fields[1] == u"1", fields[2]};
+}
+
+} // namespace vyn
+
+#include "product_rule_script_service.moc"

@@ -1,0 +1,143 @@
+#pragma once
+
+// A user profile tree in a temporary folder for the safe cleanup, with a fixed clock and a file system that
+// can inject faults.
+
+#include "platform/cleanup_file_system.h"
+#include "services/cleanup/safe_cleanup_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vyn::test {
+
+class FixedCleanupEnvironment final : public platform::CleanupEnvironment {
+public:
+    QMap<QString, QString> variables;
+    std::chrono::nanoseconds clock{};
+
+    QString variable(const QString &name) const override { return variables.value(name); }
+    std::chrono::nanoseconds now() const override { return clock; }
+    QString currentFolder() const override { return QStringLiteral("/"); }
+};
+
+// The system file system with hooks. A hook returning a non-zero error number makes the call fail with it.
+class HookedCleanupFileSystem final : public platform::CleanupFileSystem {
+public:
+    std::function<int(const QByteArray &name, platform::CleanupEntryStatus &status, int result)> afterStatus;
+    std::function<int(const QByteArray &name)> beforeRemoveFile;
+    std::function<int(const QByteArray &name)> beforeList;
+
+    int openFolderPath(const QString &path, Handle &folder) const override {
+        return system_->openFolderPath(path, folder);
+    }
+    int openChildFolder(Handle parent, const QByteArray &name, Handle &folder) const override {
+        return system_->openChildFolder(parent, name, folder);
+    }
+    int folderStatus(Handle folder, platform::CleanupEntryStatus &status) const override {
+        return system_->folderStatus(folder, status);
+    }
+    int entryStatus(Handle parent, const QByteArray &name,
+                    platform::CleanupEntryStatus &status) const override {
+        const int result = system_->entryStatus(parent, name, status);
+        return afterStatus ? afterStatus(name, status, result) : result;
+    }
+    int listFolder(Handle folder, QList<QByteArray> &names) const override {
+        const int result = system_->listFolder(folder, names);
+        if (result != 0 || !beforeList)
+            return result;
+        for (const QByteArray &name : std::as_const(names))
+            if (const int error = beforeList(name))
+                return error;
+        return 0;
+    }
+    int removeFile(Handle parent, const QByteArray &name) const override {
+        if (beforeRemoveFile)
+            if (const int error = beforeRemoveFile(name))
+                return error;
+        return system_->removeFile(parent, name);
+    }
+    int removeEmptyFolder(Handle parent, const QByteArray &name) const override {
+        return system_->removeEmptyFolder(parent, name);
+    }
+    void closeFolder(Handle folder) const override { system_->closeFolder(folder); }
+
+private:
+    std::shared_ptr<const platform::CleanupFileSystem> system_ = platform::systemCleanupFileSystem();
+};
+
+// A profile folder with AppData\Local and Temp, the three variables pointing at it, a "victim" folder outside
+// it, and a clock fixed at the moment the tree was made.
+class CleanupTestTree {
+public:
+    CleanupTestTree() {
+        environment = std::make_shared<FixedCleanupEnvironment>();
+        fileSystem = std::make_shared<HookedCleanupFileSystem>();
+        environment->clock = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        profile = dir.filePath(QStringLiteral("Users/bob"));
+        local = profile + QStringLiteral("/AppData/Local");
+        temp = local + QStringLiteral("/Temp");
+        victim = dir.filePath(QStringLiteral("victim"));
+        QDir().mkpath(temp);
+        QDir().mkpath(victim);
+        environment->variables.insert(QStringLiteral("USERPROFILE"), profile);
+        environment->variables.insert(QStringLiteral("LOCALAPPDATA"), local);
+        environment->variables.insert(QStringLiteral("TEMP"), temp);
+    }
+
+    SafeCleanupService service() const { return SafeCleanupService(environment, fileSystem); }
+
+    // Writes a file of `size` bytes last modified `age` before the clock (negative: in the future).
+    void file(const QString &path, qint64 size, std::chrono::nanoseconds age) const {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write fixture file");
+        f.write(QByteArray(size, 'x'));
+        f.close();
+        touch(path, age);
+    }
+
+    void touch(const QString &path, std::chrono::nanoseconds age, bool link = false) const {
+        const auto when = environment->clock - age;
+        timespec times[2];
+        for (timespec &t : times) {
+            t.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(when).count());
+            t.tv_nsec = static_cast<long>((when - std::chrono::seconds(t.tv_sec)).count());
+        }
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, link ? AT_SYMLINK_NOFOLLOW : 0);
+    }
+
+    static void link(const QString &target, const QString &at) {
+        QDir().mkpath(QFileInfo(at).path());
+        if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) != 0)
+            throw std::runtime_error("cannot make fixture link");
+    }
+
+    static bool exists(const QString &path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FixedCleanupEnvironment> environment;
+    std::shared_ptr<HookedCleanupFileSystem> fileSystem;
+    QString profile;
+    QString local;
+    QString temp;
+    QString victim;
+};
+
+} // namespace vyn::test

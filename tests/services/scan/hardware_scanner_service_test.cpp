@@ -1,0 +1,189 @@
+#include "services/scan/hardware_scanner_service.h"
+
+#include "domain/errors.h"
+#include "platform/process_tree.h"
+#include "support/run_task.h"
+#include "support/scoped_environment.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using vyn::HardwareInventory;
+using vyn::HardwareScannerService;
+using vyn::test::runTask;
+
+namespace {
+
+QString readSource(const char *relativePath) {
+    QFile file(QStringLiteral(VYN_SOURCE_DIR "/") + QString::fromLatin1(relativePath));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relativePath;
+    return QString::fromUtf8(file.readAll());
+}
+
+// Scans through the PowerShell stand-in, whose faults each test sets.
+class HardwareScan : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        environment_.set("VYN_POWERSHELL", QByteArray(VYN_TOOLS_DIR "/vyn-powershell"));
+        for (const char *name : {"VYN_STANDIN_MACHINE", "VYN_STANDIN_EXIT_CODE", "VYN_STANDIN_STDERR",
+                                 "VYN_STANDIN_SLEEP_MS", "VYN_STANDIN_FLOOD_BYTES", "VYN_STANDIN_MALFORMED",
+                                 "VYN_STANDIN_GRANDCHILD", "VYN_STANDIN_ANSWER"})
+            environment_.unset(name);
+    }
+
+    // Makes the stand-in print `contents` as its answer.
+    void answerWith(const QByteArray &contents) {
+        const QString path = dir_.filePath(QStringLiteral("answer.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        environment_.set("VYN_STANDIN_ANSWER", path.toLocal8Bit());
+    }
+
+    static HardwareInventory scan(std::chrono::milliseconds timeout = 25s) {
+        return runTask(HardwareScannerService(timeout).scan(), 40s);
+    }
+
+    static QString scanFailure(std::chrono::milliseconds timeout = 25s) {
+        try {
+            scan(timeout);
+        } catch (const vyn::HardwareScanException &error) {
+            return error.message();
+        }
+        return QStringLiteral("(no HardwareScanException)");
+    }
+
+    QTemporaryDir dir_;
+    vyn::test::ScopedEnvironment environment_;
+};
+
+} // namespace
+
+TEST(HardwareScanScript, IsAsciiAndOpensWithItsTwoSettings) {
+    const QString &script = HardwareScannerService::scanScript();
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("$ErrorActionPreference = 'Stop'"));
+    EXPECT_EQ(lines[1], QStringLiteral("[Console]::OutputEncoding = [System.Text.Encoding]::UTF8"));
+    for (const QChar c : script)
+        ASSERT_LT(c.unicode(), 128) << "non-ASCII character in the scan script";
+    EXPECT_TRUE(script.contains(QLatin1String("ConvertTo-Json -Depth 6 -Compress")));
+}
+
+TEST(HardwareScanScript, WritesEveryKeyTheRecordReads) {
+    // The record reads each key as member(object, "key"); a key the script never writes would silently read
+    // as its fallback.
+    const QString reader = readSource("src/domain/hardware_inventory.cpp");
+    static const QRegularExpression read(QStringLiteral(R"re(member\(\s*\w+\s*,\s*"(\w+)"\s*\))re"));
+    QSet<QString> keys;
+    for (const QRegularExpressionMatch &match : read.globalMatch(reader))
+        keys.insert(match.captured(1));
+    ASSERT_GE(keys.size(), 40) << "the reader's keys were not found";
+
+    const QString &script = HardwareScannerService::scanScript();
+    for (const QString &key : keys) {
+        const QRegularExpression written(QStringLiteral(R"((^|[\s{;])%1 = )").arg(key),
+                                         QRegularExpression::MultilineOption);
+        EXPECT_TRUE(written.match(script).hasMatch()) << key.toStdString();
+    }
+}
+
+TEST(HardwareScanScript, IsPassedAsAnEncodedCommandOfItsUtf16LittleEndianBytes) {
+    const QByteArray bytes = HardwareScannerService::utf16LittleEndian();
+    const QString &script = HardwareScannerService::scanScript();
+    ASSERT_EQ(bytes.size(), script.size() * 2);
+    EXPECT_EQ(bytes.left(4), QByteArray("$\0E\0", 4));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), script.size()),
+              script);
+
+    const QStringList arguments = HardwareScannerService::arguments();
+    ASSERT_EQ(arguments.size(), 5);
+    EXPECT_EQ(arguments.mid(0, 4),
+              (QStringList{QStringLiteral("-NoLogo"), QStringLiteral("-NoProfile"),
+                           QStringLiteral("-NonInteractive"), QStringLiteral("-EncodedCommand")}));
+    EXPECT_EQ(QByteArray::fromBase64(arguments[4].toLatin1(), QByteArray::AbortOnBase64DecodingErrors),
+              bytes);
+    EXPECT_EQ(arguments[4].size() % 4, 0);
+}
+
+TEST_F(HardwareScan, ReadsTheSampleMachineThroughTheStandIn) {
+    const HardwareInventory inventory = scan();
+    EXPECT_EQ(inventory.cpuName, QStringLiteral("AMD Ryzen 5 5600 6-Core Processor"));
+    EXPECT_EQ(inventory.cpuCores, 6);
+    EXPECT_EQ(inventory.cpuThreads, 12);
+    EXPECT_EQ(inventory.cpuSocket, QStringLiteral("AM4"));
+    EXPECT_EQ(inventory.primaryGpu(), QStringLiteral("NVIDIA GeForce RTX 3060"));
+    EXPECT_TRUE(inventory.hasDedicatedGpu());
+    ASSERT_EQ(inventory.gpus.size(), 1);
+    EXPECT_EQ(inventory.gpus[0].adapterRamBytes, 12LL << 30);
+    EXPECT_EQ(inventory.memoryTotalBytes, 16LL << 30);
+    EXPECT_EQ(inventory.memoryModules, 2);
+    EXPECT_EQ(inventory.memorySlotsTotal, 4);
+    EXPECT_EQ(inventory.memorySpeedMhz, 3200);
+    EXPECT_EQ(inventory.memoryType, QStringLiteral("DDR4"));
+    EXPECT_TRUE(inventory.motherboard.contains(QLatin1String("B550")));
+    ASSERT_TRUE(inventory.systemStorage().has_value());
+    EXPECT_TRUE(inventory.systemStorage()->isSystem);
+    EXPECT_EQ(inventory.systemStorage()->technologyLabel(), QStringLiteral("SSD NVMe"));
+    EXPECT_EQ(inventory.systemStorage()->displayCapacity(), QStringLiteral("1.0 TB"));
+    EXPECT_EQ(inventory.systemStorage()->brand(), QStringLiteral("KINGSTON"));
+    EXPECT_EQ(inventory.systemDrive, QStringLiteral("C:"));
+    EXPECT_GT(inventory.systemDriveFreeBytes, 0);
+    EXPECT_LT(inventory.systemDriveFreeBytes, inventory.systemDriveTotalBytes);
+    EXPECT_TRUE(inventory.osCaption.contains(QLatin1String("Windows 11")));
+    EXPECT_FALSE(inventory.biosVersion.isEmpty());
+    EXPECT_EQ(inventory.biosDate.size(), 10);
+    EXPECT_FALSE(inventory.systemSlots.isEmpty());
+}
+
+TEST_F(HardwareScan, ReportsATimeoutInItsOwnWords) {
+    environment_.set("VYN_STANDIN_SLEEP_MS", "10000");
+    environment_.set("VYN_STANDIN_GRANDCHILD", "1");
+    EXPECT_EQ(scanFailure(400ms), QStringLiteral("A análise demorou mais de 25 segundos e foi cancelada."));
+}
+
+TEST_F(HardwareScan, ReportsAFailedQueryWithTheErrorText) {
+    environment_.set("VYN_STANDIN_EXIT_CODE", "1");
+    environment_.set("VYN_STANDIN_STDERR", "  Get-CimInstance : Acesso negado.  ");
+    EXPECT_EQ(scanFailure(),
+              QStringLiteral("Falha ao consultar o Windows: Get-CimInstance : Acesso negado."));
+
+    environment_.unset("VYN_STANDIN_STDERR");
+    EXPECT_EQ(scanFailure(), QStringLiteral("O Windows não retornou informações do hardware."));
+}
+
+TEST_F(HardwareScan, ReportsAnEmptyAnswer) {
+    answerWith(" \r\n");
+    EXPECT_EQ(scanFailure(), QStringLiteral("O Windows não retornou informações do hardware."));
+    environment_.set("VYN_STANDIN_STDERR", "AVISO: contador indisponível");
+    EXPECT_EQ(scanFailure(), QStringLiteral("Falha ao consultar o Windows: AVISO: contador indisponível"));
+}
+
+TEST_F(HardwareScan, ReportsAnAnswerThatIsNotJson) {
+    environment_.set("VYN_STANDIN_MALFORMED", "1");
+    const QString message = scanFailure();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Resposta inválida do Windows: ")))
+        << message.toStdString();
+    EXPECT_GT(message.size(), QStringLiteral("Resposta inválida do Windows: ").size());
+}
+
+TEST_F(HardwareScan, RejectsJsonThatIsNotAnObject) {
+    answerWith("[{\"cpu\":{}}]\r\n");
+    EXPECT_THROW(scan(), vyn::FormatError);
+}
+
+TEST_F(HardwareScan, ReadsAnObjectFollowedByALineBreak) {
+    answerWith("{\"cpu\":{\"name\":\"Intel(R) Core(TM) i5-12400F\"}}\r\n");
+    EXPECT_EQ(scan().cpuName, QStringLiteral("Intel(R) Core(TM) i5-12400F"));
+}
+
+TEST_F(HardwareScan, PassesOnAPowerShellThatCannotStart) {
+    environment_.set("VYN_POWERSHELL", dir_.filePath(QStringLiteral("missing")).toLocal8Bit());
+    EXPECT_THROW(scan(), vyn::platform::ProcessStartError);
+}

@@ -1,0 +1,288 @@
+// The whole six-store search: the real curl with its twelve arguments against loopback HTTPS stores.
+//
+// curl is routed with a temporary CURL_HOME whose .curlrc connects every store host to the loopback server
+// and trusts the test CA made for the six store hosts.
+
+#include "domain/errors.h"
+#include "services/store/store_price_service.h"
+#include "services/store/store_readers.h"
+#include "support/run_task.h"
+#include "support/scoped_environment.h"
+#include "support/store_fixtures.h"
+#include "support/test_tls.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vyn;
+using namespace std::chrono_literals;
+using vyn::test::storeFixture;
+
+namespace {
+
+const QStringList storeHosts = {
+    QStringLiteral("www.kabum.com.br"),        QStringLiteral("www.pichau.com.br"),
+    QStringLiteral("www.terabyteshop.com.br"), QStringLiteral("lista.mercadolivre.com.br"),
+    QStringLiteral("www.amazon.com.br"),       QStringLiteral("www.magazineluiza.com.br")};
+
+class StoreSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certificates =
+            std::make_unique<vyn::test::TestCertificates>(vyn::test::generateTestCertificates(storeHosts));
+    }
+    static void TearDownTestSuite() { certificates.reset(); }
+
+    void SetUp() override {
+        server = std::make_unique<vyn::test::LoopbackHttpServer>(*certificates);
+        port = server->start();
+        server->setHandler([this](const vyn::test::LoopbackRequest &request) { return answer(request); });
+        environment.unset("VYN_CURL");
+        for (const char *proxy :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            environment.unset(proxy);
+        writeCurlrc({});
+    }
+
+    void TearDown() override {
+        // Closing the server ends any stalled transfer, so no curl outlives the test.
+        server.reset();
+        QTest::qWait(300);
+    }
+
+    // Routes every store host to the loopback server, some of them first to other ports.
+    void writeCurlrc(const QList<QPair<QString, quint16>> &elsewhere) {
+        QFile rc(home.filePath(QStringLiteral(".curlrc")));
+        ASSERT_TRUE(rc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const auto &[host, otherPort] : elsewhere)
+            rc.write(QStringLiteral("connect-to = \"%1::127.0.0.1:%2\"\n").arg(host).arg(otherPort).toUtf8());
+        rc.write(QStringLiteral("connect-to = \"::127.0.0.1:%1\"\n").arg(port).toUtf8());
+        rc.write(QStringLiteral("cacert = \"%1\"\n").arg(certificates->caCertificatePath).toUtf8());
+        rc.write("noproxy = \"*\"\n");
+        rc.close();
+        environment.set("CURL_HOME", home.path().toUtf8());
+    }
+
+    vyn::test::LoopbackReply answer(const vyn::test::LoopbackRequest &request) {
+        const QByteArray host = request.headers.value("host");
+        if (stalledHost == host)
+            return vyn::test::LoopbackReply::raw({}, vyn::test::LoopbackReply::End::stall);
+        QString page;
+        if (host.startsWith("www.kabum"))
+            page = storeFixture(QStringLiteral("kabum_search.html"));
+        else if (host.startsWith("www.pichau"))
+            page =
+                storeFixture(request.target.startsWith("/search?") ? QStringLiteral("pichau_search.html")
+                                                                   : QStringLiteral("pichau_product.html"));
+        else if (host.startsWith("www.terabyteshop"))
+            page = storeFixture(QStringLiteral("terabyte_search.html"));
+        else if (host.startsWith("lista.mercadolivre"))
+            page = storeFixture(QStringLiteral("mercadolivre_cards.html"));
+        else if (host.startsWith("www.amazon"))
+            page = storeFixture(QStringLiteral("amazon_search.html"));
+        else if (host.startsWith("www.magazineluiza"))
+            page = storeFixture(request.target.contains("5600X")   ? QStringLiteral("magalu_variant.html")
+                                : request.target.contains("5600G") ? QStringLiteral("magalu_blocked.html")
+                                                                   : QStringLiteral("magalu_search.html"));
+        return vyn::test::LoopbackReply::ok(page.toUtf8(), "text/html; charset=utf-8");
+    }
+
+    QStringList targetsOf(const QByteArray &host) const {
+        QStringList targets;
+        for (const auto &request : server->requests()) {
+            if (request.headers.value("host") == host)
+                targets.append(QString::fromUtf8(request.target));
+        }
+        return targets;
+    }
+
+    StorePriceService service(std::chrono::milliseconds storeLimit = 15s,
+                              std::chrono::milliseconds killLimit = 14s) {
+        auto loads = loaderCalls;
+        return StorePriceService(storeLimit, killLimit, [loads]() -> QCoro::Task<store::TitleJudge> {
+            ++*loads;
+            co_return vyn::test::acceptingJudge();
+        });
+    }
+
+    static inline std::unique_ptr<vyn::test::TestCertificates> certificates;
+    std::unique_ptr<vyn::test::LoopbackHttpServer> server;
+    quint16 port = 0;
+    QTemporaryDir home;
+    vyn::test::ScopedEnvironment environment;
+    QByteArray stalledHost;
+    std::shared_ptr<int> loaderCalls = std::make_shared<int>(0);
+};
+
+QStringList namesOf(const StoreSearchResult &result) {
+    QStringList names;
+    for (const auto &offer : result.offers)
+        names.append(offer->name);
+    return names;
+}
+
+} // namespace
+
+TEST_F(StoreSearch, SixResultsInStoreOrderWithRankedOffersAndSuggestions) {
+    const auto results = vyn::test::runTask(service().search(QStringLiteral("  Ryzen 5\t 5600 ")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    const QStringList stores = {"KaBuM",         "Pichau",        "Terabyte",
+                                "Mercado Livre", "Amazon Brasil", "Magazine Luiza"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(results[i].store, stores[i]);
+        EXPECT_FALSE(results[i].offers.isEmpty()) << results[i].store.toStdString();
+        EXPECT_FALSE(results[i].message.has_value()) << results[i].store.toStdString();
+        for (const auto &offer : results[i].offers)
+            EXPECT_EQ(offer->store, stores[i]);
+        ASSERT_EQ(results[i].suggestions.size(), 3);
+        EXPECT_EQ(results[i].suggestions[0].label, QStringLiteral("Ver Ryzen 5 5600GT"));
+        EXPECT_EQ(results[i].suggestions[1].label, QStringLiteral("Ver Ryzen 5 5600G"));
+        EXPECT_EQ(results[i].suggestions[2].label, QStringLiteral("Ver Ryzen 5 5600X"));
+    }
+    EXPECT_EQ(*loaderCalls, 1);
+    EXPECT_EQ(results[0].offers.size(), 5);
+    EXPECT_EQ(namesOf(results[3]),
+              (QStringList{"Processador AMD Ryzen 5 5600", "Processador AMD Ryzen 5 5600X",
+                           "Processador AMD Ryzen 5 5600GT"}));
+    EXPECT_EQ(results[0].searchUrl,
+              QStringLiteral("https://www.kabum.com.br/busca/Processador-AMD-Ryzen-5-5600-desktop"));
+    EXPECT_EQ(
+        results[2].searchUrl,
+        QStringLiteral("https://www.terabyteshop.com.br/busca?str=Processador+AMD+Ryzen+5+5600+desktop"));
+    EXPECT_EQ(results[3].searchUrl,
+              QStringLiteral("https://lista.mercadolivre.com.br/Processador-AMD-Ryzen-5-5600-desktop"));
+    EXPECT_EQ(results[4].searchUrl,
+              QStringLiteral("https://www.amazon.com.br/s?k=Processador+AMD+Ryzen+5+5600+desktop"));
+    EXPECT_EQ(results[5].searchUrl,
+              QStringLiteral(
+                  "https://www.magazineluiza.com.br/busca/Processador%2BAMD%2BRyzen%2B5%2B5600%2Bdesktop/"));
+
+    // Pichau: the search page and the three known product pages, each once; its links are the product pages.
+    const QStringList known = StorePriceService::knownPichauUrls(QStringLiteral("Ryzen 5 5600"));
+    ASSERT_EQ(known.size(), 3);
+    EXPECT_EQ(results[1].searchUrl, known[0]);
+    EXPECT_EQ(results[1].suggestions[0].url, known[2]); // 5600GT page
+    EXPECT_EQ(results[1].suggestions[1].url, known[1]); // 5600G page
+    EXPECT_EQ(results[1].suggestions[2].url, known[0]); // 5600X has no row: the 5600 page
+    QStringList pichau = targetsOf("www.pichau.com.br");
+    pichau.sort();
+    EXPECT_EQ(pichau.size(), 4);
+    EXPECT_EQ(pichau.filter(QStringLiteral("/search?q=Processador+AMD+Ryzen+5+5600+desktop")).size(), 1);
+    // Magazine Luiza: the query and its three variants; one variant page is blocked, the others still count.
+    EXPECT_EQ(targetsOf("www.magazineluiza.com.br").size(), 4);
+    EXPECT_TRUE(namesOf(results[5]).contains(QStringLiteral("Processador AMD Ryzen 5 5600X")));
+}
+
+TEST_F(StoreSearch, PichauPageCountsFollowTheKnownProductTable) {
+    const struct {
+        const char *query;
+        int pages;
+    } rows[] = {{"Ryzen 5 5600GT", 2}, {"Ryzen 7 5700", 1}, {"RTX 4060 Ti", 3}};
+    for (const auto &row : rows) {
+        const int before = targetsOf("www.pichau.com.br").size();
+        vyn::test::runTask(service().search(QString::fromLatin1(row.query)), 60s);
+        EXPECT_EQ(targetsOf("www.pichau.com.br").size() - before, row.pages) << row.query;
+    }
+}
+
+TEST_F(StoreSearch, ARefusingStoreAndADelayedStoreBecomeTheirMessages) {
+    // Terabyte's host goes to a port where nothing listens; Amazon's answer never comes.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    writeCurlrc({{QStringLiteral("www.terabyteshop.com.br"), deadPort}});
+    stalledHost = "www.amazon.com.br";
+
+    // The store limit cuts Amazon off long before curl's own 12 s limit (the kill limit is further still), so
+    // a search that ends well before 12 s was ended by the limit.
+    QElapsedTimer clock;
+    clock.start();
+    const auto results = vyn::test::runTask(service(3s, 30s).search(QStringLiteral("Ryzen 5 5600")), 60s);
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_EQ(results[2].store, QStringLiteral("Terabyte"));
+    EXPECT_TRUE(results[2].offers.isEmpty());
+    EXPECT_EQ(results[2].message, StorePriceService::blockedMessage());
+    EXPECT_EQ(results[2].suggestions.size(), 3);
+    EXPECT_EQ(results[4].store, QStringLiteral("Amazon Brasil"));
+    EXPECT_TRUE(results[4].offers.isEmpty());
+    EXPECT_EQ(results[4].message, StorePriceService::blockedMessage());
+    EXPECT_FALSE(results[4].searchUrl.isEmpty());
+}
+
+TEST_F(StoreSearch, AStoreWallShowsItsOwnMessage) {
+    server->setHandler([](const vyn::test::LoopbackRequest &request) {
+        const bool mercadoLivre = request.headers.value("host").startsWith("lista.mercadolivre");
+        return vyn::test::LoopbackReply::ok(
+            (mercadoLivre ? storeFixture(QStringLiteral("mercadolivre_wall_login.html"))
+                          : storeFixture(QStringLiteral("magalu_blocked.html")))
+                .toUtf8());
+    });
+    const auto results = vyn::test::runTask(service().search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_EQ(results[3].message, store::mercadoLivreAccessMessage());
+    EXPECT_EQ(results[5].message, store::magaluAccessMessage());
+    EXPECT_EQ(results[5].suggestions.size(), 3);
+    EXPECT_EQ(results[0].message, StorePriceService::noOfferMessage());
+    EXPECT_EQ(results[2].message, StorePriceService::noOfferMessage());
+}
+
+TEST_F(StoreSearch, BlankAndOverlongQueries) {
+    EXPECT_TRUE(vyn::test::runTask(service().search(QStringLiteral(" \t  ")), 10s).isEmpty());
+    EXPECT_EQ(*loaderCalls, 0);
+    EXPECT_EQ(server->connectionCount(), 0);
+
+    // 120 characters after collapsing the runs of blanks inside.
+    QString exact = QStringLiteral("Ryzen   5");
+    while (exact.simplified().size() < 120)
+        exact += QStringLiteral("  x");
+    ASSERT_EQ(exact.simplified().size(), 121);
+    exact = exact.simplified().left(120);
+    try {
+        vyn::test::runTask(service().search(exact + QStringLiteral("y")), 10s);
+        ADD_FAILURE() << "121 characters were searched";
+    } catch (const FormatError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("A pesquisa deve ter no máximo 120 caracteres."));
+    }
+    EXPECT_EQ(*loaderCalls, 0);
+    EXPECT_EQ(vyn::test::runTask(service().search(QStringLiteral("  ") + exact), 60s).size(), 6);
+    EXPECT_EQ(*loaderCalls, 1);
+}
+
+TEST_F(StoreSearch, AFailedRuleLoadFailsTheSearchBeforeAnyStore) {
+    const StorePriceService failing(15s, 14s, []() -> QCoro::Task<store::TitleJudge> {
+        throw FormatError(QStringLiteral("end of input expected at 1:1"));
+        co_return store::TitleJudge();
+    });
+    EXPECT_THROW(vyn::test::runTask(failing.search(QStringLiteral("Ryzen 5 5600")), 10s), FormatError);
+    EXPECT_EQ(server->connectionCount(), 0);
+}
+
+TEST_F(StoreSearch, RyzenFiveSearchWithTheShippedProductRules) {
+    // The default loader: the product-rule script of the assets, loaded once for the process.
+    const StorePriceService shipped;
+    const auto results = vyn::test::runTask(shipped.search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    bool anyVariant = false;
+    for (const auto &result : results) {
+        ASSERT_FALSE(result.offers.isEmpty()) << result.store.toStdString();
+        EXPECT_FALSE(result.message.has_value());
+        EXPECT_FALSE(result.offers.first()->isVariant) << result.store.toStdString();
+        EXPECT_LE(result.offers.size(), 5);
+        bool seenVariant = false;
+        for (const auto &offer : result.offers) {
+            EXPECT_FALSE(offer->name.contains(QStringLiteral("5700X"))) << offer->name.toStdString();
+            EXPECT_FALSE(seenVariant && !offer->isVariant) << "an exact offer after a variant";
+            seenVariant = seenVariant || offer->isVariant;
+        }
+        anyVariant = anyVariant || seenVariant;
+        EXPECT_EQ(result.suggestions.size(), 3);
+    }
+    EXPECT_TRUE(anyVariant);
+}
