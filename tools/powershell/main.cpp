@@ -6,9 +6,11 @@
 //   -EncodedCommand BASE64                      the script, Base64 of its UTF-16LE bytes
 //   -File PATH [ARGUMENTS...]                   the script, read from a file (UTF-8); the arguments are
 //   ignored
+//   -Command TEXT...                            the script, the remaining arguments joined by spaces
 // Option names are matched without regard to case, as PowerShell does.
 //
-// It recognises which of the program's scripts it was given by texts only that script contains (the table in
+// The telemetry sampler's scripts are answered live from this machine (live_telemetry.h). Otherwise it
+// recognises which of the program's scripts it was given by texts only that script contains (the table in
 // known_scripts.h) and prints that script's answer from the folder of a sample machine: the answer file as
 // one compact JSON object and a line break on standard output, after the lines of its ".stderr" companion
 // file, when there is one, on standard error. A script it does not recognise gets an error on standard error
@@ -32,6 +34,7 @@
 //   VYN_STANDIN_EXIT_CODE=N     exit with code N after answering
 
 #include "known_scripts.h"
+#include "live_telemetry.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -47,6 +50,8 @@
 
 #include <cerrno>
 #include <unistd.h>
+
+using vyn::standin::liveTelemetryAnswer;
 
 namespace {
 
@@ -97,6 +102,10 @@ Invocation parseArguments(const QStringList &arguments) {
                 script.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
                                                           (static_cast<unsigned char>(bytes[at + 1]) << 8))));
             invocation.script = script;
+            return invocation;
+        }
+        if (option == QLatin1String("-command") && hasValue) {
+            invocation.script = arguments.mid(i + 1).join(QLatin1Char(' '));
             return invocation;
         }
         if (option == QLatin1String("-file") && hasValue) {
@@ -222,6 +231,9 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {
         writeAll(STDOUT_FILENO,
                  QByteArray(R"({"cpu":{"name":"AMD Ryzen 5 5600 6-Core Processor","cores":6,)"));
+    } else if (const std::optional<QByteArray> live = liveTelemetryAnswer(invocation.script);
+               live && !qEnvironmentVariableIsSet("VYN_STANDIN_ANSWER")) {
+        writeAll(STDOUT_FILENO, *live);
     } else {
         QString answerPath = qEnvironmentVariable("VYN_STANDIN_ANSWER");
         if (answerPath.isEmpty()) {
