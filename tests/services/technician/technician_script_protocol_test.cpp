@@ -179,7 +179,7 @@ TEST_F(TechnicianScriptRun, DeletesTheFolderWhenTheScriptFailsOrTimesOut) {
     try {
         runTask(vyn::runScriptFromFile(
                     probeScript, {QStringLiteral("vyn_core_toolkit_"), QStringLiteral("diagnostic.ps1")},
-                    300ms, {}),
+                    1500ms, {}),
                 30s);
         ADD_FAILURE() << "no time-out";
     } catch (const vyn::TimeoutException &error) {
