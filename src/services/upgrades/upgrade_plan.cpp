@@ -14,7 +14,7 @@ namespace {
 // The offer of one recommendation, or null when it yields no item.
 QCoro::Task<StoreOfferPtr> cheapestFor(UpgradeStoreSearch search, std::optional<QString> query) {
     if (!query)
-        co_return nullptr;
+        co_return StoreOfferPtr();
     const QList<StoreSearchResult> results = co_await search(*query);
     co_return BudgetOfferService().cheapestOffer(results);
 }

@@ -63,8 +63,9 @@ TEST(BenchmarkComparison, TieRuleOnTheWholeScores) {
                          Case{0, 20000, true}, Case{20000, 0, true}, Case{7, 7, true}, Case{2000, 2001, false}}) {
         const BenchmarkComparison comparison(scored("A", c.a), scored("B", c.b));
         EXPECT_EQ(comparison.tied(), c.tied) << c.a << " " << c.b;
-        if (c.a < 1 || c.b < 1)
+        if (c.a < 1 || c.b < 1) {
             EXPECT_EQ(comparison.difference(), 0);
+        }
     }
     EXPECT_EQ(BenchmarkComparison(scored("A", 5), scored("B", 5)).winner().name, "A");
 }
@@ -99,7 +100,7 @@ TEST(MetricComparison, BetterSideBadgeAndStatesByCharacteristic) {
     };
     for (const Case &c : cases) {
         const MetricResult result = compareMetric(c.category, c.a, c.b);
-        SCOPED_TRACE((c.a.value + " / " + c.b.value).toStdString());
+        SCOPED_TRACE(QString(c.a.value + " / " + c.b.value).toStdString());
         EXPECT_EQ(result.side, c.side);
         EXPECT_EQ(result.label, c.label);
         EXPECT_EQ(result.lowerIsBetter, c.label && c.label->endsWith("MENOR"));
