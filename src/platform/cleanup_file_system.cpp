@@ -193,6 +193,66 @@ std::shared_ptr<const CleanupFileSystem> systemCleanupFileSystem() {
 }
 #endif
 
+QByteArray cleanupName(const QString &text) { return text.toUtf8(); }
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `at`, or 0 (overlong forms, surrogates and code points past
+// U+10FFFF are not valid).
+qsizetype validSequenceLength(const QByteArray &bytes, qsizetype at, char32_t &codePoint) {
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    qsizetype length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        minimum = 0x80;
+        codePoint = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        minimum = 0x800;
+        codePoint = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        minimum = 0x10000;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (qsizetype i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
+    }
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    return codePoint < minimum || surrogate || codePoint > 0x10FFFF ? 0 : length;
+}
+
+} // namespace
+
+QString cleanupNameText(const QByteArray &name) {
+    QString text;
+    text.reserve(name.size());
+    for (qsizetype at = 0; at < name.size();) {
+        char32_t codePoint = 0;
+        const qsizetype length = validSequenceLength(name, at, codePoint);
+        if (length == 0) {
+            text.append(QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(name[at]))));
+            at += 1;
+            continue;
+        }
+        text.append(QString::fromUcs4(&codePoint, 1));
+        at += length;
+    }
+    return text;
+}
+
 std::shared_ptr<const CleanupEnvironment> systemCleanupEnvironment() {
     static const auto system = std::make_shared<const SystemEnvironment>();
     return system;

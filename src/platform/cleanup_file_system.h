@@ -57,6 +57,16 @@ public:
 // The system's file system.
 std::shared_ptr<const CleanupFileSystem> systemCleanupFileSystem();
 
+// Names in this layer are the system's own bytes: off Windows the raw name, on Windows the UTF-16 name in
+// generalized UTF-8 (a lone surrogate is encoded like any other code point). An entry is always opened and
+// removed by these bytes, never by a text made from them.
+
+// The name of a fixed folder ("AppData", "Cache", ...).
+QByteArray cleanupName(const QString &text);
+// A text for a name that keeps every two different names apart: valid UTF-8 is decoded, and every byte that
+// is not part of a valid sequence becomes the lone surrogate U+DC00 plus the byte. For keys and path texts.
+QString cleanupNameText(const QByteArray &name);
+
 // What the safe cleanup reads of the process: environment variables, the clock and the current folder.
 class CleanupEnvironment {
 public:
