@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace vyn::platform {
@@ -31,7 +32,7 @@ struct CleanupEntryStatus {
 // to inject faults (a file in use, access denied) and races.
 class CleanupFileSystem {
 public:
-    using Handle = int;
+    using Handle = std::intptr_t; // a descriptor, or on Windows a HANDLE
     static constexpr Handle invalidHandle = -1;
 
     virtual ~CleanupFileSystem() = default;
