@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need; only those that are missing.
+# With package names as arguments it installs those instead (the Windows layer's cross compiler and Wine).
 set -euo pipefail
 
 VYN_PACKAGES=(
@@ -10,6 +11,9 @@ VYN_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lua5.4 poppler-utils openssl curl ca-certificates fonts-dejavu-core
 )
+if [ $# -gt 0 ]; then
+    VYN_PACKAGES=("$@")
+fi
 
 missing=()
 for pkg in "${VYN_PACKAGES[@]}"; do
