@@ -9,6 +9,7 @@ VYN_PACKAGES=(
     libgl-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lua5.4 poppler-utils openssl curl ca-certificates fonts-dejavu-core
+    stress-ng
 )
 
 missing=()
