@@ -6,7 +6,7 @@ VYN_PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins
     qcoro-qt6-dev tao-pegtl-dev
-    libgl-dev libxkbcommon-dev
+    libgl-dev libxkbcommon-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lua5.4 poppler-utils openssl curl ca-certificates fonts-dejavu-core
     stress-ng
