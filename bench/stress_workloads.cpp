@@ -130,32 +130,41 @@ void printScalingAndReference() {
     struct Workload {
         vyn::StressWorkloadPhase phase;
         const char *name;
-        QStringList stressNg;
         QString stressor;
+        QStringList method;
     };
     const Workload workloads[] = {
-        {vyn::StressWorkloadPhase::integerAndCache, "integer (xorshift32)", {"--cpu", "1", "--cpu-method", "lfsr32"}, "cpu"},
-        {vyn::StressWorkloadPhase::floatingPoint, "floating point (48x48)",
-         {"--matrix", "1", "--matrix-method", "prod", "--matrix-size", "48"}, "matrix"},
-        {vyn::StressWorkloadPhase::memoryPattern, "memory (moving inversion)",
-         {"--vm", "1", "--vm-bytes", "2m", "--vm-method", "move-inv"}, "vm"},
+        {vyn::StressWorkloadPhase::integerAndCache, "integer (xorshift32)", "cpu", {"--cpu-method", "lfsr32"}},
+        {vyn::StressWorkloadPhase::floatingPoint, "floating point (48x48)", "matrix",
+         {"--matrix-method", "prod", "--matrix-size", "48"}},
+        {vyn::StressWorkloadPhase::memoryPattern, "memory (moving inversion)", "vm",
+         {"--vm-bytes", "2m", "--vm-method", "move-inv"}},
     };
-    std::printf("\nThroughput per workload (%d logical processors; scaling goal >= 0.9 x workers)\n", processors);
+    std::printf("\nThroughput per workload on %d logical processors; scaling goal >= 0.9 x workers.\n"
+                "stress-ng counts bogo operations (another unit); its scaling shows what this machine allows.\n",
+                processors);
     qint64 errors = 0;
     for (const Workload &workload : workloads) {
-        const double single = parallelRate(workload.phase, 1, 2s, errors);
-        std::printf("%-27s 1 worker: %8.3f G ops/s", workload.name, single / 1e9);
-        const std::optional<double> reference = stressNgRate(workload.stressNg, workload.stressor, 2);
-        if (reference)
-            std::printf("   stress-ng %s: %.0f bogo ops/s\n", qPrintable(workload.stressor), *reference);
-        else
-            std::printf("   stress-ng: not available\n");
-        for (const int workers : {2, 4, 8}) {
+        std::printf("%s\n", workload.name);
+        double single = 0;
+        std::optional<double> referenceSingle;
+        for (const int workers : {1, 2, 4, 8}) {
             if (workers > processors)
                 break;
             const double rate = parallelRate(workload.phase, workers, 2s, errors);
-            std::printf("%-27s %d workers: %7.3f G ops/s, %.2f per worker, scaling %.2f of %d\n", "", workers,
-                        rate / 1e9, rate / workers / 1e9, rate / single, workers);
+            const std::optional<double> reference = stressNgRate(
+                QStringList{"--" + workload.stressor, QString::number(workers)} + workload.method, workload.stressor, 2);
+            if (workers == 1) {
+                single = rate;
+                referenceSingle = reference;
+            }
+            std::printf("  %d worker(s): %7.3f G ops/s, %.3f per worker, scaling %.2f", workers, rate / 1e9,
+                        rate / workers / 1e9, rate / single);
+            if (reference && referenceSingle && *referenceSingle > 0)
+                std::printf("   stress-ng %s: %.0f bogo ops/s, scaling %.2f\n", qPrintable(workload.stressor),
+                            *reference, *reference / *referenceSingle);
+            else
+                std::printf("   stress-ng: not available\n");
         }
     }
     std::printf("mismatches: %lld\n", static_cast<long long>(errors));
