@@ -5,7 +5,9 @@
 //   the worker count);
 // - the reference, measured in the same run: stress-ng's lfsr32 CPU method, 48 x 48 matrix product and
 //   move-inv VM method (bogo operations per second, another unit, shown beside ours);
-// - how long the engine's stop takes with every allowed worker running.
+// - how long the engine's stop takes with every allowed worker running;
+// - with VYN_STRESS_FULL_RUN set, one whole 60 s run on every allowed worker, which must end completed with
+//   no mismatch.
 
 #include "../tests/support/run_task.h"
 #include "platform/worker_threads.h"
@@ -196,6 +198,20 @@ void printStopLatency() {
                 stops[stops.size() / 2], stops.back());
 }
 
+// With VYN_STRESS_FULL_RUN set: one whole run of 60 s on every allowed worker through the engine.
+void printFullRun() {
+    vyn::StressTestService service(vyn::platform::logicalProcessorCount());
+    const int workers = service.maxCpuWorkers();
+    vyn::test::runTask(service.start(60s, true, workers, workers));
+    waitUntil([&] { return service.state() != vyn::StressTestState::running; }, 70s);
+    const char *states[] = {"idle", "starting", "running", "completed", "stopped", "error"};
+    std::printf("\nFull run, %d workers: %s after %lld ms, %lld mismatches, %.1f G operations, %lld blocks, "
+                "%.1f GiB moved\n",
+                workers, states[static_cast<int>(service.state())], static_cast<long long>(service.elapsed().count()),
+                static_cast<long long>(service.errors()), double(service.operations()) / 1e9,
+                static_cast<long long>(service.verifiedBlocks()), double(service.bytesMoved()) / (1 << 30));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -205,5 +221,7 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
     printScalingAndReference();
     printStopLatency();
+    if (qEnvironmentVariableIsSet("VYN_STRESS_FULL_RUN"))
+        printFullRun();
     return 0;
 }
