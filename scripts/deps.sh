@@ -10,6 +10,7 @@ VYN_PACKAGES=(
     libgl-dev libxkbcommon-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lua5.4 poppler-utils openssl curl ca-certificates fonts-dejavu-core
+    stress-ng
 )
 if [ $# -gt 0 ]; then
     VYN_PACKAGES=("$@")
