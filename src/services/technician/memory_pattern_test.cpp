@@ -45,18 +45,7 @@ qsizetype mismatches(const quint32 *words, qsizetype count, quint32 pattern) {
 
 std::span<const quint32> memoryTestPatterns() { return patterns; }
 
-QVariantMap executeMemoryPatternTest(int megabytes, const MemoryPatternHook &hook) {
-    const qint64 words = std::max(0, megabytes) * qint64(1048576) / 4;
-    // new[] without an initialiser: the fill of the first pattern is the only write before the first check.
-    std::vector<std::unique_ptr<quint32[]>> storage;
-    std::vector<std::span<quint32>> blocks;
-    for (qint64 left = words; left > 0;) {
-        const qsizetype size = static_cast<qsizetype>(std::min<qint64>(left, blockWords));
-        storage.emplace_back(new quint32[static_cast<size_t>(size)]);
-        blocks.emplace_back(storage.back().get(), static_cast<size_t>(size));
-        left -= size;
-    }
-
+qint64 memoryPatternMismatches(std::span<const std::span<quint32>> blocks, const MemoryPatternHook &hook) {
     qint64 errors = 0;
     for (int index = 0; index < int(patterns.size()); ++index) {
         const quint32 pattern = patterns[static_cast<size_t>(index)];
@@ -72,11 +61,25 @@ QVariantMap executeMemoryPatternTest(int megabytes, const MemoryPatternHook &hoo
             for (qsizetype at = 0; at < size; at += checkChunk) {
                 errors += mismatches(block.data() + at, std::min(checkChunk, size - at), pattern);
                 if (errors >= errorLimit)
-                    return {{QStringLiteral("errors"), errorLimit}};
+                    return errorLimit;
             }
         }
     }
-    return {{QStringLiteral("errors"), errors}};
+    return errors;
+}
+
+QVariantMap executeMemoryPatternTest(int megabytes, const MemoryPatternHook &hook) {
+    const qint64 words = std::max(0, megabytes) * qint64(1048576) / 4;
+    // new[] without an initialiser: the fill of the first pattern is the only write before the first check.
+    std::vector<std::unique_ptr<quint32[]>> storage;
+    std::vector<std::span<quint32>> blocks;
+    for (qint64 left = words; left > 0;) {
+        const qsizetype size = static_cast<qsizetype>(std::min<qint64>(left, blockWords));
+        storage.emplace_back(new quint32[static_cast<size_t>(size)]);
+        blocks.emplace_back(storage.back().get(), static_cast<size_t>(size));
+        left -= size;
+    }
+    return {{QStringLiteral("errors"), memoryPatternMismatches(blocks, hook)}};
 }
 
 void MemoryTestPort::send(const QVariant &reply) {

@@ -19,10 +19,13 @@ using MemoryPatternHook = std::function<void(int patternIndex, std::span<const s
 // The patterns, in the order they are applied: 0, 0xFFFFFFFF, 0xAAAAAAAA, 0x55555555.
 std::span<const quint32> memoryTestPatterns();
 
-// Covers `megabytes` × 1,048,576 bytes with blocks of at most 1,048,576 32-bit words, then for each pattern
-// fills every block and reads every word back. Returns {"errors": n}: the words that did not hold their
-// pattern, counted across the four patterns, stopping at once at 100. Throws std::bad_alloc when the buffer
-// cannot be had, and what the hook throws.
+// Fills the blocks with each pattern in turn and reads every word back: the number of words that did not hold
+// their pattern, counted across the four patterns and stopping at once at 100.
+qint64 memoryPatternMismatches(std::span<const std::span<quint32>> blocks, const MemoryPatternHook &hook = {});
+
+// Covers `megabytes` × 1,048,576 bytes with blocks of at most 1,048,576 32-bit words and runs
+// memoryPatternMismatches over them: {"errors": n}. Throws std::bad_alloc when the buffer cannot be had, and
+// what the hook throws.
 QVariantMap executeMemoryPatternTest(int megabytes, const MemoryPatternHook &hook = {});
 
 // The receiving end of a memory test worker: lives on the caller's thread and keeps the one reply.

@@ -634,3 +634,15 @@ TEST(ToolkitRelaunch, AnyPathReachesTheScriptOnlyInBase64) {
     EXPECT_FALSE(script.contains(QStringLiteral("Remove-Item")));
     EXPECT_TRUE(script.contains(QString::fromLatin1(path.toUtf8().toBase64())));
 }
+
+TEST(ToolkitSettings, AreTheProgramsTimeOutsByDefault) {
+    const TechnicianToolkitService toolkit;
+    EXPECT_EQ(toolkit.scanTimeout(), 25s);
+    EXPECT_EQ(toolkit.longTimeout(), 1800s);
+    const vyn::TechnicianToolkitSettings settings;
+    EXPECT_EQ(settings.networkTimeout, 120s);
+    EXPECT_EQ(settings.diskReadTimeout, 240s);
+    EXPECT_EQ(settings.memoryProgressPeriod, 350ms);
+    EXPECT_FALSE(settings.memoryPatternHook);
+    EXPECT_EQ(TechnicianToolkitService(3s, 4s).longTimeout(), 4s);
+}
