@@ -127,7 +127,7 @@ TEST(PowerShellStandIn, InjectsTheFaultsTestsAskFor) {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("any.txt")), "texto livre");
     const StandInRun answered =
-        runStandIn({QStringLiteral("-Command"), QStringLiteral("x")},
+        runStandIn({QStringLiteral("-Comando"), QStringLiteral("x")},
                    {{QStringLiteral("VYN_STANDIN_ANSWER"), dir.filePath(QStringLiteral("any.txt"))}});
     EXPECT_EQ(answered.exitCode, 1); // the command line itself is still refused
     const QByteArray unknown = QByteArray::fromRawData("x\0", 2).toBase64();
@@ -136,6 +136,19 @@ TEST(PowerShellStandIn, InjectsTheFaultsTestsAskFor) {
                    {{QStringLiteral("VYN_STANDIN_ANSWER"), dir.filePath(QStringLiteral("any.txt"))}});
     EXPECT_EQ(answeredUnknown.exitCode, 0);
     EXPECT_EQ(answeredUnknown.output, QByteArray("texto livre"));
+}
+
+TEST(PowerShellStandIn, AnswersTheTelemetryScriptsGivenWithCommandLiveFromTheFixtureTree) {
+    const QString root = QStringLiteral(VYN_TEST_FIXTURES "/machines/laptop-battery");
+    const StandInRun light = runStandIn(
+        {QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
+         QStringLiteral("$x = Get-CimInstance -ClassName Win32_PerfFormattedData_Counters_ProcessorInformation")},
+        {{QStringLiteral("VYN_SYSFS_ROOT"), root}});
+    EXPECT_EQ(light.exitCode, 0);
+    EXPECT_EQ(light.output, QByteArray("{\"cpuLoadPercent\":50,\"cpuClockMhz\":2500,\"cpuTemperatureC\":null,"
+                                       "\"cpuTemperatureSource\":null,\"gpuLoadPercent\":null,\"gpuTemperatureC\":null,"
+                                       "\"gpuTemperatureSource\":null,\"memoryLoadPercent\":25,\"diskLoadPercent\":null,"
+                                       "\"hardwareSensors\":[],\"onBatteryPower\":null}\n"));
 }
 
 TEST(PowerShellStandIn, AnswersATechnicianScriptByTheIdOfItsMarkerLine) {

@@ -7,6 +7,7 @@
 //   -EncodedCommand BASE64                      the script, Base64 of its UTF-16LE bytes
 //   -File PATH [ARGUMENTS...]                   the script, read from a file (UTF-8); the arguments are
 //   ignored
+//   -Command TEXT...                            the script, the remaining arguments joined by spaces
 // Option names are matched without regard to case, as PowerShell does.
 //
 // It recognises which of the program's scripts it was given and prints that script's answer from the folder
@@ -17,6 +18,7 @@
 //   - A technician script opens with its marker line "# vyn-script: <id>" (letters, digits, '-', '_', '.');
 //     its answer is technician/<id>.json of the machine folder, its progress technician/<id>.stderr. A new
 //     technician script needs no change here, only its answer files.
+//   - The telemetry sampler's scripts are answered live from this machine (live_telemetry.h).
 //   - Any other script is told by texts only it contains (the table in known_scripts.h).
 //
 // The sample machine:
@@ -43,6 +45,7 @@
 //                               or "", "scriptFileBytes": the file's bytes in Base64 or ""}
 
 #include "known_scripts.h"
+#include "live_telemetry.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -61,6 +64,8 @@
 
 #include <cerrno>
 #include <unistd.h>
+
+using vyn::standin::liveTelemetryAnswer;
 
 namespace {
 
@@ -114,6 +119,10 @@ Invocation parseArguments(const QStringList &arguments) {
                 script.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
                                                           (static_cast<unsigned char>(bytes[at + 1]) << 8))));
             invocation.script = script;
+            return invocation;
+        }
+        if (option == QLatin1String("-command") && hasValue) {
+            invocation.script = arguments.mid(i + 1).join(QLatin1Char(' '));
             return invocation;
         }
         if (option == QLatin1String("-file") && hasValue) {
@@ -298,6 +307,9 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {
         writeAll(STDOUT_FILENO,
                  QByteArray(R"({"cpu":{"name":"AMD Ryzen 5 5600 6-Core Processor","cores":6,)"));
+    } else if (const std::optional<QByteArray> live = liveTelemetryAnswer(invocation.script);
+               live && !qEnvironmentVariableIsSet("VYN_STANDIN_ANSWER")) {
+        writeAll(STDOUT_FILENO, *live);
     } else {
         QString answerPath = qEnvironmentVariable("VYN_STANDIN_ANSWER");
         if (answerPath.isEmpty()) {
