@@ -3,6 +3,7 @@
 // It takes the options the program passes to PowerShell:
 //   -NoLogo -NoProfile -NonInteractive          accepted and ignored
 //   -ExecutionPolicy POLICY                     accepted and ignored
+//   -WindowStyle STYLE                          accepted and ignored
 //   -EncodedCommand BASE64                      the script, Base64 of its UTF-16LE bytes
 //   -File PATH [ARGUMENTS...]                   the script, read from a file (UTF-8); the arguments are
 //   ignored
@@ -107,7 +108,8 @@ Invocation parseArguments(const QStringList &arguments) {
             option == QLatin1String("-noninteractive")) {
             continue;
         }
-        if (option == QLatin1String("-executionpolicy") && hasValue) {
+        if ((option == QLatin1String("-executionpolicy") || option == QLatin1String("-windowstyle")) &&
+            hasValue) {
             ++i;
             continue;
         }
