@@ -153,6 +153,21 @@ void parseLongScript(benchmark::State &state) {
     }
 }
 
+// Parse time against nesting depth of a text that fails to parse: "return function() return " at every
+// level, so that each anonymous function fails to close and is read again as a call. Linear in the depth.
+void parseNestedFunctions(benchmark::State &state) {
+    const auto depth = static_cast<int>(state.range(0));
+    const QString source = QStringLiteral("return function() return ").repeated(depth) + QStringLiteral("1") +
+                           QStringLiteral(" end").repeated(depth);
+    for (auto _ : state) {
+        try {
+            vyn::lua::parse(source);
+        } catch (const vyn::lua::FormatException &) {
+        }
+    }
+    state.SetComplexityN(depth);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -163,6 +178,11 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("parse/2000-line script", parseLongScript)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("parse/invalid nested functions", parseNestedFunctions)
+        ->RangeMultiplier(2)
+        ->Range(10, 640)
+        ->Complexity(benchmark::oN)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
