@@ -2,6 +2,7 @@
 
 #include "lua/lua_env.h"
 #include "lua/lua_errors.h"
+#include "lua/lua_thread.h"
 
 #include <cmath>
 #include <new>
@@ -269,9 +270,6 @@ namespace {
 #else
 #define VYN_LUA_NOINLINE __attribute__((noinline))
 #endif
-
-// Bytes of C++ stack an evaluation may use before a call fails with "stack overflow".
-constexpr std::ptrdiff_t kStackBudget = 3 * 1024 * 1024;
 
 enum class Flow : std::uint8_t { Normal, Return, Break };
 
@@ -863,16 +861,9 @@ public:
 
     Value callScript(const LuaFunction &f, Args args) {
         char here = 0;
-        if (callDepth_ >= kMaxCallDepth ||
-            static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) >
-                kStackBudget) {
+        if (static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) > stackBudget_) {
             throw EvaluationException(QStringLiteral("stack overflow"));
         }
-        ++callDepth_;
-        struct Depth {
-            int &d;
-            ~Depth() { --d; }
-        } depth{callDepth_};
         Ref<Scope> call = makeRef<Scope>(f.scope, true);
         const FunctionShape &shape = *f.shape;
         const std::size_t n = shape.parameterIds.size();
@@ -1192,8 +1183,9 @@ private:
     std::shared_ptr<LuaOutputBuffer> output_;
     Flow flow_ = Flow::Normal;
     Value returnValue_;
-    int callDepth_ = 0;
     std::uintptr_t stackBase_ = 0; // where the evaluation began on the C++ stack
+    std::ptrdiff_t stackBudget_ = static_cast<std::ptrdiff_t>(
+        onScriptThread() ? kScriptStackBudget : kOtherThreadStackBudget);
 };
 
 } // namespace

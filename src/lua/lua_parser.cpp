@@ -1,6 +1,7 @@
 #include "lua/lua_parser.h"
 
 #include "lua/lua_errors.h"
+#include "lua/lua_thread.h"
 
 #include <tao/pegtl.hpp>
 
@@ -1064,6 +1065,10 @@ std::pair<int, int> lineAndColumn(const QByteArray &bytes, qsizetype offset) {
 } // namespace
 
 Block parse(const QString &source) {
+    // Nodes are shared immutable data, so the tree may be read on any thread.
+    if (!onScriptThread()) {
+        return runOnScriptThread([&source] { return parse(source); });
+    }
     const QByteArray bytes = source.toUtf8();
     pg::memory_input<pg::tracking_mode::lazy, pg::eol::lf_crlf> in(
         bytes.constData(), static_cast<std::size_t>(bytes.size()), "script");

@@ -2,6 +2,10 @@
 
 #include "lua_run.h"
 
+#include <QThread>
+
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace vyn::lua;
@@ -291,6 +295,49 @@ TEST(ScriptMemory, ConcatenationIsBoundedLikeStringRep) {
     // Up to the bound itself, concatenation works.
     EXPECT_EQ(run(QStringLiteral("s = string.rep('a', 67108863) return #(s .. 'b')")).value,
               QStringLiteral("67108864"));
+}
+
+} // namespace
+
+namespace {
+
+const char *const kSum = "function sum(n) if n == 0 then return 0 end return n + sum(n - 1) end ";
+
+// Runs the job on a new thread of 1 MiB of stack, as Windows gives its worker threads, and waits for it.
+template <class F> void onSmallStackThread(F job) {
+    std::unique_ptr<QThread> thread(QThread::create(std::move(job)));
+    thread->setStackSize(1u << 20);
+    thread->start();
+    thread->wait();
+}
+
+TEST(ScriptStack, RecursionGoesDeeperThanTwoHundredCalls) {
+    EXPECT_EQ(run(QString::fromUtf8(kSum) + QStringLiteral("return sum(250)")).value, QStringLiteral("31375"));
+}
+
+TEST(ScriptStack, DeepRecursionFromASmallStackThreadRunsOnAScriptThread) {
+    QString deep;
+    QString endless;
+    onSmallStackThread([&] {
+        deep = run(QString::fromUtf8(kSum) + QStringLiteral("return sum(2500)")).value;
+        endless = failureOf(QStringLiteral("function f(n) return 1 + f(n + 1) end return f(1)"));
+    });
+    EXPECT_EQ(deep, QStringLiteral("3126250"));
+    EXPECT_EQ(endless, QStringLiteral("EvaluationException: stack overflow"));
+}
+
+TEST(ScriptStack, EvaluatingOnAThreadOfUnknownStackStaysWithinASmallBudget) {
+    QString outcome;
+    onSmallStackThread([&] {
+        LuaEnv env = LuaEnv::withStdlib();
+        try {
+            evaluate(parse(QStringLiteral("function f(n) return 1 + f(n + 1) end return f(1)")), env);
+            outcome = QStringLiteral("no failure");
+        } catch (const LuaException &e) {
+            outcome = e.textForm();
+        }
+    });
+    EXPECT_EQ(outcome, QStringLiteral("EvaluationException: stack overflow"));
 }
 
 } // namespace
