@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need; only those that are missing.
+# With package names as arguments it installs those instead (the Windows layer's cross compiler and Wine).
 set -euo pipefail
 
 VYN_PACKAGES=(
@@ -9,7 +10,11 @@ VYN_PACKAGES=(
     libgl-dev libxkbcommon-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lua5.4 poppler-utils openssl curl ca-certificates fonts-dejavu-core
+    stress-ng
 )
+if [ $# -gt 0 ]; then
+    VYN_PACKAGES=("$@")
+fi
 
 missing=()
 for pkg in "${VYN_PACKAGES[@]}"; do

@@ -6,6 +6,10 @@ bash scripts/deps.sh
 jobs=$(nproc)
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
+
+# The Windows cleanup file-system layer: cross-built with MinGW-w64, its test program run under Wine.
+bash scripts/windows_layer_test.sh
+
 # A test that fails is run once more before it counts as failed, and every test that needed the second run is
 # named at the end, so a rerun never hides a race silently.
 if ctest --preset ci -j "$jobs"; then
