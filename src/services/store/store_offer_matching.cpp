@@ -231,8 +231,10 @@ QList<StoreOfferPtr> rank(const QList<StoreOfferPtr> &offers) {
             kept.append(offer);
             continue;
         }
+        // The copy with the better stock stays (in stock, then unknown, then out of stock), so a title listed
+        // out of stock first and in stock later keeps its available offer; of equal stock the cheaper.
         StoreOfferPtr &current = kept[*found];
-        if (current->stock == OfferStock::unknown && offer->stock != OfferStock::unknown)
+        if (stockRank(offer->stock) < stockRank(current->stock))
             current = offer;
         else if (current->stock == offer->stock && offer->price < current->price)
             current = offer;
