@@ -1,5 +1,6 @@
 #include "services/store/store_offer_matching.h"
 
+#include "services/store/offer_order.h"
 #include "services/store/store_text.h"
 
 #include <QHash>
@@ -240,11 +241,7 @@ QList<StoreOfferPtr> rank(const QList<StoreOfferPtr> &offers) {
             current = offer;
     }
     std::stable_sort(kept.begin(), kept.end(), [](const StoreOfferPtr &a, const StoreOfferPtr &b) {
-        if (a->isVariant != b->isVariant)
-            return !a->isVariant;
-        if (stockRank(a->stock) != stockRank(b->stock))
-            return stockRank(a->stock) < stockRank(b->stock);
-        return a->price < b->price;
+        return compareOffers(*a, *b) < 0;
     });
     if (kept.size() > 5)
         kept.resize(5);
