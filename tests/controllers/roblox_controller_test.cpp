@@ -4,7 +4,10 @@
 #include "support/recording_link_opener.h"
 #include "support/run_task.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -13,11 +16,37 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The tree's environment, with a gate that holds the next worker that reads it (an installation check or a
+// log cleaning) until the test lets it go: the test then sees the controller in the middle of the operation
+// however fast the worker is.
+class GatedEnvironment final : public platform::CleanupEnvironment {
+public:
+    explicit GatedEnvironment(std::shared_ptr<const platform::CleanupEnvironment> inner) : inner_(std::move(inner)) {}
+
+    void holdNextWorker() { armed_ = true; }
+    void release() { gate_.release(); }
+
+    QString variable(const QString &name) const override {
+        if (armed_.exchange(false))
+            gate_.acquire();
+        return inner_->variable(name);
+    }
+    std::chrono::nanoseconds now() const override { return inner_->now(); }
+    QString currentFolder() const override { return inner_->currentFolder(); }
+
+private:
+    std::shared_ptr<const platform::CleanupEnvironment> inner_;
+    mutable std::atomic<bool> armed_{false};
+    mutable QSemaphore gate_;
+};
+
 class RobloxControllerTest : public ::testing::Test {
 protected:
     test::CleanupTestTree tree;
     test::RecordingLinkOpener opener;
-    RobloxController controller{RobloxOptimizerService(tree.environment, tree.service())};
+    std::shared_ptr<GatedEnvironment> environment = std::make_shared<GatedEnvironment>(tree.environment);
+    RobloxController controller{
+        RobloxOptimizerService(environment, SafeCleanupService(environment, tree.fileSystem))};
     QSignalSpy changes{&controller, &RobloxController::changed};
 };
 
@@ -29,9 +58,11 @@ TEST(RobloxControllerInstance, StartsIdleAndIsOneObject) {
 
 TEST_F(RobloxControllerTest, ACheckGoesThroughCheckingToReady) {
     tree.file(tree.local + "/Roblox/Versions/version-1/RobloxPlayerBeta.exe", 1, 1h);
+    environment->holdNextWorker();
     QCoro::Task<void> check = controller.inspect();
     EXPECT_EQ(controller.state(), RobloxState::checking);
     test::runTask(controller.inspect(), 1s); // ignored while checking
+    environment->release();
     test::runTask(std::move(check));
     EXPECT_EQ(controller.state(), RobloxState::ready);
     ASSERT_TRUE(controller.installation());
@@ -60,11 +91,13 @@ TEST_F(RobloxControllerTest, AFailedLaunchKeepsTheEarlierResultAndCarriesItsText
 
     // The next launch clears it as it starts.
     opener.result = true;
+    environment->holdNextWorker();
     QCoro::Task<void> launch = controller.launch(true);
     EXPECT_EQ(controller.state(), RobloxState::launching);
     EXPECT_FALSE(controller.errorMessage());
     test::runTask(controller.launch(true), 1s); // ignored while launching
     test::runTask(controller.inspect(), 1s);    // so is a check
+    environment->release();
     test::runTask(std::move(launch));
     EXPECT_EQ(controller.state(), RobloxState::launched);
     EXPECT_EQ(opener.explorerLinks.size(), 3);

@@ -1,6 +1,8 @@
 #pragma once
 
 // Which of the program's scripts the stand-in was handed, told by texts that only that script contains.
+// Technician scripts need no line here: they name themselves in their marker line "# vyn-script: <id>" and
+// are answered from technician/<id>.json of the machine folder (see main.cpp).
 //
 // To answer a further script, add one line: every marker (up to four) must occur in the script's text, the
 // first line that matches wins, and the answer is the named file of the sample machine's folder

@@ -38,11 +38,16 @@ public:
     std::function<int(const QByteArray &name, platform::CleanupEntryStatus &status, int result)> afterStatus;
     std::function<int(const QByteArray &name)> beforeRemoveFile;
     std::function<int(const QByteArray &name)> beforeList;
+    std::function<int(const QByteArray &name)> beforeOpenChild;
 
     int openFolderPath(const QString &path, Handle &folder) const override {
         return system_->openFolderPath(path, folder);
     }
     int openChildFolder(Handle parent, const QByteArray &name, Handle &folder) const override {
+        folder = invalidHandle;
+        if (beforeOpenChild)
+            if (const int error = beforeOpenChild(name))
+                return error;
         return system_->openChildFolder(parent, name, folder);
     }
     int folderStatus(Handle folder, platform::CleanupEntryStatus &status) const override {
@@ -102,22 +107,35 @@ public:
     // Writes a file of `size` bytes last modified `age` before the clock (negative: in the future).
     void file(const QString &path, qint64 size, std::chrono::nanoseconds age) const {
         QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
+        rawFile(QFile::encodeName(path), size, age);
+    }
+
+    // The same for a path given as the system's own bytes, which need not be valid UTF-8; its folder must
+    // exist.
+    void rawFile(const QByteArray &path, qint64 size, std::chrono::nanoseconds age) const {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
             throw std::runtime_error("cannot write fixture file");
-        f.write(QByteArray(size, 'x'));
-        f.close();
-        touch(path, age);
+        const QByteArray content(size, 'x');
+        const bool written = ::write(fd, content.constData(), content.size()) == content.size();
+        ::close(fd);
+        if (!written)
+            throw std::runtime_error("cannot write fixture file");
+        rawTouch(path, age);
     }
 
     void touch(const QString &path, std::chrono::nanoseconds age, bool link = false) const {
+        rawTouch(QFile::encodeName(path), age, link);
+    }
+
+    void rawTouch(const QByteArray &path, std::chrono::nanoseconds age, bool link = false) const {
         const auto when = environment->clock - age;
         timespec times[2];
         for (timespec &t : times) {
             t.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(when).count());
             t.tv_nsec = static_cast<long>((when - std::chrono::seconds(t.tv_sec)).count());
         }
-        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, link ? AT_SYMLINK_NOFOLLOW : 0);
+        ::utimensat(AT_FDCWD, path.constData(), times, link ? AT_SYMLINK_NOFOLLOW : 0);
     }
 
     static void link(const QString &target, const QString &at) {
