@@ -93,7 +93,7 @@ QList<Shape> hostileShapes() {
         {"start tags whose end never comes",
          repeatTo(QStringLiteral("<a data-cy=\"list-product\" href=\"/p/x\" class=\"poly-component__title\">"
                                  "<h2 data-testid=\"product-title\"><li class=\"ui-search-layout__item\">"
-                                 "<div data-component-type=\"s-search-result\"><span class=\"a-offscreen\">"
+                                 "<span class=\"a-offscreen\">"
                                  "<script type=\"application/ld+json\">price_vista>"),
                   pageSize)},
         {"huge tag repeating its attributes",
