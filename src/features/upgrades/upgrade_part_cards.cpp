@@ -184,9 +184,8 @@ UpgradeBrandMark::UpgradeBrandMark(const QString &brand, QRgb accent, QWidget *p
     , accent_(accent) {
     setObjectName(QStringLiteral("brand-mark"));
     setFixedHeight(28);
-    setMinimumWidth(32);
-    setMaximumWidth(72);
     setToolTip(plainToolTip(brand_));
+    setFixedWidth(sizeHint().width());
 }
 
 QSize UpgradeBrandMark::sizeHint() const {

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -352,6 +353,42 @@ TEST_F(UpgradesPageTest, TheSameStrategySearchesTheOpenPartAgain) {
     chip->click();
     EXPECT_GT(stores_.searched.size(), before);
     ASSERT_TRUE(waitIdle());
+}
+
+} // namespace
+} // namespace vyn
+
+namespace vyn {
+namespace {
+
+// Pictures of the page for a look by eye: set VYN_UPGRADES_SHOTS to a folder to write them.
+TEST_F(UpgradesPageTest, ScreenshotsWhenAsked) {
+    const QString folder = qEnvironmentVariable("VYN_UPGRADES_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VYN_UPGRADES_SHOTS not set";
+    stores_.prices.insert(QStringLiteral("Memória RAM DDR4 32GB"), 489.9);
+    stores_.prices.insert(QStringLiteral("Ryzen 7 5700X"), 1049.9);
+    stores_.prices.insert(QStringLiteral("Ryzen 7 5700X3D"), 1399.0);
+    stores_.prices.insert(QStringLiteral("SSD NVMe 1TB"), 379.9);
+    stores_.prices.insert(QStringLiteral("RTX 4060"), 1899.0);
+    UpgradesPage &shown = page(false);
+    scan();
+    shown.setActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isSearching(); }, 2000));
+    ASSERT_TRUE(waitIdle());
+    shown.buildPlan();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isPlanning(); }, 5000));
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
+        shown.resize(size);
+        for (int i = 0; i < 6; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+        auto *scroll = shown.findChild<QScrollArea *>();
+        QWidget *content = scroll->widget();
+        content->grab().save(folder + QStringLiteral("/upgrades-%1x%2-full.png").arg(size.width()).arg(size.height()));
+        shown.grab().save(folder + QStringLiteral("/upgrades-%1x%2.png").arg(size.width()).arg(size.height()));
+    }
 }
 
 } // namespace
