@@ -3,6 +3,7 @@
 // It takes the options the program passes to PowerShell:
 //   -NoLogo -NoProfile -NonInteractive          accepted and ignored
 //   -ExecutionPolicy POLICY                     accepted and ignored
+//   -WindowStyle STYLE                          accepted and ignored
 //   -EncodedCommand BASE64                      the script, Base64 of its UTF-16LE bytes
 //   -File PATH [ARGUMENTS...]                   the script, read from a file (UTF-8); the arguments are
 //   ignored
@@ -16,7 +17,8 @@
 // recognise gets an error on standard error and exit code 1.
 //   - A technician script opens with its marker line "# vyn-script: <id>" (letters, digits, '-', '_', '.');
 //     its answer is technician/<id>.json of the machine folder, its progress technician/<id>.stderr. A new
-//     technician script needs no change here, only its answer files.
+//     technician script needs no change here, only its answer files; a variant of one that must be answered
+//     from other files is told by a text only it contains (technicianVariants in known_scripts.h).
 //   - The telemetry sampler's scripts are answered live from this machine (live_telemetry.h).
 //   - Any other script is told by texts only it contains (the table in known_scripts.h).
 //
@@ -106,7 +108,8 @@ Invocation parseArguments(const QStringList &arguments) {
             option == QLatin1String("-noninteractive")) {
             continue;
         }
-        if (option == QLatin1String("-executionpolicy") && hasValue) {
+        if ((option == QLatin1String("-executionpolicy") || option == QLatin1String("-windowstyle")) &&
+            hasValue) {
             ++i;
             continue;
         }
@@ -161,9 +164,13 @@ QString technicianScriptId(const QString &script) {
 // The answer file of a script within the machine folder, or an empty text when the script is unknown.
 QString answerFileOf(const QString &script) {
     const QString id = technicianScriptId(script);
-    if (!id.isEmpty())
-        return QStringLiteral("technician/") + id + QStringLiteral(".json");
-    return QString::fromLatin1(recognise(script));
+    if (id.isEmpty())
+        return QString::fromLatin1(recognise(script));
+    for (const vyn::standin::TechnicianVariant &variant : vyn::standin::technicianVariants) {
+        if (id == QLatin1String(variant.id) && script.contains(QLatin1String(variant.marker)))
+            return QString::fromLatin1(variant.answerFile);
+    }
+    return QStringLiteral("technician/") + id + QStringLiteral(".json");
 }
 
 void logRun(const QStringList &arguments, const Invocation &invocation) {
