@@ -192,7 +192,7 @@ QSize UpgradeBrandMark::sizeHint() const {
     if (!asset_.isEmpty())
         return {56, 28};
     const QFontMetrics metrics(VynTheme::font(9, 900));
-    return {std::clamp(metrics.horizontalAdvance(brand_) + 14, 32, 72), 28};
+    return {std::clamp(metrics.horizontalAdvance(brand_) + 18, 32, 72), 28};
 }
 
 void UpgradeBrandMark::paintEvent(QPaintEvent *) {
