@@ -1,6 +1,7 @@
 #include "features/dashboard/dashboard_page.h"
 
 #include "controllers/cleanup_controller.h"
+#include "controllers/failure_text.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "domain/errors.h"
 #include "features/shared/page_parts.h"
@@ -58,27 +59,6 @@ VynText *text(const QString &value, double size, int weight, QRgb color = 0, dou
     if (color)
         label->setTextColor(VynTheme::color(color));
     return label;
-}
-
-// The text of a failure as the screen shows it.
-QString failureText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const FileSystemError &e) {
-        return e.textForm();
-    } catch (const platform::ProcessStartError &e) {
-        return QStringLiteral("ProcessException: ") + e.message();
-    } catch (const TimeoutException &e) {
-        return e.textForm();
-    } catch (const FormatError &e) {
-        return e.message();
-    } catch (const lua::LuaException &e) {
-        return e.textForm();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erro desconhecido");
-    }
 }
 
 } // namespace
@@ -1047,12 +1027,17 @@ QCoro::Task<void> DashboardPage::exportReport(HardwareInventory inventory) {
     QPointer<VynNotificationHost> host = VynNotificationHost::of(this);
     const ReportService service(seams_.report);
     QString message;
+    QString file;
     try {
-        const QString file = co_await service.exportReport(std::move(inventory));
+        file = co_await service.exportReport(std::move(inventory));
         message = QStringLiteral("Relatório salvo em ") + file;
         co_await service.open(file);
     } catch (...) {
-        message = QStringLiteral("Não foi possível gerar o PDF: ") + failureText(std::current_exception());
+        // A file that was saved stays a success: only the opening failed, and the user is told where it is.
+        if (file.isEmpty())
+            message = QStringLiteral("Não foi possível gerar o PDF: ") + failureText(std::current_exception());
+        else
+            message = QStringLiteral("Relatório salvo em ") + file + QStringLiteral(". Não foi possível abri-lo.");
     }
     if (host)
         host->showMessage(message);

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 
+#include <utility>
+
 namespace vyn {
 
 ScrollPage::ScrollPage(int margin, int maximumWidth, QWidget *parent)
@@ -95,9 +97,10 @@ void ResponsiveRow::arrange(bool sideBySide) {
     layout_->setAlignment(first_, sideBySide ? Qt::AlignTop : Qt::Alignment());
     layout_->setAlignment(second_, sideBySide ? Qt::AlignTop : Qt::Alignment());
     // Equal shares need equal starting widths; the hints would otherwise tilt the split.
-    for (QWidget *part : {first_, second_})
-        part->setSizePolicy(sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred,
-                            QSizePolicy::Preferred);
+    for (const auto &[part, share] : {std::pair{first_, firstShare_}, std::pair{second_, secondShare_}})
+        if (share > 0)
+            part->setSizePolicy(sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                                QSizePolicy::Preferred);
     if (onArrange_)
         onArrange_(sideBySide);
 }
@@ -157,9 +160,11 @@ int FlowLayout::arrange(const QRect &rect, bool place) const {
     return y + rowHeight - rect.y();
 }
 
-TurningChevron::TurningChevron(int size, QWidget *parent)
-    : QWidget(parent) {
+TurningChevron::TurningChevron(int size, QRgb color, QWidget *parent)
+    : QWidget(parent)
+    , color_(color) {
     setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TurningChevron::setTurn(double turn) {
@@ -174,7 +179,7 @@ void TurningChevron::paintEvent(QPaintEvent *) {
     painter.rotate(180.0 * turn_);
     const double half = width() / 2.0;
     paintVynIcon(painter, QRectF(-half, -half, width(), height()), vynIcon(QStringLiteral("chevron_down")),
-                 VynTheme::color(VynTheme::secondaryText));
+                 VynTheme::color(color_));
 }
 
 QPushButton *iconButton(const QString &text, const QString &iconName, VynButtonKind kind, int size,

@@ -484,7 +484,7 @@ void VynCoreShell::openUpdateSite(QUrl address) {
     // The release page is opened only when it is still a trusted address, as the one argument of the opener.
     platform::LinkOpener &opener = options_.linkOpener ? *options_.linkOpener : platform::defaultLinkOpener();
     const bool opened =
-        isTrustedUpdatePage(address, options_.updateSettings) && opener.openWithExplorer(address);
+        isTrustedAppUpdateUri(address, options_.updateSettings) && opener.openWithExplorer(address);
     if (!opened)
         showNotification(QStringLiteral("Não foi possível abrir o site."));
 }

@@ -351,6 +351,10 @@ QString safeSegment(const QString &text) {
 
 } // namespace
 
+bool isTrustedAppUpdateUri(const QUrl &address, const AppUpdateSettings &settings) {
+    return isTrustedUri(address, settings);
+}
+
 QString appUpdateFileSha256(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
