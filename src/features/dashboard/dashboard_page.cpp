@@ -214,18 +214,21 @@ protected:
 class HealthScore : public QWidget {
 public:
     HealthScore() {
-        auto *row = new QHBoxLayout(this);
+        row_ = new QHBoxLayout(this);
+        QHBoxLayout *row = row_;
         row->setContentsMargins(25, 25, 25, 25);
         row->setSpacing(0);
         row->addStretch(0);
         ring_ = new ScoreRing;
-        row->addWidget(new RingDisc(ring_), 0, Qt::AlignVCenter);
+        disc_ = new RingDisc(ring_);
+        row->addWidget(disc_, 0, Qt::AlignVCenter);
         row->addSpacing(22);
         auto *column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         column->addStretch(1);
         badge_ = new VynStatusBadge(QStringLiteral("Não analisado"), VynTheme::color(VynTheme::mutedText));
+        badge_->setScaleDownToFit(true);
         column->addWidget(badge_, 0, Qt::AlignLeft);
         column->addSpacing(12);
         headline_ = text(QStringLiteral("Escaneie seu PC"), 17, 900);
@@ -259,11 +262,31 @@ public:
         status_->setText(QString::number(controller.recommendations().size()) +
                          QStringLiteral(" upgrade(s) · limpeza ") +
                          (cleanupReady ? QStringLiteral("pronta") : QStringLiteral("pendente")));
+        fitSides();
     }
 
     ScoreRing *ring() const { return ring_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        fitSides();
+    }
+
 private:
+    // On a narrow score side the 25-px side padding gives way (down to none) before the column gets narrower
+    // than its widest word, so no word of the headline is broken while the row can hold it whole.
+    void fitSides() {
+        const int words = std::max(headline_->widestWordWidth(), status_->widestWordWidth());
+        const int needed = disc_->sizeHint().width() + 22 + words;
+        const int side = std::clamp((width() - needed) / 2, 0, 25);
+        const QMargins margins = row_->contentsMargins();
+        if (margins.left() != side)
+            row_->setContentsMargins(side, margins.top(), side, margins.bottom());
+    }
+
+    QHBoxLayout *row_;
+    QWidget *disc_;
     ScoreRing *ring_;
     VynStatusBadge *badge_;
     VynText *headline_;
