@@ -6,5 +6,22 @@ bash scripts/deps.sh
 jobs=$(nproc)
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
-# A test that fails is run once more before it counts as failed: a loaded machine can starve a timing.
-ctest --preset ci -j "$jobs" --repeat until-pass:2
+
+# The Windows cleanup file-system layer: cross-built with MinGW-w64, its test program run under Wine.
+bash scripts/windows_layer_test.sh
+
+# A test that fails is run once more before it counts as failed, and every test that needed the second run is
+# named at the end, so a rerun never hides a race silently.
+if ctest --preset ci -j "$jobs"; then
+    exit 0
+fi
+failed_log=build/ci/Testing/Temporary/LastTestsFailed.log
+if [ ! -s "$failed_log" ]; then
+    echo "ctest failed before any test result was recorded" >&2
+    exit 1
+fi
+first_failures=$(cut -d: -f2- "$failed_log")
+echo "Running the failed tests once more:"
+echo "$first_failures"
+ctest --preset ci --rerun-failed -j "$jobs"
+echo "passed on rerun: $(echo "$first_failures" | paste -sd ',' - | sed 's/,/, /g')"

@@ -1,5 +1,14 @@
 #include "platform/cleanup_file_system.h"
 
+#include "platform/windows_cleanup_rules.h"
+
+#ifdef Q_OS_WIN
+#include "platform/windows_cleanup_core.h"
+
+#include <string>
+#include <vector>
+#endif
+
 #include <QDir>
 #include <QFile>
 
@@ -164,34 +173,126 @@ std::shared_ptr<const CleanupFileSystem> systemCleanupFileSystem() {
 }
 #else
 namespace {
-// Handle-relative calls that never follow a reparse point still wait for a Windows layer of their own; until
-// then every call fails, so the cleanup measures and deletes nothing there.
-class UnavailableCleanupFileSystem final : public CleanupFileSystem {
-public:
-    int openFolderPath(const QString &, Handle &folder) const override { return unavailable(folder); }
-    int openChildFolder(Handle, const QByteArray &, Handle &folder) const override {
-        return unavailable(folder);
-    }
-    int folderStatus(Handle, CleanupEntryStatus &) const override { return ENOSYS; }
-    int entryStatus(Handle, const QByteArray &, CleanupEntryStatus &) const override { return ENOSYS; }
-    int listFolder(Handle, QList<QByteArray> &) const override { return ENOSYS; }
-    int removeFile(Handle, const QByteArray &) const override { return ENOSYS; }
-    int removeEmptyFolder(Handle, const QByteArray &) const override { return ENOSYS; }
-    void closeFolder(Handle) const override {}
 
-private:
-    static int unavailable(Handle &folder) {
+namespace windows = windows_cleanup;
+
+windows::NativeHandle native(CleanupFileSystem::Handle handle) {
+    return reinterpret_cast<windows::NativeHandle>(handle);
+}
+
+// A name of the seam (generalized UTF-8) as the system's UTF-16 name; false for bytes no name gives.
+bool systemName(const QByteArray &name, std::wstring &wide) {
+    return windows::fromWtf8(std::string_view(name.constData(), static_cast<std::size_t>(name.size())), wide);
+}
+
+CleanupEntryKind kindOf(windows::EntryKind kind) {
+    switch (kind) {
+    case windows::EntryKind::regularFile:
+        return CleanupEntryKind::regularFile;
+    case windows::EntryKind::folder:
+        return CleanupEntryKind::folder;
+    case windows::EntryKind::link:
+        return CleanupEntryKind::link;
+    case windows::EntryKind::other:
+        break;
+    }
+    return CleanupEntryKind::other;
+}
+
+int statusOf(int error, const windows::EntryInfo &info, CleanupEntryStatus &status) {
+    if (error != 0)
+        return error;
+    status.kind = kindOf(info.kind);
+    status.size = info.size;
+    status.modified = std::chrono::nanoseconds(info.modified);
+    status.device = info.volume; // a folder on another volume is never entered
+    status.mount = 0;
+    return 0;
+}
+
+// The seam's Qt types over the plain Win32 layer (windows_cleanup_core.h).
+class WindowsCleanupFileSystem final : public CleanupFileSystem {
+public:
+    int openFolderPath(const QString &path, Handle &folder) const override {
+        windows::NativeHandle opened = nullptr;
+        const int error = windows::openFolderPath(path.toStdWString(), opened);
+        folder = error == 0 ? reinterpret_cast<Handle>(opened) : invalidHandle;
+        return error;
+    }
+    int openChildFolder(Handle parent, const QByteArray &name, Handle &folder) const override {
         folder = invalidHandle;
-        return ENOSYS;
+        std::wstring wide;
+        if (!systemName(name, wide))
+            return ENOENT;
+        windows::NativeHandle opened = nullptr;
+        const int error = windows::openChildFolder(native(parent), wide, opened);
+        if (error == 0)
+            folder = reinterpret_cast<Handle>(opened);
+        return error;
+    }
+    int folderStatus(Handle folder, CleanupEntryStatus &status) const override {
+        windows::EntryInfo info;
+        return statusOf(windows::folderStatus(native(folder), info), info, status);
+    }
+    int entryStatus(Handle parent, const QByteArray &name, CleanupEntryStatus &status) const override {
+        std::wstring wide;
+        if (!systemName(name, wide))
+            return ENOENT;
+        windows::EntryInfo info;
+        return statusOf(windows::entryStatus(native(parent), wide, info), info, status);
+    }
+    int listFolder(Handle folder, QList<QByteArray> &names) const override {
+        names.clear();
+        std::vector<std::wstring> wide;
+        const int error = windows::listFolder(native(folder), wide);
+        for (const std::wstring &name : wide) {
+            const std::string bytes = windows::toWtf8(name);
+            names.append(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        }
+        return error;
+    }
+    int removeFile(Handle parent, const QByteArray &name) const override {
+        std::wstring wide;
+        return systemName(name, wide) ? windows::removeFile(native(parent), wide) : ENOENT;
+    }
+    int removeEmptyFolder(Handle parent, const QByteArray &name) const override {
+        std::wstring wide;
+        return systemName(name, wide) ? windows::removeEmptyFolder(native(parent), wide) : ENOENT;
+    }
+    void closeFolder(Handle folder) const override {
+        if (folder != invalidHandle)
+            windows::closeFolder(native(folder));
     }
 };
 } // namespace
 
 std::shared_ptr<const CleanupFileSystem> systemCleanupFileSystem() {
-    static const auto system = std::make_shared<const UnavailableCleanupFileSystem>();
+    static const auto system = std::make_shared<const WindowsCleanupFileSystem>();
     return system;
 }
 #endif
+
+QByteArray cleanupName(const QString &text) { return text.toUtf8(); }
+
+QString cleanupNameText(const QByteArray &name) {
+    QString text;
+    text.reserve(name.size());
+    for (qsizetype at = 0; at < name.size();) {
+        std::uint32_t codePoint = 0;
+        const auto length = static_cast<qsizetype>(windows_cleanup::decodeUtf8Sequence(
+            std::string_view(name.constData(), static_cast<std::size_t>(name.size())),
+            static_cast<std::size_t>(at), codePoint, false));
+        if (length == 0) {
+            text.append(QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(name[at]))));
+            at += 1;
+            continue;
+        }
+        const auto unicode = static_cast<char32_t>(codePoint);
+        text.append(QString::fromUcs4(&unicode, 1));
+        at += length;
+    }
+    return text;
+}
 
 std::shared_ptr<const CleanupEnvironment> systemCleanupEnvironment() {
     static const auto system = std::make_shared<const SystemEnvironment>();

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace vyn::platform {
@@ -31,7 +32,7 @@ struct CleanupEntryStatus {
 // to inject faults (a file in use, access denied) and races.
 class CleanupFileSystem {
 public:
-    using Handle = int;
+    using Handle = std::intptr_t; // a descriptor, or on Windows a HANDLE
     static constexpr Handle invalidHandle = -1;
 
     virtual ~CleanupFileSystem() = default;
@@ -56,6 +57,16 @@ public:
 
 // The system's file system.
 std::shared_ptr<const CleanupFileSystem> systemCleanupFileSystem();
+
+// Names in this layer are the system's own bytes: off Windows the raw name, on Windows the UTF-16 name in
+// generalized UTF-8 (a lone surrogate is encoded like any other code point). An entry is always opened and
+// removed by these bytes, never by a text made from them.
+
+// The name of a fixed folder ("AppData", "Cache", ...).
+QByteArray cleanupName(const QString &text);
+// A text for a name that keeps every two different names apart: valid UTF-8 is decoded, and every byte that
+// is not part of a valid sequence becomes the lone surrogate U+DC00 plus the byte. For keys and path texts.
+QString cleanupNameText(const QByteArray &name);
 
 // What the safe cleanup reads of the process: environment variables, the clock and the current folder.
 class CleanupEnvironment {

@@ -36,7 +36,8 @@ bool DesktopLinkOpener::openWithExplorer(const QUrl &url)
 {
     if (!url.isValid())
         return false;
-    if constexpr (runsOnWindows())
+    // Off Windows the explorer stand-in, when one is declared, gets the same argument as explorer.exe.
+    if (runsOnWindows() || !toolProgram(WindowsTool::explorer).isEmpty())
         return startDetached(WindowsTool::explorer, {url.toString(QUrl::FullyEncoded)});
     return QDesktopServices::openUrl(url);
 }

@@ -7,7 +7,8 @@ namespace vyn::platform {
 // Opens links, files and protocol addresses in the desktop's own handler, detached from the program.
 //
 // On Windows a link goes to rundll32.exe "url.dll,FileProtocolHandler" and a folder or release page to
-// explorer.exe, each as one argument and never through a shell; elsewhere to QDesktopServices. Screens and
+// explorer.exe, each as one argument and never through a shell; elsewhere to QDesktopServices, except that
+// what goes to explorer.exe goes to its stand-in (VYN_EXPLORER) when one is declared. Screens and
 // services call the opener they are given (by default `defaultLinkOpener()`); tests install a recording one.
 class LinkOpener {
 public:

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 
+
 #include <gtest/gtest.h>
 
 namespace vyn {
@@ -17,7 +18,10 @@ class RobloxControllerTest : public ::testing::Test {
 protected:
     test::CleanupTestTree tree;
     test::RecordingLinkOpener opener;
-    RobloxController controller{RobloxOptimizerService(tree.environment, tree.service())};
+    std::shared_ptr<test::GatedCleanupEnvironment> environment =
+        std::make_shared<test::GatedCleanupEnvironment>(tree.environment);
+    RobloxController controller{
+        RobloxOptimizerService(environment, SafeCleanupService(environment, tree.fileSystem))};
     QSignalSpy changes{&controller, &RobloxController::changed};
 };
 
@@ -29,9 +33,11 @@ TEST(RobloxControllerInstance, StartsIdleAndIsOneObject) {
 
 TEST_F(RobloxControllerTest, ACheckGoesThroughCheckingToReady) {
     tree.file(tree.local + "/Roblox/Versions/version-1/RobloxPlayerBeta.exe", 1, 1h);
+    environment->holdNextWorker();
     QCoro::Task<void> check = controller.inspect();
     EXPECT_EQ(controller.state(), RobloxState::checking);
     test::runTask(controller.inspect(), 1s); // ignored while checking
+    environment->release();
     test::runTask(std::move(check));
     EXPECT_EQ(controller.state(), RobloxState::ready);
     ASSERT_TRUE(controller.installation());
@@ -60,11 +66,13 @@ TEST_F(RobloxControllerTest, AFailedLaunchKeepsTheEarlierResultAndCarriesItsText
 
     // The next launch clears it as it starts.
     opener.result = true;
+    environment->holdNextWorker();
     QCoro::Task<void> launch = controller.launch(true);
     EXPECT_EQ(controller.state(), RobloxState::launching);
     EXPECT_FALSE(controller.errorMessage());
     test::runTask(controller.launch(true), 1s); // ignored while launching
     test::runTask(controller.inspect(), 1s);    // so is a check
+    environment->release();
     test::runTask(std::move(launch));
     EXPECT_EQ(controller.state(), RobloxState::launched);
     EXPECT_EQ(opener.explorerLinks.size(), 3);

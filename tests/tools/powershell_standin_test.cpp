@@ -1,4 +1,5 @@
 #include "services/scan/hardware_scanner_service.h"
+#include "services/scan/technical_process_runner.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,8 @@ struct StandInRun {
 };
 
 // Runs the stand-in directly with the given arguments and extra environment.
-StandInRun runStandIn(const QStringList &arguments, const QList<std::pair<QString, QString>> &environment = {}) {
+StandInRun runStandIn(const QStringList &arguments,
+                      const QList<std::pair<QString, QString>> &environment = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &name : env.keys()) {
@@ -125,7 +127,7 @@ TEST(PowerShellStandIn, InjectsTheFaultsTestsAskFor) {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("any.txt")), "texto livre");
     const StandInRun answered =
-        runStandIn({QStringLiteral("-Command"), QStringLiteral("x")},
+        runStandIn({QStringLiteral("-Comando"), QStringLiteral("x")},
                    {{QStringLiteral("VYN_STANDIN_ANSWER"), dir.filePath(QStringLiteral("any.txt"))}});
     EXPECT_EQ(answered.exitCode, 1); // the command line itself is still refused
     const QByteArray unknown = QByteArray::fromRawData("x\0", 2).toBase64();
@@ -134,4 +136,90 @@ TEST(PowerShellStandIn, InjectsTheFaultsTestsAskFor) {
                    {{QStringLiteral("VYN_STANDIN_ANSWER"), dir.filePath(QStringLiteral("any.txt"))}});
     EXPECT_EQ(answeredUnknown.exitCode, 0);
     EXPECT_EQ(answeredUnknown.output, QByteArray("texto livre"));
+}
+
+TEST(PowerShellStandIn, AnswersTheTelemetryScriptsGivenWithCommandLiveFromTheFixtureTree) {
+    const QString root = QStringLiteral(VYN_TEST_FIXTURES "/machines/laptop-battery");
+    const StandInRun light = runStandIn(
+        {QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
+         QStringLiteral("$x = Get-CimInstance -ClassName Win32_PerfFormattedData_Counters_ProcessorInformation")},
+        {{QStringLiteral("VYN_SYSFS_ROOT"), root}});
+    EXPECT_EQ(light.exitCode, 0);
+    EXPECT_EQ(light.output, QByteArray("{\"cpuLoadPercent\":50,\"cpuClockMhz\":2500,\"cpuTemperatureC\":null,"
+                                       "\"cpuTemperatureSource\":null,\"gpuLoadPercent\":null,\"gpuTemperatureC\":null,"
+                                       "\"gpuTemperatureSource\":null,\"memoryLoadPercent\":25,\"diskLoadPercent\":null,"
+                                       "\"hardwareSensors\":[],\"onBatteryPower\":null}\n"));
+}
+
+TEST(PowerShellStandIn, AnswersATechnicianScriptByTheIdOfItsMarkerLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("technician")));
+    writeFile(dir.filePath(QStringLiteral("technician/sample-check.json")), "{\n  \"ok\": true\n}\n");
+    writeFile(dir.filePath(QStringLiteral("technician/sample-check.stderr")),
+              "VYN_PROGRESS:10:Um\nVYN_PROGRESS:60:Dois\n");
+    const QString script = QStringLiteral("# vyn-script: sample-check\r\n$ErrorActionPreference = 'Stop'\n"
+                                          "Get-CimInstance -ClassName Win32_PhysicalMemoryArray\n");
+    const QString scriptPath = dir.filePath(QStringLiteral("diagnostic.ps1"));
+    writeFile(scriptPath, QByteArray("\xEF\xBB\xBF") + script.toUtf8());
+    const QString log = dir.filePath(QStringLiteral("log.jsonl"));
+    const QList<std::pair<QString, QString>> environment = {
+        {QStringLiteral("VYN_STANDIN_MACHINE"), dir.path()},
+        {QStringLiteral("VYN_STANDIN_LINE_DELAY_MS"), QStringLiteral("1")},
+        {QStringLiteral("VYN_STANDIN_LOG"), log}};
+    const QStringList fileArguments = {QStringLiteral("-NoLogo"), QStringLiteral("-File"), scriptPath};
+
+    const StandInRun fromFile = runStandIn(fileArguments, environment);
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.error.constData();
+    EXPECT_EQ(fromFile.output, QByteArray("{\"ok\":true}\n"));
+    EXPECT_EQ(fromFile.error, QByteArray("VYN_PROGRESS:10:Um\nVYN_PROGRESS:60:Dois\n"));
+    const StandInRun encoded = runStandIn(vyn::encodedCommandArguments(script), environment);
+    EXPECT_EQ(encoded.output, QByteArray("{\"ok\":true}\n"));
+
+    // The log holds one line per run: the arguments, the script and the file's own bytes.
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = logFile.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(first.value(QLatin1String("arguments")).toVariant().toStringList(), fileArguments);
+    EXPECT_EQ(first.value(QLatin1String("script")).toString(), script);
+    EXPECT_EQ(first.value(QLatin1String("scriptFile")).toString(), scriptPath);
+    EXPECT_EQ(QByteArray::fromBase64(first.value(QLatin1String("scriptFileBytes")).toString().toLatin1()),
+              QByteArray("\xEF\xBB\xBF") + script.toUtf8());
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object().value(QLatin1String("script")).toString(), script);
+
+    // An id without answer files, or one that would leave the machine folder, is not answered.
+    for (const char *marker : {"# vyn-script: no-such-check", "# vyn-script: ../technician/sample-check",
+                               "# vyn-script: .hidden"}) {
+        const StandInRun unknown = runStandIn(
+            vyn::encodedCommandArguments(QString::fromLatin1(marker) + QStringLiteral("\nWrite-Output 1\n")),
+            environment);
+        EXPECT_EQ(unknown.exitCode, 1) << marker;
+        EXPECT_TRUE(unknown.output.isEmpty()) << marker;
+    }
+}
+
+TEST(PowerShellStandIn, AnswersTheDriverScriptWithoutItsOnlineLookupFromItsOwnFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("technician")));
+    writeFile(dir.filePath(QStringLiteral("technician/driver-diagnostics.json")), "{\"online\":true}");
+    writeFile(dir.filePath(QStringLiteral("technician/driver-diagnostics-offline.json")), "{\"online\":false}");
+    writeFile(dir.filePath(QStringLiteral("technician/driver-diagnostics-offline.stderr")), "VYN_PROGRESS:92:x\n");
+    const QList<std::pair<QString, QString>> environment = {{QStringLiteral("VYN_STANDIN_MACHINE"), dir.path()}};
+    const QString script = QStringLiteral("# vyn-script: driver-diagnostics\n$includeOnlineUpdates = $true\n");
+
+    const StandInRun online = runStandIn(vyn::encodedCommandArguments(script), environment);
+    EXPECT_EQ(online.output, QByteArray("{\"online\":true}\n"));
+    EXPECT_TRUE(online.error.isEmpty());
+    QString offlineScript = script;
+    offlineScript.replace(QStringLiteral("$true"), QStringLiteral("$false"));
+    const StandInRun offline = runStandIn(vyn::encodedCommandArguments(offlineScript), environment);
+    EXPECT_EQ(offline.output, QByteArray("{\"online\":false}\n"));
+    EXPECT_EQ(offline.error, QByteArray("VYN_PROGRESS:92:x\n"));
+    // The variant belongs to the driver script only.
+    writeFile(dir.filePath(QStringLiteral("technician/other.json")), "{\"other\":1}");
+    const StandInRun other = runStandIn(
+        vyn::encodedCommandArguments(QStringLiteral("# vyn-script: other\n$includeOnlineUpdates = $false\n")),
+        environment);
+    EXPECT_EQ(other.output, QByteArray("{\"other\":1}\n"));
 }

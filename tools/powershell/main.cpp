@@ -3,16 +3,24 @@
 // It takes the options the program passes to PowerShell:
 //   -NoLogo -NoProfile -NonInteractive          accepted and ignored
 //   -ExecutionPolicy POLICY                     accepted and ignored
+//   -WindowStyle STYLE                          accepted and ignored
 //   -EncodedCommand BASE64                      the script, Base64 of its UTF-16LE bytes
 //   -File PATH [ARGUMENTS...]                   the script, read from a file (UTF-8); the arguments are
 //   ignored
+//   -Command TEXT...                            the script, the remaining arguments joined by spaces
 // Option names are matched without regard to case, as PowerShell does.
 //
-// It recognises which of the program's scripts it was given by texts only that script contains (the table in
-// known_scripts.h) and prints that script's answer from the folder of a sample machine: the answer file as
-// one compact JSON object and a line break on standard output, after the lines of its ".stderr" companion
-// file, when there is one, on standard error. A script it does not recognise gets an error on standard error
-// and exit code 1.
+// It recognises which of the program's scripts it was given and prints that script's answer from the folder
+// of a sample machine: the answer file as one compact JSON object and a line break on standard output, after
+// the lines of its ".stderr" companion file, when there is one, on standard error, one line at a time with a
+// short pause between lines so that progress arrives as it would from the real script. A script it does not
+// recognise gets an error on standard error and exit code 1.
+//   - A technician script opens with its marker line "# vyn-script: <id>" (letters, digits, '-', '_', '.');
+//     its answer is technician/<id>.json of the machine folder, its progress technician/<id>.stderr. A new
+//     technician script needs no change here, only its answer files; a variant of one that must be answered
+//     from other files is told by a text only it contains (technicianVariants in known_scripts.h).
+//   - The telemetry sampler's scripts are answered live from this machine (live_telemetry.h).
+//   - Any other script is told by texts only it contains (the table in known_scripts.h).
 //
 // The sample machine:
 //   VYN_STANDIN_MACHINE      a folder of answer files, or the name of a folder under the machines folder;
@@ -30,14 +38,24 @@
 //   VYN_STANDIN_MALFORMED=1     print a cut-off JSON text instead of the answer
 //   VYN_STANDIN_ANSWER=PATH     print the file PATH instead of the recognised answer (no recognition needed)
 //   VYN_STANDIN_EXIT_CODE=N     exit with code N after answering
+//
+// Other settings:
+//   VYN_STANDIN_LINE_DELAY_MS=N the pause between two progress lines (20 ms when not set)
+//   VYN_STANDIN_LOG=PATH        append one JSON line per run to PATH before anything else is done:
+//                               {"arguments": [...], "script": the script text, "scriptFile": the -File path
+//                               or "", "scriptFileBytes": the file's bytes in Base64 or ""}
 
 #include "known_scripts.h"
+#include "live_telemetry.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +65,8 @@
 
 #include <cerrno>
 #include <unistd.h>
+
+using vyn::standin::liveTelemetryAnswer;
 
 namespace {
 
@@ -74,7 +94,9 @@ int fail(const QString &message) {
 
 struct Invocation {
     QString script;
-    QString error; // set when the command line is not one PowerShell would take
+    QString scriptFile;         // the -File path, when the script came from a file
+    QByteArray scriptFileBytes; // that file's bytes as read
+    QString error;              // set when the command line is not one PowerShell would take
 };
 
 Invocation parseArguments(const QStringList &arguments) {
@@ -86,7 +108,8 @@ Invocation parseArguments(const QStringList &arguments) {
             option == QLatin1String("-noninteractive")) {
             continue;
         }
-        if (option == QLatin1String("-executionpolicy") && hasValue) {
+        if ((option == QLatin1String("-executionpolicy") || option == QLatin1String("-windowstyle")) &&
+            hasValue) {
             ++i;
             continue;
         }
@@ -99,6 +122,10 @@ Invocation parseArguments(const QStringList &arguments) {
             invocation.script = script;
             return invocation;
         }
+        if (option == QLatin1String("-command") && hasValue) {
+            invocation.script = arguments.mid(i + 1).join(QLatin1Char(' '));
+            return invocation;
+        }
         if (option == QLatin1String("-file") && hasValue) {
             QFile file(arguments.at(i + 1));
             if (!file.open(QIODevice::ReadOnly)) {
@@ -106,7 +133,13 @@ Invocation parseArguments(const QStringList &arguments) {
                     QStringLiteral("o arquivo de script não pôde ser lido: ") + arguments.at(i + 1);
                 return invocation;
             }
-            invocation.script = QString::fromUtf8(file.readAll());
+            invocation.scriptFile = arguments.at(i + 1);
+            invocation.scriptFileBytes = file.readAll();
+            // PowerShell takes a UTF-8 file with or without its byte-order mark.
+            QByteArray text = invocation.scriptFileBytes;
+            if (text.startsWith("\xEF\xBB\xBF"))
+                text.remove(0, 3);
+            invocation.script = QString::fromUtf8(text);
             return invocation;
         }
         invocation.error = QStringLiteral("opção não reconhecida: ") + arguments.at(i);
@@ -114,6 +147,62 @@ Invocation parseArguments(const QStringList &arguments) {
     }
     invocation.error = QStringLiteral("nenhum script foi informado (-EncodedCommand ou -File).");
     return invocation;
+}
+
+const char *recognise(const QString &script);
+
+// The id of a technician script, from its marker line "# vyn-script: <id>"; empty for any other script.
+QString technicianScriptId(const QString &script) {
+    static const QRegularExpression marker(
+        QStringLiteral(R"(^# vyn-script: ([A-Za-z0-9._-]+)[ \t]*\r?(\n|$))"));
+    const QRegularExpressionMatch match = marker.match(script);
+    if (!match.hasMatch() || match.captured(1).startsWith(QLatin1Char('.')))
+        return {};
+    return match.captured(1);
+}
+
+// The answer file of a script within the machine folder, or an empty text when the script is unknown.
+QString answerFileOf(const QString &script) {
+    const QString id = technicianScriptId(script);
+    if (id.isEmpty())
+        return QString::fromLatin1(recognise(script));
+    for (const vyn::standin::TechnicianVariant &variant : vyn::standin::technicianVariants) {
+        if (id == QLatin1String(variant.id) && script.contains(QLatin1String(variant.marker)))
+            return QString::fromLatin1(variant.answerFile);
+    }
+    return QStringLiteral("technician/") + id + QStringLiteral(".json");
+}
+
+void logRun(const QStringList &arguments, const Invocation &invocation) {
+    const QString path = qEnvironmentVariable("VYN_STANDIN_LOG");
+    if (path.isEmpty())
+        return;
+    QJsonObject entry;
+    entry.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(arguments));
+    entry.insert(QStringLiteral("script"), invocation.script);
+    entry.insert(QStringLiteral("scriptFile"), invocation.scriptFile);
+    entry.insert(QStringLiteral("scriptFileBytes"),
+                 QString::fromLatin1(invocation.scriptFileBytes.toBase64()));
+    QFile log(path);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
+}
+
+// Writes the progress lines one at a time, pausing between them.
+void streamProgress(const QByteArray &lines) {
+    bool ok = false;
+    qint64 delay = qEnvironmentVariable("VYN_STANDIN_LINE_DELAY_MS").toLongLong(&ok);
+    if (!ok || delay < 0)
+        delay = 20;
+    qsizetype start = 0;
+    while (start < lines.size()) {
+        qsizetype end = lines.indexOf('\n', start);
+        end = end < 0 ? lines.size() : end + 1;
+        if (start > 0 && delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        writeAll(STDERR_FILENO, lines.constData() + start, end - start);
+        start = end;
+    }
 }
 
 const char *recognise(const QString &script) {
@@ -207,6 +296,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const Invocation invocation = parseArguments(arguments);
+    logRun(arguments, invocation);
     if (!invocation.error.isEmpty())
         return fail(invocation.error);
 
@@ -222,16 +312,19 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {
         writeAll(STDOUT_FILENO,
                  QByteArray(R"({"cpu":{"name":"AMD Ryzen 5 5600 6-Core Processor","cores":6,)"));
+    } else if (const std::optional<QByteArray> live = liveTelemetryAnswer(invocation.script);
+               live && !qEnvironmentVariableIsSet("VYN_STANDIN_ANSWER")) {
+        writeAll(STDOUT_FILENO, *live);
     } else {
         QString answerPath = qEnvironmentVariable("VYN_STANDIN_ANSWER");
         if (answerPath.isEmpty()) {
-            const char *answerFile = recognise(invocation.script);
-            if (!answerFile)
+            const QString answerFile = answerFileOf(invocation.script);
+            if (answerFile.isEmpty())
                 return fail(QStringLiteral("script não reconhecido pelo substituto do PowerShell."));
             const QString folder = machineFolder();
             if (folder.isEmpty())
                 return fail(QStringLiteral("pasta da máquina de exemplo não encontrada."));
-            answerPath = QDir(folder).filePath(QString::fromLatin1(answerFile));
+            answerPath = QDir(folder).filePath(answerFile);
         }
         QFile answer(answerPath);
         if (!answer.open(QIODevice::ReadOnly))
@@ -240,7 +333,7 @@ int main(int argc, char **argv) {
                            .dir()
                            .filePath(QFileInfo(answerPath).completeBaseName() + QStringLiteral(".stderr")));
         if (progress.open(QIODevice::ReadOnly))
-            writeAll(STDERR_FILENO, progress.readAll());
+            streamProgress(progress.readAll());
         writeAll(STDOUT_FILENO, answerText(answer.readAll()));
     }
 

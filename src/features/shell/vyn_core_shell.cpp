@@ -387,10 +387,12 @@ void VynCoreShell::dismissStartup() {
     connect(startupFadeAnimation_, &QVariantAnimation::valueChanged, effect,
             [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
     startupFadeAnimation_->start(QAbstractAnimation::DeleteWhenStopped);
+    // Told before the removal wait starts, so that whoever follows the fade never sees the removal come
+    // sooner than its delay after it.
+    Q_EMIT startupFadeStarted();
     startupRemovalTimer_ = singleShotTimer(this, options_.startupRemoval);
     connect(startupRemovalTimer_, &QTimer::timeout, this, &VynCoreShell::removeStartup);
     startupRemovalTimer_->start();
-    Q_EMIT startupFadeStarted();
 }
 
 void VynCoreShell::removeStartup() {

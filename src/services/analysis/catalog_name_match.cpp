@@ -11,20 +11,34 @@ struct FoldedItem {
     const ComponentSpec *item;
 };
 
-// The items of a category with their folded names, made once: the catalog never changes.
-const QList<FoldedItem> &foldedItems(ComponentCategory category) {
-    const auto build = [](ComponentCategory wanted) {
-        QList<FoldedItem> folded;
-        for (const ComponentSpec &item : ComponentCatalog::items()) {
-            if (item.category == wanted) {
-                folded.append({foldPartName(item.name), &item});
-            }
+QList<FoldedItem> writeItems(CatalogNameForm form, std::optional<ComponentCategory> wanted) {
+    QList<FoldedItem> written;
+    for (const ComponentSpec &item : ComponentCatalog::items()) {
+        if (!wanted || item.category == *wanted) {
+            written.append(
+                {form == CatalogNameForm::folded ? foldPartName(item.name) : item.name.toLower(), &item});
         }
-        return folded;
+    }
+    return written;
+}
+
+// The items (of one category, or all) with their names in one written form, made once: the catalog never
+// changes.
+const QList<FoldedItem> &writtenItems(CatalogNameForm form, std::optional<ComponentCategory> category) {
+    static const QList<FoldedItem> lists[2][3] = {
+        {writeItems(CatalogNameForm::folded, ComponentCategory::cpu),
+         writeItems(CatalogNameForm::folded, ComponentCategory::gpu),
+         writeItems(CatalogNameForm::folded, std::nullopt)},
+        {writeItems(CatalogNameForm::lowerCased, ComponentCategory::cpu),
+         writeItems(CatalogNameForm::lowerCased, ComponentCategory::gpu),
+         writeItems(CatalogNameForm::lowerCased, std::nullopt)},
     };
-    static const QList<FoldedItem> cpus = build(ComponentCategory::cpu);
-    static const QList<FoldedItem> gpus = build(ComponentCategory::gpu);
-    return category == ComponentCategory::cpu ? cpus : gpus;
+    const int column = !category ? 2 : (*category == ComponentCategory::cpu ? 0 : 1);
+    return lists[form == CatalogNameForm::folded ? 0 : 1][column];
+}
+
+const QList<FoldedItem> &foldedItems(ComponentCategory category) {
+    return writtenItems(CatalogNameForm::folded, category);
 }
 
 } // namespace
@@ -44,6 +58,21 @@ const ComponentSpec *longestCatalogMatch(const QString &foldedName, ComponentCat
         const bool matches =
             foldedName.contains(candidate.foldedName) || candidate.foldedName.contains(foldedName);
         if (matches && (kept == nullptr || candidate.foldedName.size() > kept->foldedName.size())) {
+            kept = &candidate;
+        }
+    }
+    return kept == nullptr ? nullptr : kept->item;
+}
+
+const ComponentSpec *closestCatalogName(const QString &text, CatalogNameForm form,
+                                        std::optional<ComponentCategory> category) {
+    const FoldedItem *kept = nullptr;
+    for (const FoldedItem &candidate : writtenItems(form, category)) {
+        if (candidate.foldedName == text) {
+            return candidate.item;
+        }
+        if (text.contains(candidate.foldedName) &&
+            (kept == nullptr || candidate.foldedName.size() > kept->foldedName.size())) {
             kept = &candidate;
         }
     }

@@ -1,7 +1,5 @@
 #include "services/cleanup/safe_cleanup_service.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -138,18 +136,16 @@ public:
         : fileSystem_(fileSystem)
         , separator_(paths::separator(style)) {}
 
-    enum class RootState { opened, missing, refused };
-
-    // An opened category folder.
+    // A category folder; `opened` only when it was reached without a link.
     struct Root {
-        RootState state = RootState::missing;
+        bool opened = false;
         Handle handle = CleanupFileSystem::invalidHandle;
         Place place;
     };
 
     // Opens a category folder from the profile folder, one name at a time without following links. A folder
-    // on the way that is a link (or, off Windows, another mounted file system) refuses the category; a name
-    // that does not exist or cannot be opened leaves it missing.
+    // on the way that is a link (or lies on another file system or volume), a name that does not exist and
+    // one that cannot be opened leave this one folder unopened; the category's other folders are unaffected.
     Root openRoot(const QString &profile, const QStringList &belowProfile) const {
         Root root;
         Handle current = CleanupFileSystem::invalidHandle;
@@ -162,48 +158,32 @@ public:
         }
         const Place place{status.device, status.mount};
         for (const QString &part : belowProfile) {
-            const QByteArray name = QFile::encodeName(part);
+            const QByteArray name = platform::cleanupName(part);
             FolderGuard parent(fileSystem_, current);
             current = CleanupFileSystem::invalidHandle;
             if (fileSystem_.entryStatus(parent.get(), name, status) != 0)
                 return root;
-            if (status.kind == CleanupEntryKind::link ||
-                (status.kind == CleanupEntryKind::folder && !place.holds(status))) {
-                root.state = RootState::refused;
+            if (status.kind != CleanupEntryKind::folder || !place.holds(status))
                 return root;
-            }
-            if (status.kind != CleanupEntryKind::folder)
-                return root;
-            const int error = fileSystem_.openChildFolder(parent.get(), name, current);
-            if (error == ELOOP) {
-                root.state = RootState::refused;
-                return root;
-            }
-            if (error != 0)
+            if (fileSystem_.openChildFolder(parent.get(), name, current) != 0)
                 return root;
             if (fileSystem_.folderStatus(current, status) != 0 || status.kind != CleanupEntryKind::folder ||
                 !place.holds(status)) {
                 fileSystem_.closeFolder(current);
-                root.state = RootState::refused;
                 return root;
             }
         }
-        root.state = RootState::opened;
+        root.opened = true;
         root.handle = current;
         root.place = place;
         return root;
     }
 
-    // Opens every folder of a category; all of them are closed again when any one refuses.
-    std::vector<Root> openRoots(const CleanupDefinition &definition, bool &refused) const {
+    // Opens every folder of a category, in order.
+    std::vector<Root> openRoots(const CleanupDefinition &definition) const {
         std::vector<Root> roots;
-        refused = false;
-        for (const CleanupFolder &folder : definition.directories) {
+        for (const CleanupFolder &folder : definition.directories)
             roots.push_back(openRoot(definition.profile, folder.belowProfile));
-            refused = refused || roots.back().state == RootState::refused;
-        }
-        if (refused)
-            closeRoots(roots);
         return roots;
     }
 
@@ -216,10 +196,12 @@ public:
 
     // Calls `visit(parent, name, path, status)` for every regular file below `folder` last modified strictly
     // before `cutoff`. Links and entries elsewhere are neither entered nor visited; an entry whose status
-    // cannot be read is passed over. False when the walk ended on a file-system error of its own.
+    // cannot be read is passed over, and so is a sub-folder that cannot be opened or listed, which adds one
+    // to `unreadable`; the walk then goes on with the next entry. False when `folder` itself could not be
+    // listed.
     template <typename Visit>
     bool walk(Handle folder, const QString &path, const Place &place, std::chrono::nanoseconds cutoff,
-              Visit &visit) const {
+              Visit &visit, qint64 &unreadable) const {
         QList<QByteArray> names;
         if (fileSystem_.listFolder(folder, names) != 0)
             return false;
@@ -227,26 +209,26 @@ public:
             CleanupEntryStatus status;
             if (fileSystem_.entryStatus(folder, name, status) != 0 || !place.holds(status))
                 continue;
+            const QString childPath = path + separator_ + platform::cleanupNameText(name);
             if (status.kind == CleanupEntryKind::regularFile) {
                 if (status.modified < cutoff)
-                    visit(folder, name, path + separator_ + QFile::decodeName(name), status);
+                    visit(folder, name, childPath, status);
             } else if (status.kind == CleanupEntryKind::folder) {
                 Handle child = CleanupFileSystem::invalidHandle;
                 const SubFolderOpen open = openSubFolder(folder, name, place, child);
-                if (open == SubFolderOpen::failed)
-                    return false;
                 FolderGuard guard(fileSystem_, child);
                 if (open == SubFolderOpen::passedOver)
                     continue;
-                if (!walk(child, path + separator_ + QFile::decodeName(name), place, cutoff, visit))
-                    return false;
+                if (open == SubFolderOpen::failed || !walk(child, childPath, place, cutoff, visit, unreadable))
+                    unreadable += 1;
             }
         }
         return true;
     }
 
     // Removes the empty sub-folders below an opened category folder, deepest paths first; the folder itself
-    // stays. Nothing is removed when listing the tree fails.
+    // stays. Nothing is removed when the category folder cannot be listed; a sub-folder that cannot be opened
+    // or listed is left out, with everything below it.
     void removeEmptyChildren(const Root &root) const {
         std::vector<SubFolder> folders;
         QList<QByteArray> chain;
@@ -262,7 +244,7 @@ private:
     enum class SubFolderOpen { opened, passedOver, failed };
 
     // Opens a sub-folder found by a walk. One that has turned into a link or a file since its status was
-    // read, or that lies elsewhere, is passed over; any other error fails the walk. `child` is to be closed.
+    // read, or that lies elsewhere, is passed over; any other error is a failure. `child` is to be closed.
     SubFolderOpen openSubFolder(Handle parent, const QByteArray &name, const Place &place,
                                 Handle &child) const {
         const int error = fileSystem_.openChildFolder(parent, name, child);
@@ -294,18 +276,18 @@ private:
                 continue;
             Handle child = CleanupFileSystem::invalidHandle;
             const SubFolderOpen open = openSubFolder(folder, name, place, child);
-            if (open == SubFolderOpen::failed)
-                return false;
             FolderGuard guard(fileSystem_, child);
-            if (open == SubFolderOpen::passedOver)
+            if (open != SubFolderOpen::opened)
                 continue;
             chain.append(name);
-            const qsizetype length = pathLength + 1 + QFile::decodeName(name).size();
-            out.push_back({chain, length});
-            const bool listed = collectFolders(child, place, chain, length, out);
+            const qsizetype length = pathLength + 1 + platform::cleanupNameText(name).size();
+            std::vector<SubFolder> below;
+            if (collectFolders(child, place, chain, length, below)) {
+                out.push_back({chain, length});
+                out.insert(out.end(), std::make_move_iterator(below.begin()),
+                           std::make_move_iterator(below.end()));
+            }
             chain.removeLast();
-            if (!listed)
-                return false;
         }
         return true;
     }
@@ -368,10 +350,7 @@ CleanupReport SafeCleanupService::scan() const {
     QSet<QString> seen;
     CleanupReport report;
     for (const CleanupDefinition &definition : definitions(*environment_, style_)) {
-        bool refused = false;
-        std::vector<CleanupWalk::Root> roots = walker.openRoots(definition, refused);
-        if (refused)
-            continue;
+        std::vector<CleanupWalk::Root> roots = walker.openRoots(definition);
         CleanupCategoryResult result{definition.id,         definition.title, definition.description, 0, 0,
                                      definition.preselected};
         auto count = [&](Handle, const QByteArray &, const QString &path, const CleanupEntryStatus &status) {
@@ -384,10 +363,11 @@ CleanupReport SafeCleanupService::scan() const {
         };
         for (qsizetype i = 0; i < definition.directories.size(); ++i) {
             const CleanupWalk::Root &root = roots[static_cast<size_t>(i)];
-            if (root.state != CleanupWalk::RootState::opened)
+            if (!root.opened)
                 continue;
             const auto cutoff = environment_->now() - definition.minimumAge;
-            walker.walk(root.handle, definition.directories[i].path, root.place, cutoff, count);
+            qint64 unreadable = 0;
+            walker.walk(root.handle, definition.directories[i].path, root.place, cutoff, count, unreadable);
         }
         walker.closeRoots(roots);
         report.categories.append(result);
@@ -405,13 +385,10 @@ CleanupExecutionResult SafeCleanupService::clean(const QSet<QString> &categoryId
     for (const CleanupDefinition &definition : definitions(*environment_, style_)) {
         if (!categoryIds.contains(definition.id))
             continue;
-        bool refused = false;
-        std::vector<CleanupWalk::Root> roots = walker.openRoots(definition, refused);
-        if (refused)
-            continue;
+        std::vector<CleanupWalk::Root> roots = walker.openRoots(definition);
         for (qsizetype i = 0; i < definition.directories.size(); ++i) {
             const CleanupWalk::Root &root = roots[static_cast<size_t>(i)];
-            if (root.state != CleanupWalk::RootState::opened)
+            if (!root.opened)
                 continue;
             const QString rootKey =
                 paths::normalizePath(definition.directories[i].path, style_, currentFolder);
@@ -437,7 +414,8 @@ CleanupExecutionResult SafeCleanupService::clean(const QSet<QString> &categoryId
                 totals.deletedFiles += 1;
             };
             const auto cutoff = environment_->now() - definition.minimumAge;
-            walker.walk(root.handle, definition.directories[i].path, root.place, cutoff, remove);
+            walker.walk(root.handle, definition.directories[i].path, root.place, cutoff, remove,
+                        totals.skippedFiles);
             walker.removeEmptyChildren(root);
         }
         walker.closeRoots(roots);

@@ -17,10 +17,12 @@ namespace vyn {
 // Every folder is built from the text of USERPROFILE and confirmed by LOCALAPPDATA and TEMP; no other
 // variable and no system temporary folder is ever used. Only regular files last modified strictly before the
 // category's age are touched; no link is followed, neither inside a walk nor as a category folder or one of
-// its parents below the profile (a category reached through a link is skipped whole), and off Windows an
-// entry on another file system is treated like a link. Each file is handled once per call, every delete is a
-// plain delete of a regular file inside a folder opened without following links, and only empty sub-folders
-// below a category folder are removed, never the category folder itself.
+// its parents below the profile (a category folder reached through a link is skipped, the category's other
+// folders are not), and an entry on another file system or volume is treated like a link. Each file is
+// handled once per call, keyed on its name's own bytes, every delete is a plain delete of a regular file by
+// that name inside a folder opened without following links, and only empty sub-folders below a category
+// folder are removed, never the category folder itself. A sub-folder that cannot be opened or listed is
+// passed over and counted among the skipped entries of a clean; the rest of the folder is still walked.
 //
 // A constant value: both calls read the environment afresh, hold no state between calls and may run at once
 // on different threads. File-system errors are absorbed; any other error is thrown.

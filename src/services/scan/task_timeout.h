@@ -12,7 +12,9 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -62,8 +64,14 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
     // Tasks start at once: a task that ends without suspending has its result here already.
     auto driver = detail::driveTimedTask<T>(std::move(task), state);
     if (!state->done) {
-        const auto ended = co_await qCoro(&state->signal, &detail::TaskEndSignal::ended, limit);
-        if (!ended && !state->done)
+        // A precise timer: a coarse one may fire up to 5 % before the limit.
+        QTimer limitTimer;
+        limitTimer.setSingleShot(true);
+        limitTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&limitTimer, &QTimer::timeout, &state->signal, &detail::TaskEndSignal::ended);
+        limitTimer.start(std::max(limit, std::chrono::milliseconds(0)));
+        co_await qCoro(&state->signal, &detail::TaskEndSignal::ended);
+        if (!state->done)
             throw TimeoutException(message);
     }
     if (state->error)

@@ -17,11 +17,14 @@ struct TechnicalProcessResult {
     QString standardError;
 };
 
-// Progress of a technician operation, as the technician services report it to their screens.
+// Progress of a technician operation, as the technician services report it to their screens ("<percent>% ·
+// <stage>"). The services hand it to a callback taking one such value.
 struct TechnicalScanProgress {
-    int percent = 0;        // 0 to 100
-    QString stage;          // shown after the percentage
-    bool estimated = false; // true when a timer of the service made it up rather than a progress line
+    int percent = 0; // 0 to 100
+    QString stage;   // shown after the percentage
+    // True when the value comes from a timer or a script's progress line rather than from a measured end
+    // point (the service's own start and completion values are not estimated).
+    bool estimated = false;
 };
 
 // The one way the program runs PowerShell: the hardware scan, the installer signature check and the

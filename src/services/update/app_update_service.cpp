@@ -1,12 +1,12 @@
 #include "services/update/app_update_service.h"
 
 #include "domain/errors.h"
+#include "platform/pinned_file.h"
 #include "platform/platform_tools.h"
 #include "services/scan/technical_process_runner.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +44,9 @@ constexpr int maximumRedirects = 5;
 const QByteArray userAgent = QByteArrayLiteral("VYN-Core-Updater/1.0");
 
 QString untrustedMessage(const QUrl &address) {
-    return QStringLiteral("Endereço de atualização não confiável: ") + address.toString();
+    // Without user information: a password in the address must never reach the screen.
+    return QStringLiteral("Endereço de atualização não confiável: ") +
+           address.toString(QUrl::RemoveUserInfo);
 }
 
 // ----- versions
@@ -356,20 +358,10 @@ bool isTrustedAppUpdateUri(const QUrl &address, const AppUpdateSettings &setting
 }
 
 QString appUpdateFileSha256(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<platform::PinnedFile> file = platform::PinnedFile::open(path);
+    if (!file)
         throw std::runtime_error("cannot read the installer");
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    while (true) {
-        const qint64 count = file.read(buffer.data(), buffer.size());
-        if (count < 0)
-            throw std::runtime_error("cannot read the installer");
-        if (count == 0)
-            break;
-        hash.addData(QByteArrayView(buffer.constData(), count));
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    return file->sha256();
 }
 
 namespace {
@@ -491,6 +483,7 @@ QCoro::Task<std::optional<QUrl>> requestHop(QNetworkAccessManager *manager, QUrl
     reply->setReadBufferSize(readBufferBytes);
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     auto state = std::make_shared<HopState>();
     state->hooks = hooks;
     struct Cleanup {
@@ -897,6 +890,8 @@ QCoro::Task<bool> AppUpdateService::downloadAndLaunch(AppUpdateInfo info) {
         const QString versionFolder = updates + QLatin1Char('/') + safeSegment(info.version);
         preparePrivateFolder(updates);
         preparePrivateFolder(versionFolder);
+        if (!platform::ancestorsClosedToOthers(updates))
+            throw std::runtime_error("a folder above the updates folder is open to other users");
         target = versionFolder + QStringLiteral("/VYN-Core-Setup.exe");
 
         // The callback is built before the wait: GCC 12 destroys a temporary closure of a co_await operand
@@ -912,7 +907,14 @@ QCoro::Task<bool> AppUpdateService::downloadAndLaunch(AppUpdateInfo info) {
         notify();
 
         const QString expected = co_await expectedDigest(info, collaborators.transport);
-        const QString actual = co_await QtConcurrent::run(appUpdateFileSha256, target);
+        // The file proved is held open until it has been started: the digest, the signature and the start
+        // all see the same file.
+        auto pinned = std::make_shared<std::optional<platform::PinnedFile>>(platform::PinnedFile::open(target));
+        if (!*pinned)
+            throw std::runtime_error("cannot read the installer");
+        // Started before the wait, for the reason given above.
+        QFuture<QString> hashing = QtConcurrent::run([pinned] { return (*pinned)->sha256(); });
+        const QString actual = co_await hashing;
         if (!self)
             throw std::runtime_error("the updater was destroyed");
         if (actual != expected)
@@ -921,6 +923,8 @@ QCoro::Task<bool> AppUpdateService::downloadAndLaunch(AppUpdateInfo info) {
         co_await collaborators.verifyInstallerAuthenticity(target);
         if (!self)
             throw std::runtime_error("the updater was destroyed");
+        if (!(*pinned)->isUnchangedAt(target))
+            throw std::runtime_error("the installer changed after it was proved");
         state_ = AppUpdateState::launchingInstaller;
         notify();
         collaborators.launchInstaller(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()),

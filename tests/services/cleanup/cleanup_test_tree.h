@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -38,11 +40,16 @@ public:
     std::function<int(const QByteArray &name, platform::CleanupEntryStatus &status, int result)> afterStatus;
     std::function<int(const QByteArray &name)> beforeRemoveFile;
     std::function<int(const QByteArray &name)> beforeList;
+    std::function<int(const QByteArray &name)> beforeOpenChild;
 
     int openFolderPath(const QString &path, Handle &folder) const override {
         return system_->openFolderPath(path, folder);
     }
     int openChildFolder(Handle parent, const QByteArray &name, Handle &folder) const override {
+        folder = invalidHandle;
+        if (beforeOpenChild)
+            if (const int error = beforeOpenChild(name))
+                return error;
         return system_->openChildFolder(parent, name, folder);
     }
     int folderStatus(Handle folder, platform::CleanupEntryStatus &status) const override {
@@ -77,6 +84,31 @@ private:
     std::shared_ptr<const platform::CleanupFileSystem> system_ = platform::systemCleanupFileSystem();
 };
 
+// The tree's environment, with a gate that holds the next worker that reads it (an installation check or a
+// log cleaning) until the test lets it go: the test then sees the controller in the middle of the operation
+// however fast the worker is.
+class GatedCleanupEnvironment final : public platform::CleanupEnvironment {
+public:
+    explicit GatedCleanupEnvironment(std::shared_ptr<const platform::CleanupEnvironment> inner)
+        : inner_(std::move(inner)) {}
+
+    void holdNextWorker() { armed_ = true; }
+    void release() { gate_.release(); }
+
+    QString variable(const QString &name) const override {
+        if (armed_.exchange(false))
+            gate_.acquire();
+        return inner_->variable(name);
+    }
+    std::chrono::nanoseconds now() const override { return inner_->now(); }
+    QString currentFolder() const override { return inner_->currentFolder(); }
+
+private:
+    std::shared_ptr<const platform::CleanupEnvironment> inner_;
+    mutable std::atomic<bool> armed_{false};
+    mutable QSemaphore gate_;
+};
+
 // A profile folder with AppData\Local and Temp, the three variables pointing at it, a "victim" folder outside
 // it, and a clock fixed at the moment the tree was made.
 class CleanupTestTree {
@@ -102,22 +134,35 @@ public:
     // Writes a file of `size` bytes last modified `age` before the clock (negative: in the future).
     void file(const QString &path, qint64 size, std::chrono::nanoseconds age) const {
         QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
+        rawFile(QFile::encodeName(path), size, age);
+    }
+
+    // The same for a path given as the system's own bytes, which need not be valid UTF-8; its folder must
+    // exist.
+    void rawFile(const QByteArray &path, qint64 size, std::chrono::nanoseconds age) const {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
             throw std::runtime_error("cannot write fixture file");
-        f.write(QByteArray(size, 'x'));
-        f.close();
-        touch(path, age);
+        const QByteArray content(size, 'x');
+        const bool written = ::write(fd, content.constData(), content.size()) == content.size();
+        ::close(fd);
+        if (!written)
+            throw std::runtime_error("cannot write fixture file");
+        rawTouch(path, age);
     }
 
     void touch(const QString &path, std::chrono::nanoseconds age, bool link = false) const {
+        rawTouch(QFile::encodeName(path), age, link);
+    }
+
+    void rawTouch(const QByteArray &path, std::chrono::nanoseconds age, bool link = false) const {
         const auto when = environment->clock - age;
         timespec times[2];
         for (timespec &t : times) {
             t.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(when).count());
             t.tv_nsec = static_cast<long>((when - std::chrono::seconds(t.tv_sec)).count());
         }
-        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, link ? AT_SYMLINK_NOFOLLOW : 0);
+        ::utimensat(AT_FDCWD, path.constData(), times, link ? AT_SYMLINK_NOFOLLOW : 0);
     }
 
     static void link(const QString &target, const QString &at) {

@@ -5,7 +5,9 @@
 #include "services/cleanup/cleanup_test_tree.h"
 #include "support/recording_link_opener.h"
 #include "support/run_task.h"
+#include "support/scoped_environment.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace vyn {
@@ -98,6 +100,29 @@ TEST_F(RobloxServiceTest, LogsFolderThatIsALinkIsLeftAloneAndTheLaunchGoesOn) {
 TEST_F(RobloxServiceTest, AnExplorerThatDoesNotStartFailsTheLaunch) {
     opener.result = false;
     EXPECT_THROW(test::runTask(service().optimizeAndLaunch(false)), FormatError);
+}
+
+// Without a test opener the launch goes through the platform's own: off Windows that starts the explorer
+// stand-in the platform declares, with the one argument explorer.exe would get.
+TEST(RobloxLaunchStandIn, OffWindowsTheExplorerStandInGetsTheProtocolAddress) {
+    CleanupTestTree tree;
+    const QString args = tree.dir.filePath(QStringLiteral("explorer-args"));
+    const QString script = tree.dir.filePath(QStringLiteral("explorer.sh"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nprintf '%s|' \"$@\" > '" + args.toLocal8Bit() + ".part'\nmv '" +
+               args.toLocal8Bit() + ".part' '" + args.toLocal8Bit() + "'\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    test::ScopedEnvironment environment;
+    environment.set("VYN_EXPLORER", script.toLocal8Bit());
+
+    const RobloxOptimizerService service(tree.environment, tree.service());
+    test::runTask(service.optimizeAndLaunch(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(args); }, 10000));
+    QFile recorded(args);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(recorded.readAll(), QByteArray("roblox://|"));
 }
 
 } // namespace

@@ -82,7 +82,11 @@ protected:
 TEST_F(CleanupFixture, ScanCountsOnlyOldRegularFilesAndSkipsALinkedCategoryFolder) {
     const CleanupReport report = tree.service().scan();
 
-    EXPECT_EQ(ids(report), (QStringList{"temporary", "browser", "shader_cache", "crash_reports"}));
+    // The Roblox logs folder is a link: the category stays, with nothing found in it.
+    EXPECT_EQ(ids(report),
+              (QStringList{"temporary", "browser", "shader_cache", "crash_reports", "roblox_cache"}));
+    EXPECT_EQ(category(report, "roblox_cache")->bytes, 0);
+    EXPECT_EQ(category(report, "roblox_cache")->fileCount, 0);
     const CleanupCategoryResult *temporary = category(report, "temporary");
     ASSERT_TRUE(temporary);
     EXPECT_EQ(temporary->fileCount, 4); // old, just-older, empty-old, old-deep
@@ -151,23 +155,53 @@ TEST_F(CleanupFixture, CleanTouchesOnlyTheChosenCategories) {
     expectVictimIntact();
 }
 
-TEST_F(CleanupFixture, ACategoryBehindALinkedParentFolderIsSkippedWhole) {
-    // Microsoft under AppData\Local turned into a link whose target holds an old crash report.
+TEST_F(CleanupFixture, OnlyTheFoldersBehindALinkedParentAreSkippedNotTheirCategories) {
+    // Microsoft under AppData\Local turned into a link whose target holds an old crash report: the Edge and
+    // WER folders lie below it, Chrome's cache and CrashDumps do not.
     tree.file(tree.victim + "/Windows/WER/ReportArchive/a/Report.wer", 50, 10 * 24h);
+    tree.file(tree.victim + "/Edge/User Data/Default/Cache/edge-old", 40, 10 * 24h);
     QDir(tree.local + "/Microsoft").removeRecursively();
     CleanupTestTree::link(tree.victim, tree.local + "/Microsoft");
 
     const CleanupReport report = tree.service().scan();
-    EXPECT_FALSE(category(report, "crash_reports"));
-    EXPECT_FALSE(category(report, "browser")); // the Edge folders lie below the link too
+    ASSERT_TRUE(category(report, "crash_reports"));
+    EXPECT_EQ(category(report, "crash_reports")->bytes, 1000);
+    ASSERT_TRUE(category(report, "browser"));
+    EXPECT_EQ(category(report, "browser")->bytes, 500);
+    EXPECT_EQ(category(report, "browser")->fileCount, 1);
 
     const CleanupExecutionResult result = tree.service().clean(allCategories);
+    EXPECT_EQ(result.deletedFiles, 7); // temporary, shader cache, Chrome's cache and CrashDumps
+    EXPECT_EQ(result.skippedFiles, 0);
+    EXPECT_FALSE(tree.exists(tree.local + "/CrashDumps/app.dmp"));
+    EXPECT_FALSE(tree.exists(tree.local + "/Google/Chrome/User Data/Default/Cache/old-cache"));
     EXPECT_TRUE(tree.exists(tree.victim + "/Windows/WER/ReportArchive/a/Report.wer"));
     EXPECT_TRUE(tree.exists(tree.victim + "/Windows/WER/ReportArchive/a"));
-    EXPECT_TRUE(tree.exists(tree.local + "/CrashDumps/app.dmp"));
-    EXPECT_TRUE(tree.exists(tree.local + "/Google/Chrome/User Data/Default/Cache/old-cache"));
-    EXPECT_EQ(result.deletedFiles, 5); // temporary and shader cache only
+    EXPECT_TRUE(tree.exists(tree.victim + "/Edge/User Data/Default/Cache/edge-old"));
+    EXPECT_TRUE(QFileInfo(tree.local + "/Microsoft").isSymLink());
     expectVictimIntact();
+}
+
+TEST_F(CleanupFixture, ALinkedCategoryFolderDropsOnlyThatFolder) {
+    // One Chrome profile's cache and the WER archive moved elsewhere by links.
+    tree.file(tree.victim + "/cache/old-moved", 30, 10 * 24h);
+    tree.file(tree.victim + "/archive/a/Report.wer", 50, 10 * 24h);
+    CleanupTestTree::link(tree.victim + "/cache", tree.local + "/Google/Chrome/User Data/Profile 2/Cache");
+    CleanupTestTree::link(tree.victim + "/archive", tree.local + "/Microsoft/Windows/WER/ReportArchive");
+
+    const CleanupReport report = tree.service().scan();
+    ASSERT_TRUE(category(report, "browser"));
+    ASSERT_TRUE(category(report, "crash_reports"));
+    EXPECT_EQ(category(report, "browser")->bytes, 564);
+    EXPECT_EQ(category(report, "crash_reports")->bytes, 1200);
+
+    const CleanupExecutionResult result = tree.service().clean({"browser", "crash_reports"});
+    EXPECT_EQ(result.deletedFiles, 4);
+    EXPECT_EQ(result.freedBytes, 564 + 1200);
+    EXPECT_TRUE(tree.exists(tree.victim + "/cache/old-moved"));
+    EXPECT_TRUE(tree.exists(tree.victim + "/archive/a/Report.wer"));
+    EXPECT_FALSE(tree.exists(tree.local + "/Microsoft/Edge/User Data/Profile 3/Cache/data_1"));
+    EXPECT_FALSE(tree.exists(tree.local + "/Microsoft/Windows/WER/ReportQueue/r1"));
 }
 
 TEST_F(CleanupFixture, FoldersOnAnotherDeviceAreTreatedLikeLinks) {
@@ -181,12 +215,13 @@ TEST_F(CleanupFixture, FoldersOnAnotherDeviceAreTreatedLikeLinks) {
 
     const CleanupReport report = tree.service().scan();
     EXPECT_EQ(category(report, "temporary")->bytes, 137);
-    EXPECT_FALSE(category(report, "crash_reports"));
+    ASSERT_TRUE(category(report, "crash_reports"));
+    EXPECT_EQ(category(report, "crash_reports")->bytes, 200); // the WER queue only
 
     tree.service().clean(allCategories);
     EXPECT_TRUE(tree.exists(tree.temp + "/mounted/old-on-other.txt"));
     EXPECT_TRUE(tree.exists(tree.local + "/CrashDumps/app.dmp"));
-    EXPECT_TRUE(tree.exists(tree.local + "/Microsoft/Windows/WER/ReportQueue/r1/Report.wer"));
+    EXPECT_FALSE(tree.exists(tree.local + "/Microsoft/Windows/WER/ReportQueue/r1/Report.wer"));
 }
 
 TEST_F(CleanupFixture, FilesInUseOrDeniedAreSkippedAndTheRestIsCleaned) {
@@ -251,21 +286,83 @@ TEST_F(CleanupFixture, AParentSwappedForALinkCannotRedirectADelete) {
     expectVictimIntact();
 }
 
-TEST_F(CleanupFixture, AListingErrorEndsTheWalkSilentlyAndRemovesNoFolder) {
-    QDir(tree.temp).removeRecursively();
-    tree.file(tree.temp + "/broken/old.txt", 3, 48h);
-    tree.file(tree.temp + "/broken/poison", 1, 1h);
-    QDir().mkpath(tree.temp + "/empty");
-    tree.fileSystem->beforeList = [](const QByteArray &name) {
-        return name == "poison" ? EIO : 0;
-    };
+// A sub-folder that cannot be listed (its listing fails) or opened (access denied): it is passed over and
+// counted as skipped, and the rest of the category folder is still walked and emptied.
+TEST(SafeCleanupUnreadable, AnUnreadableSubFolderIsPassedOverCountedAndTheWalkGoesOn) {
+    enum class Fault { listing, opening };
+    for (const Fault fault : {Fault::listing, Fault::opening}) {
+        CleanupTestTree tree;
+        const QString &t = tree.temp;
+        for (const char *name : {"a-old.txt", "m-old.txt", "z-old.txt"})
+            tree.file(t + "/" + QString::fromLatin1(name), 10, 48h);
+        tree.file(t + "/broken/old.txt", 3, 48h);
+        tree.file(t + "/broken/poison", 1, 1h);
+        tree.file(t + "/deeper/broken/old.txt", 4, 48h);
+        tree.file(t + "/deeper/broken/poison", 1, 1h);
+        tree.file(t + "/deeper/old.txt", 5, 48h);
+        QDir().mkpath(t + "/empty/inner");
+        if (fault == Fault::listing)
+            tree.fileSystem->beforeList = [](const QByteArray &name) { return name == "poison" ? EIO : 0; };
+        else
+            tree.fileSystem->beforeOpenChild = [](const QByteArray &name) {
+                return name == "broken" ? EACCES : 0;
+            };
 
-    const CleanupReport report = tree.service().scan();
-    EXPECT_EQ(category(report, "temporary")->fileCount, 0);
+        const CleanupReport report = tree.service().scan();
+        const CleanupCategoryResult *temporary = category(report, "temporary");
+        EXPECT_EQ(temporary->fileCount, 4);
+        EXPECT_EQ(temporary->bytes, 35);
+        const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
+        EXPECT_EQ(result.deletedFiles, 4);
+        EXPECT_EQ(result.freedBytes, 35);
+        EXPECT_EQ(result.skippedFiles, 2); // the two unreadable folders
+        EXPECT_TRUE(tree.exists(t + "/broken/old.txt"));
+        EXPECT_TRUE(tree.exists(t + "/deeper/broken/old.txt"));
+        EXPECT_FALSE(tree.exists(t + "/z-old.txt"));
+        EXPECT_FALSE(tree.exists(t + "/deeper/old.txt"));
+        EXPECT_FALSE(tree.exists(t + "/empty"));
+        EXPECT_TRUE(tree.exists(t + "/deeper"));
+    }
+}
+
+TEST_F(CleanupFixture, ACategoryFolderThatCannotBeListedEndsItsWalkSilentlyAndRemovesNoFolder) {
+    tree.file(tree.temp + "/poison", 1, 1h);
+    tree.fileSystem->beforeList = [](const QByteArray &name) { return name == "poison" ? EIO : 0; };
+
+    EXPECT_EQ(category(tree.service().scan(), "temporary")->fileCount, 0);
     const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
     EXPECT_EQ(result.deletedFiles + result.skippedFiles, 0);
-    EXPECT_TRUE(tree.exists(tree.temp + "/broken/old.txt"));
-    EXPECT_TRUE(tree.exists(tree.temp + "/empty"));
+    EXPECT_TRUE(tree.exists(tree.temp + "/old.txt"));
+    EXPECT_TRUE(tree.exists(tree.temp + "/nested/a/b"));
+}
+
+// Names that are not valid UTF-8 are told apart by their bytes, also from the valid name that their decoded
+// text would give ("bad\uFFFD.old"), and are removed by those bytes.
+TEST(SafeCleanupNames, NamesThatAreNotValidUtf8AreEachCountedAndRemoved) {
+    CleanupTestTree tree;
+    const QByteArray temp = QFile::encodeName(tree.temp) + '/';
+    const auto at = [&](const QByteArray &name) { return QByteArray(temp + name); };
+    const QList<QByteArray> names{"bad\xff.old", "bad\xfe.old", "bad\xef\xbf\xbd.old", "bad\xc0\xaf.old",
+                                  "bad\xed\xa0\x80.old", "caf\xc3\xa9.old"};
+    for (const QByteArray &name : names)
+        tree.rawFile(at(name), 10, 48h);
+    ASSERT_EQ(::mkdir(at("dir\xff").constData(), 0755), 0);
+    tree.rawFile(at("dir\xff/old\xfe"), 7, 48h);
+    tree.rawFile(at("dir\xff/old\xfd"), 7, 48h);
+
+    const CleanupReport report = tree.service().scan();
+    const CleanupCategoryResult *temporary = category(report, "temporary");
+    EXPECT_EQ(temporary->fileCount, names.size() + 2);
+    EXPECT_EQ(temporary->bytes, 10 * names.size() + 14);
+
+    const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
+    EXPECT_EQ(result.deletedFiles, names.size() + 2);
+    EXPECT_EQ(result.skippedFiles, 0);
+    struct stat info {};
+    for (const QByteArray &name : names)
+        EXPECT_NE(::lstat(at(name).constData(), &info), 0) << name.toHex().constData();
+    EXPECT_NE(::lstat(at("dir\xff").constData(), &info), 0); // emptied, then removed
+    EXPECT_TRUE(QDir(tree.temp).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 TEST(SafeCleanupRoots, AnEnvironmentThatDoesNotCheckOutYieldsFewerCategoriesOrNone) {

@@ -2,6 +2,7 @@
 #include "support/run_task.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -52,4 +53,19 @@ TEST(TaskTimeout, FailsAtTheLimitAndLetsTheTaskEndOnItsOwn) {
     }
     EXPECT_FALSE(*ended);
     EXPECT_TRUE(QTest::qWaitFor([&] { return *ended; }, 5000));
+}
+
+TEST(TaskTimeout, NeverFailsBeforeItsLimit) {
+    // A coarse timer may fire up to 5 % early; the limit is a promise to the user, so it must not.
+    for (const auto limit : {50ms, 200ms, 400ms}) {
+        auto ended = std::make_shared<bool>(false);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(vyn::test::runTask(withTimeout(valueAfter(2 * limit + 200ms, 1, ended), limit,
+                                                    QStringLiteral("x")),
+                                        10s),
+                     TimeoutException);
+        EXPECT_GE(clock.elapsed(), limit.count());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *ended; }, 5000));
+    }
 }

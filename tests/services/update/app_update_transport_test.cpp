@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace std::chrono_literals;
 using namespace vyn;
 using namespace vyn::test;
@@ -103,9 +108,10 @@ TEST(AppUpdateTransport, UntrustedAddressesAreNeverContacted) {
               QStringLiteral("Endereço de atualização não confiável: ") + otherHost.toString());
     EXPECT_EQ(messageOf([&] { runTask(transport.getText(trusted.url(QStringLiteral("/to-http")))); }),
               QStringLiteral("Endereço de atualização não confiável: ") + httpFeed.toString());
-    EXPECT_TRUE(messageOf([&] {
-                    runTask(transport.getText(trusted.url(QStringLiteral("/to-user-info"))));
-                }).startsWith(QStringLiteral("Endereço de atualização não confiável: https://user")));
+    // The address is shown without its user information: the password never reaches the screen.
+    EXPECT_EQ(messageOf([&] { runTask(transport.getText(trusted.url(QStringLiteral("/to-user-info")))); }),
+              QStringLiteral("Endereço de atualização não confiável: https://127.0.0.1:") +
+                  QString::number(other.serverPort()) + QStringLiteral("/feed"));
     EXPECT_EQ(plain.connectionCount(), 0);
     EXPECT_EQ(other.connectionCount(), 0);
     EXPECT_EQ(trusted.requests().size(), 3);
@@ -213,10 +219,12 @@ protected:
             return QStringLiteral("1.0.0");
         };
         collaborators.updatesDirectory = [this]() -> QString {
-            return folder.path() + QStringLiteral("/updates");
+            return folder.path() + updatesBelow + QStringLiteral("/updates");
         };
-        collaborators.verifyInstallerAuthenticity = [this](QString) -> QCoro::Task<void> {
+        collaborators.verifyInstallerAuthenticity = [this](QString file) -> QCoro::Task<void> {
             ++installed.verifications;
+            if (duringSignatureCheck)
+                duringSignatureCheck(file);
             co_return;
         };
         collaborators.launchInstaller = [this](QString program, QStringList arguments) {
@@ -227,9 +235,13 @@ protected:
         return std::make_unique<AppUpdateService>(settings, collaborators);
     }
 
-    QString target() const { return folder.path() + QStringLiteral("/updates/2.0.0/VYN-Core-Setup.exe"); }
+    QString target() const {
+        return folder.path() + updatesBelow + QStringLiteral("/updates/2.0.0/VYN-Core-Setup.exe");
+    }
 
     QTemporaryDir folder;
+    QString updatesBelow; // folders between the temporary folder and "updates"
+    std::function<void(const QString &installer)> duringSignatureCheck;
     LoopbackHttpServer server{certificates()};
     QByteArray installer;
     Installed installed;
@@ -399,6 +411,73 @@ TEST_F(AppUpdateDownload, AnUpdatesFolderThatIsALinkIsRefused) {
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(installed.launches, 0);
 }
+
+#ifndef Q_OS_WIN
+// Another user who can write a folder above the updates folder could move the proved installer's folder away
+// and put another in its place before it starts.
+TEST_F(AppUpdateDownload, AFolderAboveOpenToOtherUsersIsRefused) {
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &)> open; // makes the folder open to others; false: cannot here
+    };
+    const std::vector<Case> table = {
+        {"writable by everyone", [](const QString &path) { return ::chmod(QFile::encodeName(path), 0777) == 0; }},
+        {"writable by the group", [](const QString &path) { return ::chmod(QFile::encodeName(path), 0770) == 0; }},
+        {"of another user",
+         [](const QString &path) {
+             return ::chmod(QFile::encodeName(path), 0755) == 0 &&
+                    (::geteuid() == 0 ? ::chown(QFile::encodeName(path), 65534, 65534) == 0 : false);
+         }},
+    };
+    for (const Case &row : table) {
+        SCOPED_TRACE(row.name);
+        updatesBelow = QStringLiteral("/") + QString::fromLatin1(row.name).replace(QLatin1Char(' '), u'-');
+        const QString above = folder.path() + updatesBelow;
+        ASSERT_TRUE(QDir().mkpath(above + QStringLiteral("/updates")));
+        if (!row.open(above)) {
+            ASSERT_EQ(::geteuid() == 0, false) << "could not prepare the folder";
+            continue; // only an administrator can give a folder to another user
+        }
+        auto updater = service();
+        EXPECT_FALSE(runTask(updater->downloadAndLaunch(info())));
+        EXPECT_EQ(updater->errorMessage(), QStringLiteral("Não foi possível concluir a atualização."));
+        EXPECT_TRUE(server.requests().isEmpty());
+        EXPECT_EQ(installed.launches, 0);
+    }
+}
+
+TEST_F(AppUpdateDownload, AnInstallerSwappedDuringTheSignatureCheckIsNotStarted) {
+    const std::vector<std::pair<const char *, std::function<void(const QString &)>>> swaps = {
+        {"replaced by another file",
+         [](const QString &installer) {
+             const QString other = installer + QStringLiteral(".other");
+             QFile file(other);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("MZ not the proved installer");
+             file.close();
+             ASSERT_EQ(::rename(QFile::encodeName(other), QFile::encodeName(installer)), 0);
+         }},
+        {"written over in place",
+         [](const QString &installer) {
+             QFile file(installer);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(10);
+             file.write("XX");
+         }},
+    };
+    for (const auto &[name, swap] : swaps) {
+        SCOPED_TRACE(name);
+        duringSignatureCheck = swap;
+        installed = {};
+        auto updater = service();
+        EXPECT_FALSE(runTask(updater->downloadAndLaunch(info())));
+        EXPECT_EQ(installed.verifications, 1);
+        EXPECT_EQ(installed.launches, 0);
+        EXPECT_EQ(updater->errorMessage(), QStringLiteral("Não foi possível concluir a atualização."));
+        EXPECT_FALSE(QFileInfo::exists(target()));
+    }
+}
+#endif
 
 TEST_F(AppUpdateDownload, AFailedStartIsAFailure) {
     AppUpdateCollaborators collaborators;

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows cleanup file-system layer and its test program with MinGW-w64 and runs the
+# program under Wine, in a private Wine prefix inside the build folder. Exits non-zero when a check fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64
+
+cmake --preset windows-layer > /dev/null
+cmake --build --preset windows-layer -j "$(nproc)"
+
+# Debian's wine64 puts no wine command on the search path: its loader and server come from the package.
+wine_file() { dpkg -L wine64 | grep -E "/$1\$" | head -n 1; }
+loader=$(wine_file wine64)
+server=$(wine_file wineserver64)
+if [ -z "$loader" ] || [ -z "$server" ]; then
+    echo "wine64 is installed without its loader or server" >&2
+    exit 1
+fi
+
+build=$PWD/build/windows-layer
+export WINEPREFIX="$build/wine-prefix" WINESERVER="$server" WINEDEBUG=-all WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine asked for while the prefix is made
+mkdir -p "$WINEPREFIX"
+status=0
+"$loader" "$build/cleanup_layer_test.exe" || status=$?
+"$server" -k 2> /dev/null || true
+exit "$status"

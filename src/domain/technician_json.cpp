@@ -1,0 +1,114 @@
+#include "domain/technician_json.h"
+
+#include <QJsonDocument>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyn::technician_json {
+
+namespace {
+
+QString textForm(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::abs(number) < 9.0e15)
+            return QString::number(static_cast<qint64>(number));
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+std::optional<qint64> rounded(double number) {
+    constexpr double limit = 9.2e18; // inside the range of qint64
+    if (!std::isfinite(number) || std::abs(number) > limit)
+        return std::nullopt;
+    return std::llround(number);
+}
+
+std::optional<qint64> parsedInteger(const QJsonValue &value) {
+    if (isMissing(value))
+        return std::nullopt;
+    if (value.isDouble())
+        return rounded(value.toDouble());
+    bool ok = false;
+    const qint64 parsed = textForm(value).trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+}
+
+} // namespace
+
+QJsonValue member(const QJsonObject &object, const char *key) {
+    return object.value(QLatin1String(key));
+}
+
+bool isMissing(const QJsonValue &value) {
+    return value.isNull() || value.isUndefined();
+}
+
+QString text(const QJsonValue &value, const QString &fallback) {
+    if (isMissing(value))
+        return fallback;
+    const QString trimmed = textForm(value).trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+qint64 integer(const QJsonValue &value, qint64 fallback) {
+    return parsedInteger(value).value_or(fallback);
+}
+
+std::optional<qint64> nullableInteger(const QJsonValue &value) {
+    return parsedInteger(value);
+}
+
+std::optional<double> decimal(const QJsonValue &value) {
+    if (isMissing(value))
+        return std::nullopt;
+    if (value.isDouble())
+        return value.toDouble();
+    QString form = textForm(value).trimmed();
+    form.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double parsed = form.toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+QJsonArray list(const QJsonValue &value) {
+    if (isMissing(value))
+        return {};
+    if (value.isArray())
+        return value.toArray();
+    return QJsonArray{value};
+}
+
+QJsonObject map(const QJsonValue &value) {
+    return value.isObject() ? value.toObject() : QJsonObject();
+}
+
+QStringList stringList(const QJsonValue &value) {
+    QStringList texts;
+    for (const QJsonValue &element : list(value)) {
+        const QString entry = text(element);
+        if (!entry.isEmpty())
+            texts.append(entry);
+    }
+    return texts;
+}
+
+} // namespace vyn::technician_json

@@ -1,0 +1,225 @@
+#include "platform/windows_cleanup_core.h"
+
+#ifdef _WIN32
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace vyn::platform::windows_cleanup {
+
+namespace {
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The extended disposition of Windows 10 1607 and later (not declared by every SDK); older systems answer it
+// with an error and the classic disposition is used.
+constexpr auto dispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+struct DispositionEx {
+    DWORD flags;
+};
+constexpr DWORD dispositionDelete = 0x1;
+constexpr DWORD dispositionPosixSemantics = 0x2;
+
+int lastError() { return errorNumber(GetLastError()); }
+
+// Opens `name` relative to `parent` without following a reparse point and without any path text above it.
+int openRelative(NativeHandle parent, const std::wstring &name, ACCESS_MASK access, ULONG options,
+                 HANDLE &opened) {
+    opened = INVALID_HANDLE_VALUE;
+    if (!isPlainName(name) || name.size() * sizeof(wchar_t) > 0xFFFE)
+        return ENOENT;
+    UNICODE_STRING text;
+    text.Buffer = const_cast<PWSTR>(name.c_str());
+    text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, static_cast<HANDLE>(parent), nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE handle = nullptr;
+    const NTSTATUS status = NtCreateFile(
+        &handle, access | SYNCHRONIZE, &object, &io, nullptr, 0, shareAll, FILE_OPEN,
+        options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr,
+        0);
+    constexpr NTSTATUS fileIsADirectory = static_cast<NTSTATUS>(0xC00000BAL);
+    if (status == fileIsADirectory)
+        return EISDIR;
+    if (!NT_SUCCESS(status))
+        return errorNumber(RtlNtStatusToDosError(status));
+    opened = handle;
+    return 0;
+}
+
+// Attributes, times, length and volume read from an opened handle; the reparse tag when there is one.
+int readInfo(HANDLE handle, EntryInfo &info) {
+    BY_HANDLE_FILE_INFORMATION file{};
+    if (!GetFileInformationByHandle(handle, &file))
+        return lastError();
+    info.attributes = file.dwFileAttributes;
+    info.reparseTag = 0;
+    if ((info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
+            info.reparseTag = tag.ReparseTag;
+    }
+    info.kind = entryKind(info.attributes, info.reparseTag);
+    info.size = info.kind == EntryKind::folder
+                    ? 0
+                    : static_cast<std::int64_t>((static_cast<std::uint64_t>(file.nFileSizeHigh) << 32) |
+                                                file.nFileSizeLow);
+    const std::uint64_t written =
+        (static_cast<std::uint64_t>(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime;
+    info.modified = unixNanoseconds(written);
+    info.volume = file.dwVolumeSerialNumber;
+    return 0;
+}
+
+bool unsupported(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+}
+
+// Marks an opened entry for deletion: POSIX semantics where the file system has them (the name goes at once,
+// even while another program still holds the file open with delete sharing), else the classic form.
+int markForDeletion(HANDLE handle) {
+    DispositionEx extended{dispositionDelete | dispositionPosixSemantics};
+    if (SetFileInformationByHandle(handle, dispositionInfoEx, &extended, sizeof extended))
+        return 0;
+    if (!unsupported(GetLastError()))
+        return lastError();
+    FILE_DISPOSITION_INFO classic{};
+    classic.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &classic, sizeof classic) ? 0 : lastError();
+}
+
+// Opens `name` for deletion, checks what it is through that same handle, and deletes it when it is `wanted`.
+int removeEntry(NativeHandle parent, const std::wstring &name, ULONG options, EntryKind wanted) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES;
+    if (wanted == EntryKind::folder)
+        access |= FILE_LIST_DIRECTORY;
+    if (const int error = openRelative(parent, name, access, options, handle))
+        return error;
+    EntryInfo info;
+    int error = readInfo(handle, info);
+    if (error == 0 && info.kind != wanted)
+        error = info.kind == EntryKind::link ? ELOOP : info.kind == EntryKind::folder ? EISDIR : EPERM;
+    if (error == 0)
+        error = markForDeletion(handle);
+    CloseHandle(handle);
+    return error;
+}
+
+// Appends the names of one batch of directory records of either information class.
+template <typename Record>
+void collectNames(const std::byte *buffer, std::vector<std::wstring> &names) {
+    for (std::size_t offset = 0;;) {
+        const auto *record = reinterpret_cast<const Record *>(buffer + offset);
+        std::wstring name(record->FileName, record->FileNameLength / sizeof(WCHAR));
+        if (name != L"." && name != L"..")
+            names.push_back(std::move(name));
+        if (record->NextEntryOffset == 0)
+            return;
+        offset += record->NextEntryOffset;
+    }
+}
+
+} // namespace
+
+int openFolderPath(const std::wstring &path, NativeHandle &folder) {
+    folder = INVALID_HANDLE_VALUE;
+    if (path.empty())
+        return ENOENT;
+    const std::wstring extended = extendedPath(path);
+    HANDLE handle = CreateFileW(extended.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError();
+    EntryInfo info;
+    int error = readInfo(handle, info);
+    if (error == 0 && (info.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        error = ENOTDIR;
+    if (error != 0) {
+        CloseHandle(handle);
+        return error;
+    }
+    folder = handle;
+    return 0;
+}
+
+int openChildFolder(NativeHandle parent, const std::wstring &name, NativeHandle &folder) {
+    folder = INVALID_HANDLE_VALUE;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (const int error =
+            openRelative(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE, handle))
+        return error;
+    EntryInfo info;
+    int error = readInfo(handle, info);
+    if (error == 0 && info.kind != EntryKind::folder)
+        error = info.kind == EntryKind::link ? ELOOP : ENOTDIR;
+    if (error != 0) {
+        CloseHandle(handle);
+        return error;
+    }
+    folder = handle;
+    return 0;
+}
+
+int folderStatus(NativeHandle folder, EntryInfo &info) { return readInfo(static_cast<HANDLE>(folder), info); }
+
+int entryStatus(NativeHandle parent, const std::wstring &name, EntryInfo &info) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (const int error = openRelative(parent, name, FILE_READ_ATTRIBUTES, 0, handle))
+        return error;
+    const int error = readInfo(handle, info);
+    CloseHandle(handle);
+    return error;
+}
+
+int listFolder(NativeHandle folder, std::vector<std::wstring> &names) {
+    names.clear();
+    std::vector<std::uint64_t> storage(64 * 1024 / sizeof(std::uint64_t)); // aligned for the records
+    auto *buffer = reinterpret_cast<std::byte *>(storage.data());
+    const DWORD size = static_cast<DWORD>(storage.size() * sizeof(std::uint64_t));
+    // Each listing starts again from the first entry, so the handle's position from an earlier one is moot.
+    bool full = false;
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(static_cast<HANDLE>(folder), kind, buffer, size)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND)
+                return 0;
+            if (!full && kind == FileIdBothDirectoryRestartInfo && unsupported(error)) {
+                full = true;
+                kind = FileFullDirectoryRestartInfo;
+                continue;
+            }
+            names.clear();
+            return errorNumber(error);
+        }
+        if (full)
+            collectNames<FILE_FULL_DIR_INFO>(buffer, names);
+        else
+            collectNames<FILE_ID_BOTH_DIR_INFO>(buffer, names);
+        kind = full ? FileFullDirectoryInfo : FileIdBothDirectoryInfo;
+    }
+}
+
+int removeFile(NativeHandle parent, const std::wstring &name) {
+    return removeEntry(parent, name, FILE_NON_DIRECTORY_FILE, EntryKind::regularFile);
+}
+
+int removeEmptyFolder(NativeHandle parent, const std::wstring &name) {
+    return removeEntry(parent, name, FILE_DIRECTORY_FILE, EntryKind::folder);
+}
+
+void closeFolder(NativeHandle folder) {
+    if (folder != nullptr && folder != INVALID_HANDLE_VALUE)
+        CloseHandle(static_cast<HANDLE>(folder));
+}
+
+} // namespace vyn::platform::windows_cleanup
+
+#endif

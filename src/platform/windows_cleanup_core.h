@@ -1,0 +1,48 @@
+#pragma once
+
+// The Windows calls of the safe cleanup, in plain Win32 and the C++ standard library (no Qt), on folder
+// handles. Built on Windows only; the seam's Qt adapter (cleanup_file_system.cpp) and a cross-built test
+// program run under Wine use it.
+//
+// A category folder is reached from the profile folder one name at a time, each opened relative to its
+// parent handle without following a reparse point; every entry is looked at and deleted through a handle
+// opened relative to its folder's handle, never by a path text, so a swap between the look and the delete
+// cannot redirect it. Each call returns 0 or an error number of <cerrno> (see `errorNumber`).
+
+#include "platform/windows_cleanup_rules.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vyn::platform::windows_cleanup {
+
+using NativeHandle = void *; // a HANDLE
+
+struct EntryInfo {
+    EntryKind kind = EntryKind::other;
+    std::uint32_t attributes = 0;
+    std::uint32_t reparseTag = 0;
+    std::int64_t size = 0;        // logical length in bytes
+    std::int64_t modified = 0;    // last write, nanoseconds since 1970
+    std::uint64_t volume = 0;     // the volume's serial number
+};
+
+// Opens the folder at an absolute path (long paths work); a link there is followed.
+int openFolderPath(const std::wstring &path, NativeHandle &folder);
+// Opens the child folder `name` of `parent`: ELOOP for a reparse point, ENOTDIR for a non-folder.
+int openChildFolder(NativeHandle parent, const std::wstring &name, NativeHandle &folder);
+// What an opened folder is.
+int folderStatus(NativeHandle folder, EntryInfo &info);
+// What the entry `name` of `parent` is, read from a handle of its own that does not follow a reparse point.
+int entryStatus(NativeHandle parent, const std::wstring &name, EntryInfo &info);
+// The names of the entries of an opened folder, read through its handle, without "." and "..".
+int listFolder(NativeHandle folder, std::vector<std::wstring> &names);
+// Deletes the regular file `name` of `parent` through the handle its attributes were read from: ELOOP for
+// a reparse point, EISDIR for a folder, EBUSY when it is in use, EACCES when it is read-only or denied.
+int removeFile(NativeHandle parent, const std::wstring &name);
+// Deletes the empty folder `name` of `parent`: ENOTEMPTY when it has entries, ELOOP for a reparse point.
+int removeEmptyFolder(NativeHandle parent, const std::wstring &name);
+void closeFolder(NativeHandle folder);
+
+} // namespace vyn::platform::windows_cleanup

@@ -1,0 +1,158 @@
+#include "services/stress/telemetry_readers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <cmath>
+
+namespace vyn::telemetry {
+
+namespace {
+
+// The NVIDIA query's cells after the board's name, in the order of the query.
+const char *const nvidiaNumericKeys[] = {"gpuTemperatureC", "gpuLoadPercent",   "gpuPowerWatts",
+                                         "gpuPowerLimitWatts", "gpuFanPercent", "gpuMemoryUsedMb",
+                                         "gpuMemoryTotalMb", "gpuClockMhz",     "gpuMemoryClockMhz"};
+constexpr qsizetype requiredNvidiaCells = 5;
+constexpr double highestTemperatureC = 150;
+
+std::optional<double> decimal(const QString &text) {
+    bool ok = false;
+    const double parsed = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+std::optional<QString> text(const QJsonValue &value) {
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (value.isString())
+        return value.toString();
+    return value.toVariant().toString();
+}
+
+QString textOr(const QJsonValue &value, const QString &fallback) {
+    return value.isUndefined() || value.isNull() ? fallback : text(value).value_or(fallback);
+}
+
+} // namespace
+
+std::optional<double> number(const QJsonValue &value) {
+    if (value.isDouble()) {
+        const double read = value.toDouble();
+        return std::isfinite(read) ? std::optional<double>(read) : std::nullopt;
+    }
+    return decimal(text(value).value_or(QString()));
+}
+
+std::optional<bool> boolean(const QJsonValue &value) {
+    if (value.isBool())
+        return value.toBool();
+    if (value.isString() && value.toString() == QLatin1String("true"))
+        return true;
+    if (value.isString() && value.toString() == QLatin1String("false"))
+        return false;
+    return std::nullopt;
+}
+
+std::optional<double> csvNumber(const QString &cell) {
+    if (cell.contains(QLatin1String("N/A")))
+        return std::nullopt;
+    return decimal(cell);
+}
+
+std::optional<double> temperature(const QJsonValue &value) {
+    const std::optional<double> read = number(value);
+    if (!read || *read < 0 || *read > highestTemperatureC)
+        return std::nullopt;
+    return read;
+}
+
+QJsonObject parseSystem(const std::optional<ChildResult> &result) {
+    if (!result || result->exitCode != 0)
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(result->standardOutput.trimmed().toUtf8());
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+QJsonObject parseNvidia(const std::optional<ChildResult> &result) {
+    if (!result || result->exitCode != 0)
+        return {};
+    QString line;
+    for (const QString &candidate : result->standardOutput.split(QLatin1Char('\n'))) {
+        if (!candidate.trimmed().isEmpty()) {
+            line = candidate;
+            break;
+        }
+    }
+    QStringList cells = line.split(QLatin1Char(','));
+    if (line.isEmpty() || cells.size() < requiredNvidiaCells)
+        return {};
+    for (QString &cell : cells)
+        cell = cell.trimmed();
+    QJsonObject map{{QStringLiteral("gpuName"), cells.at(0)}};
+    for (qsizetype i = 1; i < cells.size() && i <= qsizetype(std::size(nvidiaNumericKeys)); ++i) {
+        if (const std::optional<double> value = csvNumber(cells.at(i)))
+            map.insert(QLatin1String(nvidiaNumericKeys[i - 1]), *value);
+    }
+    return map;
+}
+
+QList<HardwareSensorReading> parseHardwareSensors(const QJsonValue &value) {
+    if (value.isUndefined() || value.isNull())
+        return {};
+    const QJsonArray items = value.isArray() ? value.toArray() : QJsonArray{value};
+    QList<HardwareSensorReading> readings;
+    for (const QJsonValue &item : items) {
+        if (!item.isObject())
+            continue;
+        const QJsonObject sensor = item.toObject();
+        const std::optional<double> reading = number(sensor.value(QLatin1String("value")));
+        if (!reading)
+            continue;
+        readings.append({textOr(sensor.value(QLatin1String("hardware")), QString()),
+                         textOr(sensor.value(QLatin1String("name")), QStringLiteral("Sensor")),
+                         textOr(sensor.value(QLatin1String("type")), QString()), *reading,
+                         number(sensor.value(QLatin1String("minimum"))),
+                         number(sensor.value(QLatin1String("maximum")))});
+    }
+    return readings;
+}
+
+StressSensorSnapshot snapshotFrom(const QJsonObject &system, const QJsonObject &nvidia, const QDateTime &sampledAt) {
+    const auto fromSystem = [&system](const char *key) { return number(system.value(QLatin1String(key))); };
+    const auto fromNvidia = [&nvidia](const char *key) { return number(nvidia.value(QLatin1String(key))); };
+    const std::optional<double> nvidiaTemperature = temperature(nvidia.value(QLatin1String("gpuTemperatureC")));
+
+    StressSensorSnapshot snapshot;
+    snapshot.cpuLoadPercent = fromSystem("cpuLoadPercent");
+    snapshot.cpuClockMhz = fromSystem("cpuClockMhz");
+    snapshot.cpuTemperatureC = temperature(system.value(QLatin1String("cpuTemperatureC")));
+    snapshot.cpuTemperatureSource = text(system.value(QLatin1String("cpuTemperatureSource")));
+    snapshot.gpuLoadPercent = fromNvidia("gpuLoadPercent");
+    if (!snapshot.gpuLoadPercent)
+        snapshot.gpuLoadPercent = fromSystem("gpuLoadPercent");
+    snapshot.gpuTemperatureC =
+        nvidiaTemperature ? nvidiaTemperature : temperature(system.value(QLatin1String("gpuTemperatureC")));
+    snapshot.gpuTemperatureSource = nvidiaTemperature
+                                        ? std::optional<QString>(QStringLiteral("NVIDIA SMI"))
+                                        : text(system.value(QLatin1String("gpuTemperatureSource")));
+    snapshot.gpuPowerWatts = fromNvidia("gpuPowerWatts");
+    snapshot.gpuPowerLimitWatts = fromNvidia("gpuPowerLimitWatts");
+    snapshot.gpuFanPercent = fromNvidia("gpuFanPercent");
+    snapshot.gpuMemoryUsedMb = fromNvidia("gpuMemoryUsedMb");
+    snapshot.gpuMemoryTotalMb = fromNvidia("gpuMemoryTotalMb");
+    snapshot.gpuClockMhz = fromNvidia("gpuClockMhz");
+    snapshot.gpuMemoryClockMhz = fromNvidia("gpuMemoryClockMhz");
+    snapshot.gpuName = text(nvidia.value(QLatin1String("gpuName")));
+    snapshot.memoryLoadPercent = fromSystem("memoryLoadPercent");
+    snapshot.diskLoadPercent = fromSystem("diskLoadPercent");
+    snapshot.hardwareSensors = parseHardwareSensors(system.value(QLatin1String("hardwareSensors")));
+    snapshot.onBatteryPower = boolean(system.value(QLatin1String("onBatteryPower")));
+    snapshot.sampledAt = sampledAt;
+    return snapshot;
+}
+
+} // namespace vyn::telemetry

@@ -1,0 +1,397 @@
+#include "services/technician/technical_machine_service.h"
+
+namespace vyn {
+
+namespace {
+
+// Reads the technician's inventory of the PC through CIM/WMI and a few cmdlets, changes nothing, and prints
+// one compact JSON object: nine groups of label/value lines, the health of every physical disk and the
+// stability events of the last 7 days. A failing query leaves its values null (empty lines, which the reader
+// drops; zero counters). It never reports 100: the service does once it has read the answer.
+constexpr const char inventoryScriptText[] = R"ps1(# vyn-script: machine-inventory
+$ErrorActionPreference = 'SilentlyContinue'
+[Console]::OutputEncoding = [System.Text.Encoding]::UTF8
+
+function Progress([int]$percent, [string]$stage) {
+    [Console]::Error.WriteLine("VYN_PROGRESS:${percent}:${stage}")
+}
+
+$invariant = [System.Globalization.CultureInfo]::InvariantCulture
+
+function Item($label, $value) {
+    $text = ''
+    if ($null -ne $value) { $text = ([string]$value).Trim() }
+    return [ordered]@{ label = $label; value = $text }
+}
+
+function New-Group($id, $title, $lines) {
+    return [ordered]@{ id = $id; title = $title; items = @($lines) }
+}
+
+# The parts that hold text, trimmed, joined by the separator.
+function Join-Text($separator, [object[]]$parts) {
+    $kept = @($parts | Where-Object { $null -ne $_ -and ([string]$_).Trim() -ne '' } |
+        ForEach-Object { ([string]$_).Trim() })
+    return ($kept -join $separator)
+}
+
+function DateText($date, $format) {
+    if ($null -eq $date) { return '' }
+    try { return ([datetime]$date).ToString($format, $invariant) } catch { return '' }
+}
+
+function CodeText($table, $code, $fallback) {
+    if ($null -ne $code -and $table.ContainsKey([int]$code)) { return $table[[int]$code] }
+    return $fallback
+}
+
+function MemoryType($code) {
+    return CodeText @{ 20 = 'DDR'; 21 = 'DDR2'; 24 = 'DDR3'; 26 = 'DDR4'; 34 = 'DDR5' } $code ''
+}
+
+function BytesLabel($bytes) {
+    if ($null -eq $bytes) { return '' }
+    $value = [double]$bytes
+    if ($value -le 0) { return '' }
+    if ($value -ge 1000000000000) { return ('{0:N2} TB' -f ($value / 1000000000000)) }
+    return ('{0:N1} GB' -f ($value / 1000000000))
+}
+
+function EdidText($bytes) {
+    if ($null -eq $bytes) { return '' }
+    $text = [System.Text.Encoding]::ASCII.GetString([byte[]]@($bytes | ForEach-Object { [byte]$_ }))
+    return $text.Trim([char]0, ' ')
+}
+
+function StorageMediaType($code) { return CodeText @{ 3 = 'HDD'; 4 = 'SSD'; 5 = 'SCM' } $code 'Unspecified' }
+
+function StorageBusType($code) {
+    $table = @{
+        1 = 'SCSI'; 2 = 'ATAPI'; 3 = 'ATA'; 4 = 'IEEE 1394'; 7 = 'USB'; 8 = 'RAID'; 9 = 'iSCSI'; 10 = 'SAS'
+        11 = 'SATA'; 12 = 'SD'; 13 = 'MMC'; 15 = 'Virtual'; 16 = 'Storage Spaces'; 17 = 'NVMe'; 18 = 'SCM'
+        19 = 'UFS'
+    }
+    return CodeText $table $code 'Unknown'
+}
+
+function StorageHealth($code) { return CodeText @{ 0 = 'Healthy'; 1 = 'Warning'; 2 = 'Unhealthy' } $code 'Unknown' }
+
+function StorageOperational($codes) {
+    $table = @{ 2 = 'OK'; 3 = 'Degraded'; 5 = 'Predictive Failure'; 6 = 'Error' }
+    $names = @(@($codes) | Where-Object { $null -ne $_ } | ForEach-Object { CodeText $table $_ 'Unknown' })
+    return ($names -join ', ')
+}
+
+function Read-Events($filter, $most) {
+    try { return @(Get-WinEvent -FilterHashtable $filter -MaxEvents $most -ErrorAction Stop) } catch { return @() }
+}
+
+Progress 8 'Identificando sistema, CPU e placa-mãe'
+$computer = Get-CimInstance -ClassName Win32_ComputerSystem | Select-Object -First 1
+$product = Get-CimInstance -ClassName Win32_ComputerSystemProduct | Select-Object -First 1
+$os = Get-CimInstance -ClassName Win32_OperatingSystem | Select-Object -First 1
+$cpu = Get-CimInstance -ClassName Win32_Processor | Select-Object -First 1
+$board = Get-CimInstance -ClassName Win32_BaseBoard | Select-Object -First 1
+$bios = Get-CimInstance -ClassName Win32_BIOS | Select-Object -First 1
+$uptimeText = ''
+if ($null -ne $os -and $null -ne $os.LastBootUpTime) {
+    $uptime = (Get-Date) - $os.LastBootUpTime
+    $uptimeText = '{0}d {1}h {2}min' -f $uptime.Days, $uptime.Hours, $uptime.Minutes
+}
+$timeZone = ''
+try { $timeZone = [System.TimeZoneInfo]::Local.DisplayName } catch { $timeZone = '' }
+
+$systemLines = New-Object System.Collections.ArrayList
+[void]$systemLines.Add((Item 'Nome do computador' $env:COMPUTERNAME))
+[void]$systemLines.Add((Item 'Fabricante e modelo' (Join-Text ' ' @($computer.Manufacturer, $computer.Model))))
+[void]$systemLines.Add((Item 'Tipo do sistema' $computer.SystemType))
+[void]$systemLines.Add((Item 'Windows' $os.Caption))
+[void]$systemLines.Add((Item 'Versão / build' (Join-Text ' · build ' @($os.Version, $os.BuildNumber))))
+[void]$systemLines.Add((Item 'Instalado em' (DateText $os.InstallDate 'yyyy-MM-dd HH:mm')))
+[void]$systemLines.Add((Item 'Última inicialização' (DateText $os.LastBootUpTime 'yyyy-MM-dd HH:mm')))
+[void]$systemLines.Add((Item 'Tempo ligado' $uptimeText))
+[void]$systemLines.Add((Item 'Fuso horário' $timeZone))
+[void]$systemLines.Add((Item 'Domínio / grupo' $computer.Domain))
+[void]$systemLines.Add((Item 'UUID' $product.UUID))
+
+$cpuLines = New-Object System.Collections.ArrayList
+$virtualization = 'Inativa ou não informada'
+if ($cpu.VirtualizationFirmwareEnabled -eq $true) { $virtualization = 'Ativa' }
+$threads = ''
+$clocks = ''
+$caches = ''
+if ($null -ne $cpu) {
+    $threads = '{0} / {1}' -f $cpu.NumberOfCores, $cpu.NumberOfLogicalProcessors
+    $clocks = '{0} / {1} MHz' -f $cpu.CurrentClockSpeed, $cpu.MaxClockSpeed
+    $caches = '{0} / {1} KB' -f $cpu.L2CacheSize, $cpu.L3CacheSize
+}
+[void]$cpuLines.Add((Item 'Processador' $cpu.Name))
+[void]$cpuLines.Add((Item 'Socket' $cpu.SocketDesignation))
+[void]$cpuLines.Add((Item 'Núcleos / threads' $threads))
+[void]$cpuLines.Add((Item 'Clock atual / máximo' $clocks))
+[void]$cpuLines.Add((Item 'Cache L2 / L3' $caches))
+[void]$cpuLines.Add((Item 'Virtualização no firmware' $virtualization))
+[void]$cpuLines.Add((Item 'Identificador' $cpu.ProcessorId))
+
+$firmware = [string]$env:firmware_type
+if ($firmware.Trim() -eq '') { $firmware = 'não informado' }
+$boardLines = New-Object System.Collections.ArrayList
+[void]$boardLines.Add((Item 'Placa-mãe' (Join-Text ' ' @($board.Manufacturer, $board.Product))))
+[void]$boardLines.Add((Item 'Versão da placa' $board.Version))
+[void]$boardLines.Add((Item 'Serial da placa' $board.SerialNumber))
+[void]$boardLines.Add((Item 'Fabricante da BIOS' $bios.Manufacturer))
+[void]$boardLines.Add((Item 'Versão da BIOS' $bios.SMBIOSBIOSVersion))
+[void]$boardLines.Add((Item 'Data da BIOS' (DateText $bios.ReleaseDate 'yyyy-MM-dd')))
+[void]$boardLines.Add((Item 'Modo do firmware' $firmware))
+
+Progress 24 'Lendo memória e vídeo'
+$modules = @(Get-CimInstance -ClassName Win32_PhysicalMemory)
+$memoryArrays = @(Get-CimInstance -ClassName Win32_PhysicalMemoryArray)
+$memoryLines = New-Object System.Collections.ArrayList
+$installed = [int64](($modules | Measure-Object -Property Capacity -Sum).Sum)
+$slotCount = [int64](($memoryArrays | Measure-Object -Property MemoryDevices -Sum).Sum)
+[void]$memoryLines.Add((Item 'Total instalado' (BytesLabel $installed)))
+[void]$memoryLines.Add((Item 'Módulos / slots' ('{0} / {1}' -f $modules.Count, $slotCount)))
+foreach ($module in $modules) {
+    $locator = ([string]$module.DeviceLocator).Trim()
+    if ($locator -eq '') { $locator = ([string]$module.BankLabel).Trim() }
+    $speed = ''
+    if ($null -ne $module.ConfiguredClockSpeed) { $speed = '{0} MHz' -f $module.ConfiguredClockSpeed }
+    $maker = Join-Text ' ' @($module.Manufacturer, $module.PartNumber)
+    $value = Join-Text ' · ' @((BytesLabel $module.Capacity), (MemoryType $module.SMBIOSMemoryType), $speed, $maker)
+    [void]$memoryLines.Add((Item ('Módulo ' + $locator) $value))
+}
+
+$graphicsLines = New-Object System.Collections.ArrayList
+$videoControllers = @(Get-CimInstance -ClassName Win32_VideoController |
+    Where-Object { ([string]$_.Name) -notmatch 'Remote Display|Basic Display' })
+foreach ($video in $videoControllers) {
+    $videoMemory = 'não informada pelo Windows'
+    if ([double]$video.AdapterRAM -gt 0) { $videoMemory = BytesLabel $video.AdapterRAM }
+    $mode = '{0}x{1} · {2} Hz · VRAM {3}' -f $video.CurrentHorizontalResolution, $video.CurrentVerticalResolution,
+        $video.CurrentRefreshRate, $videoMemory
+    [void]$graphicsLines.Add((Item 'Adaptador gráfico' $video.Name))
+    [void]$graphicsLines.Add((Item 'Driver' $video.DriverVersion))
+    [void]$graphicsLines.Add((Item 'Vídeo atual' $mode))
+    [void]$graphicsLines.Add((Item 'Status / PNP' ('{0} · {1}' -f $video.Status, $video.PNPDeviceID)))
+}
+foreach ($monitor in @(Get-CimInstance -Namespace 'root/wmi' -ClassName WmiMonitorID)) {
+    $monitorText = (EdidText $monitor.UserFriendlyName) + ' · serial ' + (EdidText $monitor.SerialNumberID)
+    [void]$graphicsLines.Add((Item 'Monitor' $monitorText))
+}
+
+)ps1"
+                                             // One literal stays within what every compiler takes.
+                                             R"ps1(Progress 42 'Consultando armazenamento e volumes'
+$physicalDisks = @()
+try {
+    $physicalDisks = @(Get-CimInstance -Namespace 'root/Microsoft/Windows/Storage' -ClassName MSFT_PhysicalDisk -ErrorAction Stop)
+} catch { $physicalDisks = @() }
+$reliability = @{}
+try {
+    foreach ($counter in @(Get-CimInstance -Namespace 'root/Microsoft/Windows/Storage' -ClassName MSFT_StorageReliabilityCounter -ErrorAction Stop)) {
+        $reliability[[string]$counter.DeviceId] = $counter
+    }
+} catch { $reliability = @{} }
+$diskList = New-Object System.Collections.ArrayList
+$storageLines = New-Object System.Collections.ArrayList
+if ($physicalDisks.Count -gt 0) {
+    foreach ($disk in $physicalDisks) {
+        $counter = $reliability[[string]$disk.DeviceId]
+        $temperature = $null; $wear = $null; $hours = $null; $readErrors = $null; $writeErrors = $null
+        if ($null -ne $counter) {
+            if ([double]$counter.Temperature -gt 0) { $temperature = $counter.Temperature }
+            if ($null -ne $counter.Wear) { $wear = $counter.Wear }
+            $hours = $counter.PowerOnHours
+            $readErrors = $counter.ReadErrorsTotal
+            $writeErrors = $counter.WriteErrorsTotal
+        }
+        $mediaType = StorageMediaType $disk.MediaType
+        $busType = StorageBusType $disk.BusType
+        $health = StorageHealth $disk.HealthStatus
+        [void]$diskList.Add([ordered]@{
+            name = ([string]$disk.FriendlyName).Trim()
+            serial = ([string]$disk.SerialNumber).Trim()
+            mediaType = $mediaType
+            busType = $busType
+            sizeBytes = [int64]$disk.Size
+            health = $health
+            operationalStatus = StorageOperational $disk.OperationalStatus
+            temperatureC = $temperature
+            wearPercent = $wear
+            powerOnHours = $hours
+            readErrors = $readErrors
+            writeErrors = $writeErrors
+            predictFailure = $false
+        })
+        $diskLine = Join-Text ' · ' @($disk.FriendlyName, (BytesLabel $disk.Size), (Join-Text ' ' @($mediaType, $busType)), $health)
+        [void]$storageLines.Add((Item 'Disco físico' $diskLine))
+    }
+} else {
+    $predictions = @()
+    try {
+        $predictions = @(Get-CimInstance -Namespace 'root/wmi' -ClassName MSStorageDriver_FailurePredictStatus -ErrorAction Stop)
+    } catch { $predictions = @() }
+    foreach ($drive in @(Get-CimInstance -ClassName Win32_DiskDrive)) {
+        $instanceKey = ([string]$drive.PNPDeviceID).Replace('\', '_')
+        $predicted = $false
+        if ($instanceKey -ne '') {
+            $prediction = $predictions | Where-Object {
+                ([string]$_.InstanceName).IndexOf($instanceKey, [System.StringComparison]::OrdinalIgnoreCase) -ge 0
+            } | Select-Object -First 1
+            if ($null -ne $prediction -and $prediction.PredictFailure -eq $true) { $predicted = $true }
+        }
+        [void]$diskList.Add([ordered]@{
+            name = ([string]$drive.Model).Trim()
+            serial = ([string]$drive.SerialNumber).Trim()
+            mediaType = ([string]$drive.MediaType).Trim()
+            busType = ([string]$drive.InterfaceType).Trim()
+            sizeBytes = [int64]$drive.Size
+            health = ([string]$drive.Status).Trim()
+            operationalStatus = ([string]$drive.Status).Trim()
+            temperatureC = $null
+            wearPercent = $null
+            powerOnHours = $null
+            readErrors = $null
+            writeErrors = $null
+            predictFailure = $predicted
+        })
+        $diskLine = Join-Text ' · ' @($drive.Model, (BytesLabel $drive.Size), $drive.InterfaceType, $drive.Status)
+        [void]$storageLines.Add((Item 'Disco físico' $diskLine))
+    }
+}
+foreach ($volume in @(Get-CimInstance -ClassName Win32_LogicalDisk -Filter 'DriveType=3')) {
+    $volumeSize = [double]$volume.Size
+    $freeShare = 0
+    if ($volumeSize -gt 0) { $freeShare = [math]::Round([double]$volume.FreeSpace / $volumeSize * 100) }
+    $volumeText = Join-Text ' · ' @($volume.VolumeName, $volume.FileSystem, (BytesLabel $volume.Size), ('{0}% livre' -f $freeShare))
+    [void]$storageLines.Add((Item ('Volume ' + $volume.DeviceID) $volumeText))
+}
+
+Progress 58 'Lendo rede, áudio e dispositivos'
+$networkLines = New-Object System.Collections.ArrayList
+$configurations = @(Get-CimInstance -ClassName Win32_NetworkAdapterConfiguration -Filter 'IPEnabled=True')
+$networkAdapters = @(Get-CimInstance -ClassName Win32_NetworkAdapter |
+    Where-Object { $_.PhysicalAdapter -eq $true -and ($_.NetConnectionStatus -eq 2 -or $_.NetEnabled -eq $true) })
+foreach ($adapter in $networkAdapters) {
+    $speed = 'velocidade não informada'
+    if ([double]$adapter.Speed -gt 0) { $speed = '{0:N0} Mbps' -f ([double]$adapter.Speed / 1000000) }
+    [void]$networkLines.Add((Item 'Adaptador ativo' (Join-Text ' · ' @($adapter.Name, $speed, ('MAC ' + $adapter.MACAddress)))))
+    $configuration = $configurations | Where-Object { $_.Index -eq $adapter.Index } | Select-Object -First 1
+    if ($null -ne $configuration) {
+        [void]$networkLines.Add((Item 'Endereços IP' (@($configuration.IPAddress) -join ', ')))
+        $routes = (@($configuration.DefaultIPGateway) -join ', ') + ' · ' + (@($configuration.DNSServerSearchOrder) -join ', ')
+        [void]$networkLines.Add((Item 'Gateway / DNS' $routes))
+    }
+}
+$deviceLines = New-Object System.Collections.ArrayList
+foreach ($sound in @(Get-CimInstance -ClassName Win32_SoundDevice)) {
+    [void]$deviceLines.Add((Item 'Áudio' (Join-Text ' · ' @($sound.Name, $sound.Status))))
+}
+$faultyDevices = @(Get-CimInstance -ClassName Win32_PnPEntity |
+    Where-Object { $null -ne $_.ConfigManagerErrorCode -and [int]$_.ConfigManagerErrorCode -ne 0 })
+[void]$deviceLines.Add((Item 'Dispositivos com erro' $faultyDevices.Count))
+foreach ($device in @($faultyDevices | Select-Object -First 12)) {
+    [void]$deviceLines.Add((Item ('Erro ' + $device.ConfigManagerErrorCode) $device.Name))
+}
+
+Progress 70 'Verificando segurança e energia'
+$secureBoot = 'não disponível'
+try {
+    if (Confirm-SecureBootUEFI -ErrorAction Stop) { $secureBoot = 'Ativo' } else { $secureBoot = 'Inativo' }
+} catch { $secureBoot = 'não disponível' }
+$tpmText = 'não informado'
+try {
+    $tpm = Get-Tpm -ErrorAction Stop
+    $tpmText = 'Presente {0} · pronto {1} · ativo {2}' -f $tpm.TpmPresent, $tpm.TpmReady, $tpm.TpmEnabled
+} catch { $tpmText = 'não informado' }
+$securityLines = New-Object System.Collections.ArrayList
+[void]$securityLines.Add((Item 'Secure Boot' $secureBoot))
+[void]$securityLines.Add((Item 'TPM' $tpmText))
+$battery = Get-CimInstance -ClassName Win32_Battery | Select-Object -First 1
+if ($null -ne $battery) {
+    $batteryText = '{0}% · status {1} · autonomia estimada {2} min' -f $battery.EstimatedChargeRemaining,
+        $battery.BatteryStatus, $battery.EstimatedRunTime
+    [void]$securityLines.Add((Item 'Bateria' $batteryText))
+} else {
+    [void]$securityLines.Add((Item 'Alimentação' 'Desktop ou bateria não detectada'))
+}
+
+Progress 80 'Analisando estabilidade dos últimos 7 dias'
+$since = (Get-Date).AddDays(-7)
+$kernelPower = @(Read-Events @{ LogName = 'System'; ProviderName = 'Microsoft-Windows-Kernel-Power'; Id = 41; StartTime = $since } 100)
+$shutdowns = @(Read-Events @{ LogName = 'System'; ProviderName = 'EventLog'; Id = 6008; StartTime = $since } 100)
+$hardwareErrors = @(Read-Events @{ LogName = 'System'; ProviderName = 'Microsoft-Windows-WHEA-Logger'; StartTime = $since } 100)
+$bugChecks = @(Read-Events @{ LogName = 'System'; Id = 1001; StartTime = $since } 100 |
+    Where-Object { ([string]$_.ProviderName) -match 'BugCheck|WER-SystemErrorReporting' })
+$storageEvents = @(Read-Events @{ LogName = 'System'; Id = 7, 11, 51, 55, 57, 129, 153; StartTime = $since } 200 |
+    Where-Object { ([string]$_.ProviderName) -match 'disk|stor|Ntfs|ReFS|nvme' })
+
+# Events are ordered by their instant, latest first, and those without a time come last: the text of their
+# time would misplace events written under different UTC offsets.
+$candidates = New-Object System.Collections.ArrayList
+function Add-Events($kind, $records) {
+    foreach ($record in @($records | Select-Object -First 8)) {
+        $summary = (([string]$record.Message) -replace '\s+', ' ').Trim()
+        if ($summary.Length -gt 240) { $summary = $summary.Substring(0, 240) + '…' }
+        $occurred = ''
+        $ticks = [int64]0
+        if ($null -ne $record.TimeCreated) {
+            $occurred = $record.TimeCreated.ToString('o', $invariant)
+            $ticks = $record.TimeCreated.ToUniversalTime().Ticks
+        }
+        $entry = [ordered]@{
+            kind = $kind
+            eventId = [int]$record.Id
+            provider = [string]$record.ProviderName
+            occurredAt = $occurred
+            summary = $summary
+        }
+        [void]$candidates.Add([pscustomobject]@{ HasTime = ($occurred -ne ''); Ticks = $ticks; Entry = $entry })
+    }
+}
+Add-Events 'Kernel-Power' $kernelPower
+Add-Events 'Desligamento inesperado' $shutdowns
+Add-Events 'Erro de hardware WHEA' $hardwareErrors
+Add-Events 'Tela azul / BugCheck' $bugChecks
+Add-Events 'Armazenamento' $storageEvents
+$eventList = @($candidates |
+    Sort-Object -Property @{ Expression = 'HasTime'; Descending = $true }, @{ Expression = 'Ticks'; Descending = $true } |
+    Select-Object -First 24 | ForEach-Object { $_.Entry })
+
+Progress 94 'Montando relatório técnico'
+$groupList = @(
+    (New-Group 'system' 'Sistema' $systemLines),
+    (New-Group 'cpu' 'Processador' $cpuLines),
+    (New-Group 'motherboard' 'Placa-mãe e BIOS' $boardLines),
+    (New-Group 'memory' 'Memória' $memoryLines),
+    (New-Group 'graphics' 'Vídeo e monitores' $graphicsLines),
+    (New-Group 'storage' 'Armazenamento e volumes' $storageLines),
+    (New-Group 'network' 'Rede' $networkLines),
+    (New-Group 'devices' 'Áudio e dispositivos' $deviceLines),
+    (New-Group 'security' 'Segurança e energia' $securityLines)
+)
+$result = [ordered]@{
+    groups = $groupList
+    disks = @($diskList)
+    stability = [ordered]@{
+        periodDays = 7
+        kernelPowerCount = $kernelPower.Count
+        unexpectedShutdownCount = $shutdowns.Count
+        wheaCount = $hardwareErrors.Count
+        bugCheckCount = $bugChecks.Count
+        storageErrorCount = $storageEvents.Count
+        events = $eventList
+    }
+}
+$result | ConvertTo-Json -Compress -Depth 7
+)ps1";
+
+} // namespace
+
+const QString &TechnicalMachineService::inventoryScript() {
+    static const QString script = QString::fromUtf8(inventoryScriptText);
+    return script;
+}
+
+} // namespace vyn

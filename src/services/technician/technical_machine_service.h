@@ -1,0 +1,60 @@
+#pragma once
+
+#include "domain/technical_machine_report.h"
+#include "services/technician/technician_script_protocol.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace vyn {
+
+// A machine inventory that failed, with one Portuguese sentence for the user, which is also its text form.
+class TechnicalMachineException : public std::runtime_error {
+public:
+    explicit TechnicalMachineException(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , message_(message) {}
+    const QString &message() const noexcept { return message_; }
+    const QString &textForm() const noexcept { return message_; }
+
+private:
+    QString message_;
+};
+
+// Takes the technician's full inventory of the PC by running the machine inventory script from a temporary
+// file. No state: several scans may run at once, each with its own temporary folder.
+class TechnicalMachineService {
+public:
+    explicit TechnicalMachineService(std::chrono::milliseconds timeout = std::chrono::seconds(35))
+        : timeout_(timeout) {}
+
+    std::chrono::milliseconds timeout() const { return timeout_; }
+
+    // The inventory of this machine. `onProgress` gets 2 "Iniciando inventário" before the script starts,
+    // every progress line of the script (estimated) and 100 "Inventário concluído" after a successful
+    // reading.
+    //
+    // Throws TechnicalMachineException with "Falha ao consultar o Windows: " and the trimmed standard error
+    // when the script fails or answers nothing but error text, "O Windows não retornou o inventário técnico."
+    // when it answers nothing at all, and "O Windows retornou um inventário incompleto: " with the cause when
+    // the answer is not one JSON object or cannot be read. The runner's TimeoutException and
+    // platform::ProcessStartError and the FileSystemError of the script file pass through unchanged; the
+    // temporary folder is gone by then.
+    QCoro::Task<TechnicalMachineReport> scan(TechnicalProgressCallback onProgress) const;
+
+    // The per-chunk progress reader of the technician scripts run from a file (see readProgressChunk).
+    static void readProgress(const QString &chunk, const TechnicalProgressCallback &onProgress);
+
+    // The machine inventory script, opened by its marker line "# vyn-script: machine-inventory".
+    static const QString &inventoryScript();
+    // Where the script is written for a run: a folder "vyn-core-technical-" and a random suffix, "scan.ps1".
+    static ScriptFileLocation scriptLocation();
+
+private:
+    std::chrono::milliseconds timeout_;
+};
+
+} // namespace vyn

@@ -1,0 +1,317 @@
+// The Windows cleanup file-system layer on a real tree: cross-built with MinGW-w64 and run under Wine (or on
+// Windows). Plain C++: prints one line per failed check and exits non-zero when any failed.
+
+#include "platform/windows_cleanup_core.h"
+#include "windows/windows_cleanup_cases.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace wc = vyn::platform::windows_cleanup;
+namespace cases = vyn::test::windows_cleanup_cases;
+using namespace std::chrono_literals;
+
+int checks = 0;
+int failures = 0;
+
+void check(bool ok, const char *what, int line) {
+    ++checks;
+    if (!ok) {
+        ++failures;
+        std::printf("FAILED line %d: %s\n", line, what);
+    }
+}
+
+#define CHECK(condition) check((condition), #condition, __LINE__)
+
+std::int64_t nowNanoseconds() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return wc::unixNanoseconds((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+
+// The tree is made with plain path calls in the long-path form; the layer then reads it through handles.
+struct Tree {
+    std::wstring root;
+
+    std::wstring at(const std::wstring &relative) const { return wc::extendedPath(root + L"\\" + relative); }
+
+    void folder(const std::wstring &relative) const {
+        CHECK(CreateDirectoryW(at(relative).c_str(), nullptr) != 0);
+    }
+
+    void file(const std::wstring &relative, DWORD size, std::int64_t modified, DWORD attributes = 0) const {
+        HANDLE handle = CreateFileW(at(relative).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CHECK(handle != INVALID_HANDLE_VALUE);
+        if (handle == INVALID_HANDLE_VALUE)
+            return;
+        const std::string content(size, 'x');
+        DWORD written = 0;
+        CHECK(WriteFile(handle, content.data(), size, &written, nullptr) && written == size);
+        const std::uint64_t time = wc::fileTimeOf(modified);
+        FILETIME stamp{static_cast<DWORD>(time & 0xFFFFFFFFU), static_cast<DWORD>(time >> 32)};
+        CHECK(SetFileTime(handle, nullptr, nullptr, &stamp) != 0);
+        CloseHandle(handle);
+        if (attributes != 0)
+            CHECK(SetFileAttributesW(at(relative).c_str(), attributes) != 0);
+    }
+
+    bool exists(const std::wstring &relative) const {
+        return GetFileAttributesW(at(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+};
+
+// Holds an opened folder of the layer for one scope.
+struct Folder {
+    wc::NativeHandle handle = INVALID_HANDLE_VALUE;
+    int error = 0;
+    Folder(const std::wstring &path) { error = wc::openFolderPath(path, handle); }
+    Folder(wc::NativeHandle parent, const std::wstring &name) { error = wc::openChildFolder(parent, name, handle); }
+    ~Folder() { wc::closeFolder(handle); }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+};
+
+std::vector<std::wstring> sorted(std::vector<std::wstring> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void decisionCases() {
+    for (const cases::KindCase &entry : cases::kindCases)
+        check(wc::entryKind(entry.attributes, entry.reparseTag) == entry.kind, entry.what, __LINE__);
+    for (const cases::ErrorCase &entry : cases::errorCases)
+        CHECK(wc::errorNumber(entry.win32Error) == entry.errorNumber);
+}
+
+void listingStatusAndNames(const Tree &tree, std::int64_t now) {
+    const std::wstring accented = L"S\u00f3 leitura \u00e7\u00e3o.tmp";
+    const std::wstring wide = L"\u65e5\u672c\u8a9e \U0001F600.log";
+    tree.folder(L"list");
+    tree.file(L"list\\old.tmp", 100, now - std::chrono::nanoseconds(48h).count());
+    tree.file(L"list\\new.tmp", 10, now - std::chrono::nanoseconds(1h).count());
+    tree.file(L"list\\future.tmp", 40, now + std::chrono::nanoseconds(1h).count());
+    tree.file(L"list\\" + accented, 7, now - std::chrono::nanoseconds(48h).count());
+    tree.file(L"list\\" + wide, 9, now - std::chrono::nanoseconds(48h).count());
+    tree.folder(L"list\\pasta");
+
+    Folder root(tree.root);
+    CHECK(root.error == 0);
+    Folder list(root.handle, L"list");
+    CHECK(list.error == 0);
+    std::vector<std::wstring> names;
+    CHECK(wc::listFolder(list.handle, names) == 0);
+    CHECK(sorted(names) == sorted({L"old.tmp", L"new.tmp", L"future.tmp", accented, wide, L"pasta"}));
+    // A second listing of the same handle starts from the first entry again.
+    std::vector<std::wstring> again;
+    CHECK(wc::listFolder(list.handle, again) == 0 && sorted(again) == sorted(names));
+
+    wc::EntryInfo folderInfo;
+    CHECK(wc::folderStatus(list.handle, folderInfo) == 0);
+    CHECK(folderInfo.kind == wc::EntryKind::folder);
+    const struct {
+        std::wstring name;
+        std::int64_t size;
+        std::int64_t modified;
+    } expected[] = {{L"old.tmp", 100, now - std::chrono::nanoseconds(48h).count()},
+                    {L"new.tmp", 10, now - std::chrono::nanoseconds(1h).count()},
+                    {L"future.tmp", 40, now + std::chrono::nanoseconds(1h).count()},
+                    {accented, 7, now - std::chrono::nanoseconds(48h).count()},
+                    {wide, 9, now - std::chrono::nanoseconds(48h).count()}};
+    for (const auto &file : expected) {
+        wc::EntryInfo info;
+        // Names reach the layer back through their byte form, as the seam hands them over.
+        std::wstring back;
+        CHECK(wc::fromWtf8(wc::toWtf8(file.name), back) && back == file.name);
+        CHECK(wc::entryStatus(list.handle, back, info) == 0);
+        CHECK(info.kind == wc::EntryKind::regularFile);
+        CHECK(info.size == file.size);
+        CHECK(info.modified / 100 == file.modified / 100);
+        CHECK(info.volume == folderInfo.volume); // the same volume as the folder: never taken for a mount
+    }
+    wc::EntryInfo sub;
+    CHECK(wc::entryStatus(list.handle, L"pasta", sub) == 0 && sub.kind == wc::EntryKind::folder);
+    CHECK(sub.volume == folderInfo.volume);
+    wc::EntryInfo missing;
+    CHECK(wc::entryStatus(list.handle, L"missing.tmp", missing) == ENOENT);
+    CHECK(wc::entryStatus(list.handle, L"pasta\\..\\old.tmp", missing) != 0); // one component only
+    CHECK(wc::entryStatus(list.handle, L"..", missing) != 0);
+    wc::NativeHandle notAFolder = INVALID_HANDLE_VALUE;
+    CHECK(wc::openChildFolder(list.handle, L"old.tmp", notAFolder) == ENOTDIR);
+    CHECK(notAFolder == INVALID_HANDLE_VALUE);
+
+    CHECK(wc::removeFile(list.handle, L"old.tmp") == 0);
+    CHECK(!tree.exists(L"list\\old.tmp"));
+    CHECK(wc::removeFile(list.handle, accented) == 0);
+    CHECK(wc::removeFile(list.handle, wide) == 0);
+    CHECK(!tree.exists(L"list\\" + wide));
+    CHECK(wc::removeFile(list.handle, L"pasta") == EISDIR);
+    CHECK(tree.exists(L"list\\pasta"));
+    CHECK(wc::removeFile(list.handle, L"old.tmp") == ENOENT);
+}
+
+void readOnlyAndInUse(const Tree &tree, std::int64_t now) {
+    const std::int64_t old = now - std::chrono::nanoseconds(48h).count();
+    tree.folder(L"busy");
+    tree.file(L"busy\\read-only.tmp", 5, old, FILE_ATTRIBUTE_READONLY);
+    tree.file(L"busy\\in-use.tmp", 5, old);
+    tree.file(L"busy\\shared.tmp", 5, old);
+    Folder root(tree.root);
+    Folder busy(root.handle, L"busy");
+    CHECK(busy.error == 0);
+
+    CHECK(wc::removeFile(busy.handle, L"read-only.tmp") == EACCES);
+    CHECK(tree.exists(L"busy\\read-only.tmp"));
+
+    // Opened by another program without delete sharing: in use, left in place; once closed it goes.
+    HANDLE holder = CreateFileW(tree.at(L"busy\\in-use.tmp").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(holder != INVALID_HANDLE_VALUE);
+    wc::EntryInfo info;
+    CHECK(wc::entryStatus(busy.handle, L"in-use.tmp", info) == 0 && info.size == 5); // still measured
+    CHECK(wc::removeFile(busy.handle, L"in-use.tmp") == EBUSY);
+    CHECK(tree.exists(L"busy\\in-use.tmp"));
+    CloseHandle(holder);
+    CHECK(wc::removeFile(busy.handle, L"in-use.tmp") == 0);
+
+    // Held open with delete sharing: the delete goes through.
+    HANDLE sharing = CreateFileW(tree.at(L"busy\\shared.tmp").c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(wc::removeFile(busy.handle, L"shared.tmp") == 0);
+    CloseHandle(sharing);
+    CHECK(!tree.exists(L"busy\\shared.tmp"));
+    SetFileAttributesW(tree.at(L"busy\\read-only.tmp").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+void nestedEmptyFolders(const Tree &tree) {
+    tree.folder(L"nested");
+    tree.folder(L"nested\\a");
+    tree.folder(L"nested\\a\\b");
+    tree.folder(L"nested\\a\\b\\c");
+    Folder root(tree.root);
+    Folder nested(root.handle, L"nested");
+    CHECK(wc::removeEmptyFolder(nested.handle, L"a") == ENOTEMPTY);
+    {
+        Folder a(nested.handle, L"a");
+        {
+            Folder b(a.handle, L"b");
+            std::vector<std::wstring> names;
+            CHECK(wc::listFolder(b.handle, names) == 0 && names == std::vector<std::wstring>{L"c"});
+            CHECK(wc::removeEmptyFolder(b.handle, L"c") == 0);
+            CHECK(wc::listFolder(b.handle, names) == 0 && names.empty());
+        }
+        CHECK(wc::removeEmptyFolder(a.handle, L"b") == 0);
+    }
+    CHECK(wc::removeEmptyFolder(nested.handle, L"a") == 0);
+    CHECK(!tree.exists(L"nested\\a"));
+    tree.file(L"nested\\file.tmp", 1, nowNanoseconds());
+    CHECK(wc::removeEmptyFolder(nested.handle, L"file.tmp") != 0);
+    CHECK(tree.exists(L"nested\\file.tmp"));
+}
+
+void longPaths(const Tree &tree, std::int64_t now) {
+    const std::wstring part(60, L'p');
+    std::wstring relative = L"long";
+    tree.folder(relative);
+    for (int level = 0; level < 5; ++level) {
+        relative += L"\\" + part + std::to_wstring(level);
+        tree.folder(relative);
+    }
+    tree.file(relative + L"\\old.tmp", 3, now - std::chrono::nanoseconds(48h).count());
+    const std::wstring full = tree.root + L"\\" + relative;
+    CHECK(full.size() > 300);
+
+    // Reached one name at a time from the root, and straight from the long absolute path.
+    Folder root(tree.root);
+    std::vector<wc::NativeHandle> chain{root.handle};
+    Folder first(root.handle, L"long");
+    CHECK(first.error == 0);
+    chain.push_back(first.handle);
+    std::vector<wc::NativeHandle> opened;
+    for (int level = 0; level < 5; ++level) {
+        wc::NativeHandle next = INVALID_HANDLE_VALUE;
+        CHECK(wc::openChildFolder(chain.back(), part + std::to_wstring(level), next) == 0);
+        chain.push_back(next);
+        opened.push_back(next);
+    }
+    wc::EntryInfo info;
+    CHECK(wc::entryStatus(chain.back(), L"old.tmp", info) == 0 && info.size == 3);
+    Folder direct(full);
+    CHECK(direct.error == 0);
+    std::vector<std::wstring> names;
+    CHECK(wc::listFolder(direct.handle, names) == 0 && names == std::vector<std::wstring>{L"old.tmp"});
+    CHECK(wc::removeFile(chain.back(), L"old.tmp") == 0);
+    CHECK(!tree.exists(relative + L"\\old.tmp"));
+    for (int level = 4; level >= 0; --level) {
+        wc::closeFolder(opened.back());
+        opened.pop_back();
+        chain.pop_back();
+        if (level == 4)
+            wc::closeFolder(direct.handle), direct.handle = INVALID_HANDLE_VALUE;
+        CHECK(wc::removeEmptyFolder(chain.back(), part + std::to_wstring(level)) == 0);
+    }
+    CHECK(!tree.exists(L"long\\" + part + L"0"));
+}
+
+void removeTree(const std::wstring &path) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring child = path + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(child);
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+} // namespace
+
+int main() {
+    decisionCases();
+
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) {
+        std::printf("FAILED: no temporary folder\n");
+        return 1;
+    }
+    Tree tree;
+    tree.root = std::wstring(temp, length) + L"vyn-cleanup-layer-" + std::to_wstring(GetCurrentProcessId());
+    if (tree.root.back() == L'\\')
+        tree.root.pop_back();
+    removeTree(wc::extendedPath(tree.root));
+    if (!CreateDirectoryW(wc::extendedPath(tree.root).c_str(), nullptr)) {
+        std::printf("FAILED: cannot make the test folder\n");
+        return 1;
+    }
+
+    const std::int64_t now = nowNanoseconds();
+    listingStatusAndNames(tree, now);
+    readOnlyAndInUse(tree, now);
+    nestedEmptyFolders(tree);
+    longPaths(tree, now);
+
+    removeTree(wc::extendedPath(tree.root));
+    std::printf("cleanup layer: %d of %d checks failed\n", failures, checks);
+    return failures == 0 ? 0 : 1;
+}
