@@ -11,8 +11,6 @@
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_placeholder_page.h"
 
-#include <QPointer>
-
 namespace vyn {
 
 namespace {
@@ -24,15 +22,9 @@ qint64 milliseconds(std::chrono::seconds value) {
 // A placeholder screen; the ones told whether they are shown get a setter.
 ShellPage placeholder(int index, QVariantMap values) {
     auto *page = new ShellPlaceholderPage(index, std::move(values));
-    ShellPage built{page, {}};
-    if (page->constructorValues().contains(QStringLiteral("isActive"))) {
-        QPointer<ShellPlaceholderPage> guard(page);
-        built.setActive = [guard](bool active) {
-            if (guard)
-                guard->setActive(active);
-        };
-    }
-    return built;
+    if (page->constructorValues().contains(QStringLiteral("isActive")))
+        return toldWhenShown(page);
+    return {page, {}};
 }
 
 } // namespace
@@ -49,6 +41,7 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         return {new GamesPage, {}};
     case destination::dashboard: {
         DashboardSeams seams;
+        seams.inventory = context.inventory;
         seams.cleanup = context.cleanup;
         return {new DashboardPage(std::move(seams)), {}};
     }
