@@ -4,10 +4,8 @@
 #include "support/recording_link_opener.h"
 #include "support/run_task.h"
 
-#include <QSemaphore>
 #include <QSignalSpy>
 
-#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -16,35 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The tree's environment, with a gate that holds the next worker that reads it (an installation check or a
-// log cleaning) until the test lets it go: the test then sees the controller in the middle of the operation
-// however fast the worker is.
-class GatedEnvironment final : public platform::CleanupEnvironment {
-public:
-    explicit GatedEnvironment(std::shared_ptr<const platform::CleanupEnvironment> inner) : inner_(std::move(inner)) {}
-
-    void holdNextWorker() { armed_ = true; }
-    void release() { gate_.release(); }
-
-    QString variable(const QString &name) const override {
-        if (armed_.exchange(false))
-            gate_.acquire();
-        return inner_->variable(name);
-    }
-    std::chrono::nanoseconds now() const override { return inner_->now(); }
-    QString currentFolder() const override { return inner_->currentFolder(); }
-
-private:
-    std::shared_ptr<const platform::CleanupEnvironment> inner_;
-    mutable std::atomic<bool> armed_{false};
-    mutable QSemaphore gate_;
-};
-
 class RobloxControllerTest : public ::testing::Test {
 protected:
     test::CleanupTestTree tree;
     test::RecordingLinkOpener opener;
-    std::shared_ptr<GatedEnvironment> environment = std::make_shared<GatedEnvironment>(tree.environment);
+    std::shared_ptr<test::GatedCleanupEnvironment> environment =
+        std::make_shared<test::GatedCleanupEnvironment>(tree.environment);
     RobloxController controller{
         RobloxOptimizerService(environment, SafeCleanupService(environment, tree.fileSystem))};
     QSignalSpy changes{&controller, &RobloxController::changed};

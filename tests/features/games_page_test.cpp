@@ -55,7 +55,10 @@ protected:
 
     test::CleanupTestTree tree;
     test::RecordingLinkOpener opener;
-    RobloxController controller{RobloxOptimizerService(tree.environment, tree.service())};
+    std::shared_ptr<test::GatedCleanupEnvironment> environment =
+        std::make_shared<test::GatedCleanupEnvironment>(tree.environment);
+    RobloxController controller{
+        RobloxOptimizerService(environment, SafeCleanupService(environment, tree.fileSystem))};
     QWidget window;
     GamesPage *page = nullptr;
 };
@@ -79,6 +82,7 @@ TEST_F(GamesPageTest, BeforeAnyCheckItOffersTheLaunchWithLogCleaning) {
 
 TEST_F(GamesPageTest, ACheckShowsTheInstalledPlayerAndItsVersion) {
     tree.file(tree.local + "/Roblox/Versions/version-3f2a/RobloxPlayerBeta.exe", 1, 1h);
+    environment->holdNextWorker();
     checkButton()->click();
     // While the check runs everything waits.
     EXPECT_EQ(badges()[0]->text(), QStringLiteral("Verificando instalação"));
@@ -89,6 +93,7 @@ TEST_F(GamesPageTest, ACheckShowsTheInstalledPlayerAndItsVersion) {
     EXPECT_EQ(launchButton()->text(), QStringLiteral("ABRINDO..."));
     EXPECT_FALSE(launchButton()->isEnabled());
 
+    environment->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == RobloxState::ready; }, 5000));
     const QList<VynStatusBadge *> shown = badges();
     ASSERT_EQ(shown.size(), 3);

@@ -198,3 +198,28 @@ TEST(PowerShellStandIn, AnswersATechnicianScriptByTheIdOfItsMarkerLine) {
         EXPECT_TRUE(unknown.output.isEmpty()) << marker;
     }
 }
+
+TEST(PowerShellStandIn, AnswersTheDriverScriptWithoutItsOnlineLookupFromItsOwnFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("technician")));
+    writeFile(dir.filePath(QStringLiteral("technician/driver-diagnostics.json")), "{\"online\":true}");
+    writeFile(dir.filePath(QStringLiteral("technician/driver-diagnostics-offline.json")), "{\"online\":false}");
+    writeFile(dir.filePath(QStringLiteral("technician/driver-diagnostics-offline.stderr")), "VYN_PROGRESS:92:x\n");
+    const QList<std::pair<QString, QString>> environment = {{QStringLiteral("VYN_STANDIN_MACHINE"), dir.path()}};
+    const QString script = QStringLiteral("# vyn-script: driver-diagnostics\n$includeOnlineUpdates = $true\n");
+
+    const StandInRun online = runStandIn(vyn::encodedCommandArguments(script), environment);
+    EXPECT_EQ(online.output, QByteArray("{\"online\":true}\n"));
+    EXPECT_TRUE(online.error.isEmpty());
+    QString offlineScript = script;
+    offlineScript.replace(QStringLiteral("$true"), QStringLiteral("$false"));
+    const StandInRun offline = runStandIn(vyn::encodedCommandArguments(offlineScript), environment);
+    EXPECT_EQ(offline.output, QByteArray("{\"online\":false}\n"));
+    EXPECT_EQ(offline.error, QByteArray("VYN_PROGRESS:92:x\n"));
+    // The variant belongs to the driver script only.
+    writeFile(dir.filePath(QStringLiteral("technician/other.json")), "{\"other\":1}");
+    const StandInRun other = runStandIn(
+        vyn::encodedCommandArguments(QStringLiteral("# vyn-script: other\n$includeOnlineUpdates = $false\n")),
+        environment);
+    EXPECT_EQ(other.output, QByteArray("{\"other\":1}\n"));
+}

@@ -26,4 +26,18 @@ inline constexpr KnownScript knownScripts[] = {
     {{"Get-AuthenticodeSignature", "SignerCertificate"}, "authenticode_signature.json"},
 };
 
+// A variant of a technician script that is answered from files of its own: the script's id (its marker
+// line), a text only the variant contains, and the answer file (with its ".stderr" companion) of the sample
+// machine's folder.
+struct TechnicianVariant {
+    const char *id;
+    const char *marker;
+    const char *answerFile;
+};
+
+inline constexpr TechnicianVariant technicianVariants[] = {
+    // DriverDiagnosticsService without the online lookup: no Windows Update packages, its own progress.
+    {"driver-diagnostics", "$includeOnlineUpdates = $false", "technician/driver-diagnostics-offline.json"},
+};
+
 } // namespace vyn::standin

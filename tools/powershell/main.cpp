@@ -3,6 +3,7 @@
 // It takes the options the program passes to PowerShell:
 //   -NoLogo -NoProfile -NonInteractive          accepted and ignored
 //   -ExecutionPolicy POLICY                     accepted and ignored
+//   -WindowStyle STYLE                          accepted and ignored
 //   -EncodedCommand BASE64                      the script, Base64 of its UTF-16LE bytes
 //   -File PATH [ARGUMENTS...]                   the script, read from a file (UTF-8); the arguments are
 //   ignored
@@ -16,7 +17,8 @@
 // recognise gets an error on standard error and exit code 1.
 //   - A technician script opens with its marker line "# vyn-script: <id>" (letters, digits, '-', '_', '.');
 //     its answer is technician/<id>.json of the machine folder, its progress technician/<id>.stderr. A new
-//     technician script needs no change here, only its answer files.
+//     technician script needs no change here, only its answer files; a variant of one that must be answered
+//     from other files is told by a text only it contains (technicianVariants in known_scripts.h).
 //   - The telemetry sampler's scripts are answered live from this machine (live_telemetry.h).
 //   - Any other script is told by texts only it contains (the table in known_scripts.h).
 //
@@ -36,6 +38,12 @@
 //   VYN_STANDIN_MALFORMED=1     print a cut-off JSON text instead of the answer
 //   VYN_STANDIN_ANSWER=PATH     print the file PATH instead of the recognised answer (no recognition needed)
 //   VYN_STANDIN_EXIT_CODE=N     exit with code N after answering
+//
+// An elevated start (a script with "Start-Process" and "-Verb RunAs") starts nothing: the stand-in plays the
+// administrator prompt, which the user accepts (no output, exit code 0) or refuses (PowerShell's error text
+// on standard error, exit code 1). The answer is chosen by
+//   VYN_STANDIN_ELEVATION=accept|refuse, else the first word of technician/elevation in the machine folder,
+//   else accept.
 //
 // Other settings:
 //   VYN_STANDIN_LINE_DELAY_MS=N the pause between two progress lines (20 ms when not set)
@@ -106,7 +114,8 @@ Invocation parseArguments(const QStringList &arguments) {
             option == QLatin1String("-noninteractive")) {
             continue;
         }
-        if (option == QLatin1String("-executionpolicy") && hasValue) {
+        if ((option == QLatin1String("-executionpolicy") || option == QLatin1String("-windowstyle")) &&
+            hasValue) {
             ++i;
             continue;
         }
@@ -161,9 +170,13 @@ QString technicianScriptId(const QString &script) {
 // The answer file of a script within the machine folder, or an empty text when the script is unknown.
 QString answerFileOf(const QString &script) {
     const QString id = technicianScriptId(script);
-    if (!id.isEmpty())
-        return QStringLiteral("technician/") + id + QStringLiteral(".json");
-    return QString::fromLatin1(recognise(script));
+    if (id.isEmpty())
+        return QString::fromLatin1(recognise(script));
+    for (const vyn::standin::TechnicianVariant &variant : vyn::standin::technicianVariants) {
+        if (id == QLatin1String(variant.id) && script.contains(QLatin1String(variant.marker)))
+            return QString::fromLatin1(variant.answerFile);
+    }
+    return QStringLiteral("technician/") + id + QStringLiteral(".json");
 }
 
 void logRun(const QStringList &arguments, const Invocation &invocation) {
@@ -228,6 +241,22 @@ QString machineFolder() {
             return folder;
     }
     return {};
+}
+
+bool isElevatedStart(const QString &script) {
+    return script.contains(QLatin1String("Start-Process")) && script.contains(QLatin1String("-Verb RunAs"));
+}
+
+// Whether the user accepts the administrator prompt of this run.
+bool elevationAccepted() {
+    QString answer = qEnvironmentVariable("VYN_STANDIN_ELEVATION").trimmed();
+    if (answer.isEmpty()) {
+        const QString folder = machineFolder();
+        QFile choice(QDir(folder).filePath(QStringLiteral("technician/elevation")));
+        if (!folder.isEmpty() && choice.open(QIODevice::ReadOnly))
+            answer = QString::fromUtf8(choice.readAll()).simplified().section(QLatin1Char(' '), 0, 0);
+    }
+    return answer.toLower() != QLatin1String("refuse");
 }
 
 void startGrandchild() {
@@ -302,7 +331,13 @@ int main(int argc, char **argv) {
     if (const qint64 bytes = qEnvironmentVariable("VYN_STANDIN_FLOOD_BYTES").toLongLong(); bytes > 0)
         flood(bytes);
 
-    if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {
+    if (isElevatedStart(invocation.script)) {
+        if (!elevationAccepted()) {
+            writeAll(STDERR_FILENO, QByteArray("Start-Process : This command cannot be run due to the error: The "
+                                               "operation was canceled by the user.\n"));
+            return 1;
+        }
+    } else if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {
         writeAll(STDOUT_FILENO,
                  QByteArray(R"({"cpu":{"name":"AMD Ryzen 5 5600 6-Core Processor","cores":6,)"));
     } else if (const std::optional<QByteArray> live = liveTelemetryAnswer(invocation.script);

@@ -96,71 +96,6 @@ private:
     bool wide_ = false;
 };
 
-// Outside text on at most `lines` lines, the last one cut with an ellipsis.
-class ClampedText : public QWidget {
-public:
-    ClampedText(QString text, QFont font, QColor color, int lines)
-        : text_(std::move(text))
-        , color_(std::move(color))
-        , lines_(lines) {
-        setFont(font);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setToolTip(plainToolTip(text_));
-    }
-
-    QString text() const { return text_; }
-    // The lines as drawn for a width.
-    QStringList shownLines(int width) const {
-        QStringList shown;
-        QTextLayout layout(text_, font());
-        layout.beginLayout();
-        int start = 0;
-        for (int line = 0; line < lines_; ++line) {
-            QTextLine textLine = layout.createLine();
-            if (!textLine.isValid())
-                break;
-            textLine.setLineWidth(width);
-            start = textLine.textStart();
-            if (line == lines_ - 1) {
-                const QString rest = text_.mid(start).simplified();
-                shown << QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width);
-            } else {
-                shown << text_.mid(start, textLine.textLength()).trimmed();
-            }
-        }
-        layout.endLayout();
-        return shown;
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return std::max<qsizetype>(1, shownLines(width).size()) * QFontMetrics(font()).lineSpacing();
-    }
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {std::min(metrics.horizontalAdvance(text_), 420), heightForWidth(420)};
-    }
-    QSize minimumSizeHint() const override { return {40, QFontMetrics(font()).lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setPen(color_);
-        painter.setFont(font());
-        const QFontMetrics metrics(font());
-        int y = metrics.ascent();
-        for (const QString &line : shownLines(width())) {
-            painter.drawText(0, y, line);
-            y += metrics.lineSpacing();
-        }
-    }
-
-private:
-    QString text_;
-    QColor color_;
-    int lines_;
-};
-
 // The offer's picture in a white rounded square, or the picture-not-available icon.
 class OfferImage : public QWidget {
 public:
@@ -514,32 +449,6 @@ QWidget *searchSummary(const QList<StoreSearchResult> &results) {
 }
 
 } // namespace
-
-QList<StoreSearchResult> hideOutOfStock(const QList<StoreSearchResult> &results) {
-    QList<StoreSearchResult> shown;
-    shown.reserve(results.size());
-    for (const StoreSearchResult &result : results) {
-        QList<StoreOfferPtr> offers;
-        for (const StoreOfferPtr &offer : result.offers)
-            if (offer->stock != OfferStock::outOfStock)
-                offers.append(offer);
-        shown.append(
-            StoreSearchResult(result.store, result.searchUrl, offers, result.message, result.suggestions));
-    }
-    return shown;
-}
-
-int compareOffers(const StoreOffer &a, const StoreOffer &b) {
-    if (a.isVariant != b.isVariant)
-        return a.isVariant ? 1 : -1;
-    if (stockRank(a.stock) != stockRank(b.stock))
-        return stockRank(a.stock) < stockRank(b.stock) ? -1 : 1;
-    if (a.price < b.price)
-        return -1;
-    if (b.price < a.price)
-        return 1;
-    return 0;
-}
 
 QString moneyText(double amount) {
     return QStringLiteral("R$ ") +

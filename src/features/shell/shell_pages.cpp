@@ -6,6 +6,7 @@
 #include "features/games/games_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
+#include "features/upgrades/upgrades_page.h"
 
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_placeholder_page.h"
@@ -34,10 +35,6 @@ ShellPage placeholder(int index, QVariantMap values) {
     return built;
 }
 
-QVariantMap storeValues(const ShellPageContext &context) {
-    return {{QStringLiteral("storePriceService"), context.storePriceService != nullptr}};
-}
-
 } // namespace
 
 ShellPage buildShellPage(int index, const ShellPageContext &context) {
@@ -58,9 +55,13 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     case destination::compare:
         return placeholder(index, {});
     case destination::upgrades: {
-        QVariantMap values = storeValues(context);
-        values.insert(QStringLiteral("isActive"), isActive(index));
-        return placeholder(index, values);
+        auto *page = new UpgradesPage(isActive(index),
+                                      context.storePriceService ? *context.storePriceService : StorePriceService());
+        QPointer<UpgradesPage> guard(page);
+        return {page, [guard](bool active) {
+                    if (guard)
+                        guard->setActive(active);
+                }};
     }
     case destination::pcBuilder:
         return {

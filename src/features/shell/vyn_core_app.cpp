@@ -1,5 +1,6 @@
 #include "features/shell/vyn_core_app.h"
 
+#include "services/technician/system_integrity_service.h"
 #include "theme/vyn_theme.h"
 
 #include <QApplication>
@@ -11,11 +12,11 @@
 namespace vyn {
 
 QString openGeneralDiagnosticFlag() {
-    return QStringLiteral("--open-general-diagnostic");
+    return SystemIntegrityService::generalDiagnosticFlag();
 }
 
 QString openSystemRepairFlag() {
-    return QStringLiteral("--open-system-repair");
+    return SystemIntegrityService::systemRepairFlag();
 }
 
 VynStartFlags readStartFlags(const QStringList &arguments) {

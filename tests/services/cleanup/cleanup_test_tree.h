@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -80,6 +82,31 @@ public:
 
 private:
     std::shared_ptr<const platform::CleanupFileSystem> system_ = platform::systemCleanupFileSystem();
+};
+
+// The tree's environment, with a gate that holds the next worker that reads it (an installation check or a
+// log cleaning) until the test lets it go: the test then sees the controller in the middle of the operation
+// however fast the worker is.
+class GatedCleanupEnvironment final : public platform::CleanupEnvironment {
+public:
+    explicit GatedCleanupEnvironment(std::shared_ptr<const platform::CleanupEnvironment> inner)
+        : inner_(std::move(inner)) {}
+
+    void holdNextWorker() { armed_ = true; }
+    void release() { gate_.release(); }
+
+    QString variable(const QString &name) const override {
+        if (armed_.exchange(false))
+            gate_.acquire();
+        return inner_->variable(name);
+    }
+    std::chrono::nanoseconds now() const override { return inner_->now(); }
+    QString currentFolder() const override { return inner_->currentFolder(); }
+
+private:
+    std::shared_ptr<const platform::CleanupEnvironment> inner_;
+    mutable std::atomic<bool> armed_{false};
+    mutable QSemaphore gate_;
 };
 
 // A profile folder with AppData\Local and Temp, the three variables pointing at it, a "victim" folder outside
