@@ -6,6 +6,7 @@
 #include "features/games/games_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
+#include "features/stress/stress_test_page.h"
 #include "features/upgrades/upgrades_page.h"
 
 #include "features/shell/shell_destinations.h"
@@ -14,6 +15,15 @@
 namespace vyn {
 
 namespace {
+
+// A screen told whether it is shown, through its setActive.
+template <typename Page> ShellPage toldWhenShown(Page *page) {
+    QPointer<Page> guard(page);
+    return {page, [guard](bool active) {
+                if (guard)
+                    guard->setActive(active);
+            }};
+}
 
 qint64 milliseconds(std::chrono::seconds value) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(value).count();
@@ -47,15 +57,9 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     }
     case destination::compare:
         return placeholder(index, {});
-    case destination::upgrades: {
-        auto *page = new UpgradesPage(isActive(index),
-                                      context.storePriceService ? *context.storePriceService : StorePriceService());
-        QPointer<UpgradesPage> guard(page);
-        return {page, [guard](bool active) {
-                    if (guard)
-                        guard->setActive(active);
-                }};
-    }
+    case destination::upgrades:
+        return toldWhenShown(new UpgradesPage(
+            isActive(index), context.storePriceService ? *context.storePriceService : StorePriceService()));
     case destination::pcBuilder:
         return {
             new PcBuilderPage(context.storePriceService ? *context.storePriceService : StorePriceService()),
@@ -63,7 +67,7 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     case destination::market:
         return {new MarketPage(context.storePriceService ? *context.storePriceService : StorePriceService()), {}};
     case destination::stress:
-        return placeholder(index, {{QStringLiteral("isActive"), isActive(index)}});
+        return toldWhenShown(new StressTestPage(isActive(index)));
     case destination::systemIntegrity:
         return placeholder(
             index, {{QStringLiteral("service.scanTimeout"), milliseconds(T::integrityScan)},
