@@ -1,5 +1,7 @@
 #include "controllers/stress_run_controller.h"
 
+#include "controllers/failure_text.h"
+
 #include "controllers/hardware_inventory_controller.h"
 #include "services/analysis/game_performance_service.h"
 #include "services/stress/stress_monitor_service.h"
@@ -14,16 +16,6 @@ namespace vyn {
 namespace {
 
 using std::chrono::milliseconds;
-
-QString failureMessage(const std::exception_ptr &failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Falha desconhecida.");
-}
 
 // "stop" is not awaited; a host without the engine accepts it, any other failure is dropped.
 QCoro::Task<void> stopNativeQuietly(NativeGpuStressService gpu) {
@@ -227,7 +219,7 @@ QCoro::Task<void> StressRunController::startNative() {
             co_return;
         nativeActive_ = false;
         nativeIntensity_ = 0;
-        safetyMessage_ = QStringLiteral("Direct3D indisponível (") + failureMessage(std::current_exception()) +
+        safetyMessage_ = QStringLiteral("Direct3D indisponível (") + failureText(std::current_exception()) +
                          QStringLiteral(")") + lightViewKept;
     }
 }
@@ -251,7 +243,7 @@ QCoro::Task<void> StressRunController::setNativeGpuIntensity(int intensity) {
         nativeActive_ = false;
         nativeIntensity_ = 0;
         safetyMessage_ = QStringLiteral("O motor Direct3D foi interrompido (") +
-                         failureMessage(std::current_exception()) + QStringLiteral(")") + lightViewKept;
+                         failureText(std::current_exception()) + QStringLiteral(")") + lightViewKept;
     }
 }
 

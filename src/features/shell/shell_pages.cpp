@@ -16,15 +16,6 @@ namespace vyn {
 
 namespace {
 
-// A screen told whether it is shown, through its setActive.
-template <typename Page> ShellPage toldWhenShown(Page *page) {
-    QPointer<Page> guard(page);
-    return {page, [guard](bool active) {
-                if (guard)
-                    guard->setActive(active);
-            }};
-}
-
 qint64 milliseconds(std::chrono::seconds value) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(value).count();
 }
