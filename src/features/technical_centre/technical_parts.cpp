@@ -48,6 +48,11 @@ void ResponsiveGrid::arrange(int columns) {
     columns_ = columns;
     for (int i = 0; i < cards_.size(); ++i)
         grid_->addWidget(cards_[i], i / columns, i % columns);
+    // Rows left over from a wider arrangement must not keep a share of the height.
+    for (int r = 0; r < grid_->rowCount(); ++r)
+        grid_->setRowMinimumHeight(r, 0);
+    grid_->invalidate();
+    updateGeometry();
 }
 
 QWidget *messagePanel(const QString &icon, QRgb color, const QString &title, const QString &text) {

@@ -2,11 +2,13 @@
 
 #include "features/feature_test_helpers.h"
 #include "services/stress/stress_monitor_service.h"
+#include "theme/vyn_theme.h"
 #include "services/technician/standin_session.h"
 #include "services/technician/technical_machine_service.h"
 #include "services/technician/technician_toolkit_service.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -32,6 +34,16 @@ protected:
         page_ = std::make_unique<TechnicalCenterPage>(std::move(options));
         page_->resize(1380, 900);
         page_->show();
+    }
+
+    // Nothing may still wait on a child process when the page goes.
+    void TearDown() override {
+        page_->setActive(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !page_->controller().isSampling() && !page_->controller().isLoading() && !page_->workbench().isBusy();
+        }, 20000));
+        page_.reset();
+        StandInSession::TearDown();
     }
 
     template <typename T = QAbstractButton> T *find(const QString &key) {
@@ -115,6 +127,7 @@ TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsI
     EXPECT_FALSE(bench.isScanning()); // re-entering does not rescan
 
     if (const char *folder = std::getenv("VYN_SCREENSHOT_DIR")) {
+        VynTheme::dark().apply(*qApp);
         const QString names[] = {QStringLiteral("overview"), QStringLiteral("sensors"), QStringLiteral("workbench"),
                                  QStringLiteral("stability")};
         const QSize sizes[] = {{1920, 1080}, {1366, 768}, {1024, 700}};
