@@ -43,6 +43,7 @@ public:
     explicit TechnicalCenterPage(TechnicalCenterOptions options, QWidget *parent = nullptr);
 
     void setActive(bool active);
+    bool isActive() const { return active_; }
     TechnicalCentreController &controller() { return *controller_; }
     WorkbenchController &workbench() { return *workbench_; }
     View view() const { return view_; }
