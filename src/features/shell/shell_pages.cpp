@@ -7,10 +7,13 @@
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
 #include "features/stress/stress_test_page.h"
+#include "features/technical_centre/technical_center_page.h"
 #include "features/upgrades/upgrades_page.h"
 
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_placeholder_page.h"
+
+#include <QTimer>
 
 namespace vyn {
 
@@ -29,6 +32,12 @@ ShellPage placeholder(int index, QVariantMap values) {
 }
 
 } // namespace
+
+TechnicalCenterServices shellTechnicalCenterServices() {
+    using T = ShellServiceTimeouts;
+    return {TechnicalMachineService(T::machineInformation), StressMonitorService(T::telemetryProcess),
+            TechnicianToolkitService(T::toolkitScan, T::toolkitLong)};
+}
 
 ShellPage buildShellPage(int index, const ShellPageContext &context) {
     using T = ShellServiceTimeouts;
@@ -70,14 +79,18 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     case destination::drivers:
         return placeholder(index, {{QStringLiteral("service.timeout"), milliseconds(T::driverDiagnostics)}});
     case destination::technicalCenter: {
-        ShellPage page = placeholder(
-            index, {{QStringLiteral("isActive"), isActive(index)},
-                    {QStringLiteral("machineService.timeout"), milliseconds(T::machineInformation)},
-                    {QStringLiteral("monitorService.processTimeout"), milliseconds(T::telemetryProcess)},
-                    {QStringLiteral("toolkitService.scanTimeout"), milliseconds(T::toolkitScan)},
-                    {QStringLiteral("toolkitService.longTimeout"), milliseconds(T::toolkitLong)}});
-        static_cast<ShellPlaceholderPage *>(page.screen)->setOnOpenStress(context.openStress);
-        return page;
+        const TechnicalCenterServices services = shellTechnicalCenterServices();
+        TechnicalCenterOptions options;
+        options.jobs = TechnicalCentreJobs::fromServices(services.machine, services.monitor);
+        options.workbenchJobs = WorkbenchJobs::fromService(services.toolkit);
+        auto *page = new TechnicalCenterPage(std::move(options));
+        if (context.openStress)
+            QObject::connect(page, &TechnicalCenterPage::openStressRequested, page, context.openStress);
+        if (isActive(index)) {
+            // Shown from the start: the reading and the sampling begin after the first frame.
+            QTimer::singleShot(0, page, [page] { page->setActive(true); });
+        }
+        return toldWhenShown(page);
     }
     default:
         return {};
