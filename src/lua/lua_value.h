@@ -291,28 +291,30 @@ QString scriptText(const Value &v);
 QString realText(double d);
 
 // A table: insertion-ordered entries, entries holding nil kept, compared and hashed by content.
+//
+// The entries are kept in two parts that together give the order of first store: the array part holds the
+// integer keys 1..n when they were stored first and in that order (the values alone, the key being the
+// place), the hash part every later entry in order of first store. Key n + 1 joins the array part only while
+// the hash part is empty, so the array part is always a prefix of the order.
 class TableInstance final : public GcObject {
 public:
-    struct Entry {
-        Value key;
-        Value value;
-    };
-
     TableInstance() = default;
     static Ref<TableInstance> make() { return makeRef<TableInstance>(); }
 
     // The value stored under the key; nil when there is none (also for a nil key).
     Value get(const Value &key) const;
-    // The entry of the key, or null.
-    const Entry *find(const Value &key) const;
+    // The value stored under the key, or null when the key has no entry.
+    const Value *findValue(const Value &key) const;
     // Position of the key among the entries, or -1.
     int indexOf(const Value &key) const;
     // Stores a value under a key (nil is stored as an entry; a nil key stores nothing). A key already
     // stored keeps its first place.
     void set(const Value &key, Value value);
     // Number of entries, entries holding nil included.
-    int size() const noexcept { return static_cast<int>(entries_.size()); }
-    const std::vector<Entry> &entries() const noexcept { return entries_; }
+    int size() const noexcept { return static_cast<int>(array_.size() + entries_.size()); }
+    // The key and the value of the entry at a position, 0 <= position < size().
+    Value keyAt(int position) const;
+    const Value &valueAt(int position) const;
 
     const Ref<TableInstance> &metatable() const noexcept { return metatable_; }
     void setMetatable(Ref<TableInstance> m) { metatable_ = std::move(m); }
@@ -326,8 +328,19 @@ public:
     void clearReferences() override;
 
 private:
+    struct Entry {
+        Value key;
+        Value value;
+    };
+    // Position in the array part of an integer key (an integer or a whole real), or -1.
+    std::int64_t arrayPosition(const Value &key) const noexcept;
+    // Position of the key in the hash part, or -1.
+    int hashIndexOf(const Value &key) const;
     void rehash(std::size_t capacity);
-    std::vector<Entry> entries_;
+    template <class F> void forEachEntry(F &&f) const;
+
+    std::vector<Value> array_;        // values of the keys 1..array_.size()
+    std::vector<Entry> entries_;      // the hash part, in order of first store
     std::vector<std::int32_t> slots_; // open addressing over entries_, -1 when empty
     Ref<TableInstance> metatable_;
 };
