@@ -197,18 +197,11 @@ Value::Value(const Ref<LuaIterator> &it)
 Value::Value(const Ref<HostFunction> &f)
     : Value(ValueKind::HostFunction, f.get()) {}
 
-void Value::copyString(const Value &o) {
-    new (&s_) QString(o.s_);
-}
-
-void Value::moveString(Value &&o) noexcept {
-    new (&s_) QString(std::move(o.s_));
-    o.s_.~QString();
-}
-
 void Value::resetHeld() noexcept {
     if (kind_ == ValueKind::String) {
-        s_.~QString();
+        if (str_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete str_;
+        }
     } else {
         o_->release();
     }
@@ -234,7 +227,7 @@ bool Value::operator==(const Value &o) const {
         case ValueKind::Real:
             return d_ == o.d_;
         case ValueKind::String:
-            return s_ == o.s_;
+            return str_ == o.str_ || str_->text == o.str_->text;
         case ValueKind::Table:
             return o_ == o.o_ || asTable()->contentEquals(*o.asTable());
         default:
