@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 
 namespace vyn {
 
@@ -46,7 +47,13 @@ CompareCatalogTools::CompareCatalogTools(const QString &query, const QString &br
         chips_.append(chip);
     }
 
-    auto *content = new ResponsiveRow(field_, 1, chips, 0, sideBySideFrom, 12);
+    chipsBox_ = chips;
+    auto *content = new QWidget;
+    row_ = new QBoxLayout(QBoxLayout::TopToBottom, content);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(12);
+    row_->addWidget(field_, 1);
+    row_->addWidget(chips, 0);
     VynPanel::Options options;
     options.padding = QMargins(14, 14, 14, 14);
     auto *layout = new QVBoxLayout(this);
@@ -54,6 +61,26 @@ CompareCatalogTools::CompareCatalogTools(const QString &query, const QString &br
     layout->addWidget(new VynPanel(content, options));
     setBrand(brand);
     setResultCount(resultCount);
+    arrange(false);
+}
+
+void CompareCatalogTools::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const bool wide = event->size().width() >= sideBySideFrom;
+    if (wide != sideBySide_)
+        QMetaObject::invokeMethod(this, [this, wide] { arrange(wide); }, Qt::QueuedConnection);
+}
+
+void CompareCatalogTools::arrange(bool sideBySide) {
+    sideBySide_ = sideBySide;
+    row_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Beside the field the chips keep one row; under it they wrap over the whole width.
+    int oneRow = 8 * int(chips_.size() - 1);
+    for (QPushButton *chip : std::as_const(chips_))
+        oneRow += chip->sizeHint().width();
+    chipsBox_->setMinimumWidth(sideBySide ? oneRow : 0);
+    chipsBox_->setMaximumWidth(sideBySide ? oneRow : QWIDGETSIZE_MAX);
+    row_->setAlignment(chipsBox_, sideBySide ? Qt::AlignVCenter : Qt::Alignment());
 }
 
 void CompareCatalogTools::setQuery(const QString &query) {

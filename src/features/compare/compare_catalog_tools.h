@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,12 +32,21 @@ public:
     QLineEdit *field() const { return field_; }
     QLabel *countLabel() const { return count_; }
     QPushButton *chip(const QString &vendor) const;
+    bool isSideBySide() const { return sideBySide_; }
 
 Q_SIGNALS:
     void queryChanged(const QString &query);
     void brandChosen(const QString &brand);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void arrange(bool sideBySide);
+
+    QBoxLayout *row_;
+    QWidget *chipsBox_;
+    bool sideBySide_ = false;
     QLineEdit *field_;
     QLabel *count_;
     QList<QPushButton *> chips_;

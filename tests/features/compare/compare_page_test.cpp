@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -370,14 +371,13 @@ TEST_F(ComparePageTest, Screenshots) {
         GTEST_SKIP() << "VYN_SCREENSHOT_DIR not set";
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
         ComparePage &p = page(size.width(), size.height());
-        click("toggle-compare-filters");
-        QTest::qWait(50);
         p.grab().save(QDir(folder).filePath(QStringLiteral("compare-%1.png").arg(size.width())));
+        click("toggle-compare-filters");
         click("toggle-compare-details");
         click("add-third-component");
-        QTest::qWait(50);
-        auto *details = keyed<QWidget>(&p, "compare-details");
-        details->grab().save(QDir(folder).filePath(QStringLiteral("compare-details-%1.png").arg(size.width())));
+        QTest::qWait(400);
+        auto *scroll = p.findChild<QScrollArea *>();
+        scroll->widget()->grab().save(QDir(folder).filePath(QStringLiteral("compare-full-%1.png").arg(size.width())));
     }
 }
 
