@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -41,7 +42,28 @@ const Workload kWorkloads[] = {
     {"rawset + ipairs 10^4",
      "for rep = 1, 5 do\n  local t = {}\n  for i = 1, 10000 do\n    rawset(t, i, i)\n  end\n"
      "  local s = 0\n  for i, v in ipairs(t) do\n    s = s + v\n  end\n  print(s)\nend\n"},
+    // Once: the table alone takes most of the time and all of the memory.
+    {"table 2*10^6 fill+read",
+     "local t = {}\nfor i = 1, 2000000 do\n  rawset(t, i, i)\nend\nlocal s = 0\n"
+     "for i = 1, 2000000 do\n  s = s + rawget(t, i)\nend\nprint(s)\n"},
+    {"map/filter/fold 10^5",
+     "function map(t, f)\n  local r = {}\n  for i, v in ipairs(t) do\n    rawset(r, i, f(v))\n  end\n"
+     "  return r\nend\n"
+     "function filter(t, p)\n  local r = {}\n  for i, v in ipairs(t) do\n    if p(v) then\n"
+     "      rawset(r, #r + 1, v)\n    end\n  end\n  return r\nend\n"
+     "function fold(t, f, a)\n  for i, v in ipairs(t) do\n    a = f(a, v)\n  end\n  return a\nend\n"
+     "local t = {}\nfor i = 1, 100000 do\n  rawset(t, i, i)\nend\n"
+     "for rep = 1, 5 do\n  local sq = map(t, function(x) return x * x end)\n"
+     "  local even = filter(sq, function(x) return x % 2 == 0 end)\n"
+     "  print(fold(even, function(a, b) return a + b end, 0))\nend\n"},
+    {"scan 1 MB by character",
+     "local s = string.rep(\"abcdefghij\", 100000)\nfor rep = 1, 5 do\n  local n = 0\n"
+     "  for i = 1, #s do\n    local c = string.sub(s, i, i)\n    if c == \"e\" then\n      n = n + 1\n"
+     "    end\n  end\n  print(n)\nend\n"},
 };
+
+// The workload whose peak memory is compared, by name.
+const char *const kMemoryWorkload = "table 2*10^6 fill+read";
 
 // A script of about 2,000 lines using every kind of statement.
 QString longScript() {
@@ -104,6 +126,41 @@ std::pair<qint64, qint64> bestRunsNanos(const QString &first, const QString &sec
     return {a, b};
 }
 
+// Peak resident memory in KiB of one run of the program on the file, read through /usr/bin/time; -1 when
+// that tool is missing or the run fails.
+qint64 peakKib(const QString &program, const QString &file) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/time"), {QStringLiteral("-f"), QStringLiteral("peak %M"), program, file});
+    p.waitForFinished(-1);
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    if (p.exitCode() != 0 || lines.isEmpty() || !lines.last().startsWith("peak ")) {
+        return -1;
+    }
+    return lines.last().mid(5).toLongLong();
+}
+
+void compareTableMemory(const QTemporaryDir &dir, const QString &vyn, const QString &lua) {
+    for (const auto &w : kWorkloads) {
+        if (std::strcmp(w.name, kMemoryWorkload) != 0) {
+            continue;
+        }
+        const QString file = dir.filePath(QStringLiteral("memory.lua"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(w.script);
+        f.close();
+        const qint64 v = peakKib(vyn, file);
+        const qint64 l = peakKib(lua, file);
+        if (v < 0 || l < 0) {
+            std::printf("peak memory not measured (/usr/bin/time missing?)\n");
+            return;
+        }
+        std::printf("peak memory of %s: vyn-lua %.1f MB, lua5.4 %.1f MB, ratio %.2fx\n", w.name, v / 1024.0,
+                    l / 1024.0, double(v) / double(l));
+    }
+    std::fflush(stdout);
+}
+
 void compareWithReferenceLua() {
     const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
     const QString vyn = QStringLiteral(VYN_TOOLS_DIR) + QStringLiteral("/vyn-lua");
@@ -134,6 +191,7 @@ void compareWithReferenceLua() {
         std::printf("%-24s %12.2f %12.2f %7.2fx\n", w.name, v, l, v / l);
     }
     std::fflush(stdout);
+    compareTableMemory(dir, vyn, lua);
 }
 
 void evaluateInProcess(benchmark::State &state, const char *script) {
@@ -153,6 +211,21 @@ void parseLongScript(benchmark::State &state) {
     }
 }
 
+// Parse time against nesting depth of a text that fails to parse: "return function() return " at every
+// level, so that each anonymous function fails to close and is read again as a call. Linear in the depth.
+void parseNestedFunctions(benchmark::State &state) {
+    const auto depth = static_cast<int>(state.range(0));
+    const QString source = QStringLiteral("return function() return ").repeated(depth) + QStringLiteral("1") +
+                           QStringLiteral(" end").repeated(depth);
+    for (auto _ : state) {
+        try {
+            vyn::lua::parse(source);
+        } catch (const vyn::lua::FormatException &) {
+        }
+    }
+    state.SetComplexityN(depth);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -163,6 +236,11 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("parse/2000-line script", parseLongScript)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("parse/invalid nested functions", parseNestedFunctions)
+        ->RangeMultiplier(2)
+        ->Range(10, 640)
+        ->Complexity(benchmark::oN)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -143,7 +143,7 @@ Block::Block(std::vector<StatementPtr> statements)
     : Ast(NodeKind::Block)
     , statements_(std::move(statements)) {
     for (const auto &s : statements_) {
-        growHeight(s.get());
+        adoptChild(s.get());
         if (s->kind() == NodeKind::Assign && as<Assign>(*s).isLocal()) {
             declaresLocals_ = true;
         } else if (s->kind() == NodeKind::FunctionDef && as<FunctionDef>(*s).isLocal()) {
@@ -192,7 +192,7 @@ Assign::Assign(bool isLocal, QStringList targets, ExpressionList values)
     , values_(std::move(values)) {
     targetIds_ = internAll(targets_);
     for (const auto &v : values_) {
-        growHeight(v.get());
+        adoptChild(v.get());
     }
 }
 
@@ -221,13 +221,13 @@ If::If(ExpressionPtr condition, BlockPtr thenBlock, std::optional<std::vector<El
     , thenBlock_(std::move(thenBlock))
     , elseIfs_(std::move(elseIfs))
     , elseBlock_(std::move(elseBlock)) {
-    growHeight(condition_.get());
-    growHeight(thenBlock_.get());
-    growHeight(elseBlock_.get());
+    adoptChild(condition_.get());
+    adoptChild(thenBlock_.get());
+    adoptChild(elseBlock_.get());
     if (elseIfs_) {
         for (const auto &e : *elseIfs_) {
-            growHeight(e.condition.get());
-            growHeight(e.block.get());
+            adoptChild(e.condition.get());
+            adoptChild(e.block.get());
         }
     }
 }
@@ -255,8 +255,8 @@ While::While(ExpressionPtr condition, BlockPtr body)
     : Statement(NodeKind::While)
     , condition_(std::move(condition))
     , body_(std::move(body)) {
-    growHeight(condition_.get());
-    growHeight(body_.get());
+    adoptChild(condition_.get());
+    adoptChild(body_.get());
 }
 
 bool While::equals(const Ast &other) const {
@@ -275,8 +275,8 @@ Repeat::Repeat(BlockPtr body, ExpressionPtr condition)
     : Statement(NodeKind::Repeat)
     , body_(std::move(body))
     , condition_(std::move(condition)) {
-    growHeight(condition_.get());
-    growHeight(body_.get());
+    adoptChild(condition_.get());
+    adoptChild(body_.get());
 }
 
 bool Repeat::equals(const Ast &other) const {
@@ -299,10 +299,10 @@ For::For(QString variable, ExpressionPtr start, ExpressionPtr limit, ExpressionP
     , limit_(std::move(limit))
     , step_(std::move(step))
     , body_(std::move(body)) {
-    growHeight(start_.get());
-    growHeight(limit_.get());
-    growHeight(step_.get());
-    growHeight(body_.get());
+    adoptChild(start_.get());
+    adoptChild(limit_.get());
+    adoptChild(step_.get());
+    adoptChild(body_.get());
 }
 
 bool For::equals(const Ast &other) const {
@@ -328,9 +328,9 @@ ForEach::ForEach(QStringList names, ExpressionList iterators, BlockPtr body)
     , body_(std::move(body)) {
     nameIds_ = internAll(names_);
     for (const auto &e : iterators_) {
-        growHeight(e.get());
+        adoptChild(e.get());
     }
-    growHeight(body_.get());
+    adoptChild(body_.get());
 }
 
 bool ForEach::equals(const Ast &other) const {
@@ -351,7 +351,8 @@ FunctionDef::FunctionDef(QString name, QStringList parameters, BlockPtr body, bo
     , nameId_(Names::intern(name_))
     , shape_(makeShape(std::move(parameters), std::move(body), isVariadic))
     , isLocal_(isLocal) {
-    growHeight(shape_->body.get());
+    adoptChild(shape_->body.get());
+    markMakesFunctions();
 }
 
 bool FunctionDef::equals(const Ast &other) const {
@@ -374,7 +375,7 @@ Return::Return(std::optional<ExpressionList> values)
     , values_(std::move(values)) {
     if (values_) {
         for (const auto &v : *values_) {
-            growHeight(v.get());
+            adoptChild(v.get());
         }
     }
 }
@@ -426,7 +427,7 @@ Call::Call(QString name, ExpressionList arguments)
     , nameId_(Names::intern(name_))
     , arguments_(std::move(arguments)) {
     for (const auto &a : arguments_) {
-        growHeight(a.get());
+        adoptChild(a.get());
     }
 }
 
@@ -446,9 +447,9 @@ CallFieldAccess::CallFieldAccess(std::shared_ptr<const FieldAccess> target, Expr
     : Expression(NodeKind::CallFieldAccess)
     , target_(std::move(target))
     , arguments_(std::move(arguments)) {
-    growHeight(target_.get());
+    adoptChild(target_.get());
     for (const auto &a : arguments_) {
-        growHeight(a.get());
+        adoptChild(a.get());
     }
 }
 
@@ -468,9 +469,9 @@ CallExpression::CallExpression(ExpressionPtr callee, ExpressionList arguments)
     : Expression(NodeKind::CallExpression)
     , callee_(std::move(callee))
     , arguments_(std::move(arguments)) {
-    growHeight(callee_.get());
+    adoptChild(callee_.get());
     for (const auto &a : arguments_) {
-        growHeight(a.get());
+        adoptChild(a.get());
     }
 }
 
@@ -523,7 +524,7 @@ FieldAccess::FieldAccess(ExpressionPtr target, QString name)
     , target_(std::move(target))
     , name_(std::move(name))
     , key_(name_) {
-    growHeight(target_.get());
+    adoptChild(target_.get());
 }
 
 bool FieldAccess::equals(const Ast &other) const {
@@ -542,8 +543,8 @@ Index::Index(ExpressionPtr target, ExpressionPtr key)
     : Expression(NodeKind::Index)
     , target_(std::move(target))
     , key_(std::move(key)) {
-    growHeight(target_.get());
-    growHeight(key_.get());
+    adoptChild(target_.get());
+    adoptChild(key_.get());
 }
 
 bool Index::equals(const Ast &other) const {
@@ -584,8 +585,8 @@ Table::Table(std::vector<Field> fields)
     : Expression(NodeKind::Table)
     , fields_(std::move(fields)) {
     for (const auto &f : fields_) {
-        growHeight(f.index().get());
-        growHeight(f.value().get());
+        adoptChild(f.index().get());
+        adoptChild(f.value().get());
     }
 }
 
@@ -608,7 +609,8 @@ std::size_t Table::hash() const {
 InlineFunction::InlineFunction(QStringList parameters, BlockPtr body, bool isVariadic)
     : Expression(NodeKind::InlineFunction)
     , shape_(makeShape(std::move(parameters), std::move(body), isVariadic)) {
-    growHeight(shape_->body.get());
+    adoptChild(shape_->body.get());
+    markMakesFunctions();
 }
 
 bool InlineFunction::equals(const Ast &other) const {
@@ -665,7 +667,7 @@ OperandsExpression::OperandsExpression(NodeKind kind, ExpressionList operands)
     : Expression(kind)
     , operands_(std::move(operands)) {
     for (const auto &o : operands_) {
-        growHeight(o.get());
+        adoptChild(o.get());
     }
 }
 
@@ -681,8 +683,8 @@ BinaryExpression::BinaryExpression(NodeKind kind, ExpressionPtr left, Expression
     : Expression(kind)
     , left_(std::move(left))
     , right_(std::move(right)) {
-    growHeight(left_.get());
-    growHeight(right_.get());
+    adoptChild(left_.get());
+    adoptChild(right_.get());
 }
 
 bool BinaryExpression::equals(const Ast &other) const {
@@ -700,7 +702,7 @@ std::size_t BinaryExpression::hash() const {
 UnaryExpression::UnaryExpression(NodeKind kind, ExpressionPtr operand)
     : Expression(kind)
     , operand_(std::move(operand)) {
-    growHeight(operand_.get());
+    adoptChild(operand_.get());
 }
 
 bool UnaryExpression::equals(const Ast &other) const {

@@ -84,6 +84,9 @@ public:
     void setComment(std::optional<QString> c) { comment_ = std::move(c); }
     // Height of the subtree (a leaf is 1); the parser keeps it bounded.
     int height() const noexcept { return height_; }
+    // Whether the subtree holds a function definition or an anonymous function, that is, whether running it
+    // can make a function value that keeps the running scope alive.
+    bool makesFunctions() const noexcept { return makesFunctions_; }
     // True for every expression, the three call nodes included.
     bool isExpression() const noexcept;
 
@@ -100,15 +103,22 @@ public:
 protected:
     explicit Ast(NodeKind kind)
         : kind_(kind) {}
-    void growHeight(const Ast *child) {
-        if (child && child->height_ + 1 > height_) {
+    // Records a child: the height and the function flag follow from the children.
+    void adoptChild(const Ast *child) {
+        if (!child) {
+            return;
+        }
+        if (child->height_ + 1 > height_) {
             height_ = child->height_ + 1;
         }
+        makesFunctions_ = makesFunctions_ || child->makesFunctions_;
     }
+    void markMakesFunctions() { makesFunctions_ = true; }
 
 private:
     NodeKind kind_;
     int height_ = 1;
+    bool makesFunctions_ = false;
     std::optional<QString> comment_;
 };
 

@@ -55,7 +55,8 @@ public:
 // (EvaluationException for script errors).
 Value evaluate(const Block &block, LuaEnv &env);
 
-// Deepest nesting of script function calls; one more call fails with EvaluationException "stack overflow".
-inline constexpr int kMaxCallDepth = 200;
+// Script function calls nest as deep as the C++ stack budget of the thread allows (lua_thread.h): thousands
+// of calls on a script thread (over 3,000 even with the sanitizers). One call more fails with
+// EvaluationException "stack overflow".
 
 } // namespace vyn::lua

@@ -2,8 +2,10 @@
 
 #include "lua/lua_env.h"
 #include "lua/lua_errors.h"
+#include "lua/lua_thread.h"
 
 #include <cmath>
+#include <new>
 
 namespace vyn::lua {
 
@@ -268,9 +270,6 @@ namespace {
 #else
 #define VYN_LUA_NOINLINE __attribute__((noinline))
 #endif
-
-// Bytes of C++ stack an evaluation may use before a call fails with "stack overflow".
-constexpr std::ptrdiff_t kStackBudget = 3 * 1024 * 1024;
 
 enum class Flow : std::uint8_t { Normal, Return, Break };
 
@@ -635,6 +634,35 @@ public:
         return Value();
     }
 
+    // The scopes that hold the variables of a numeric or generic for. Each pass has a scope of its own, so
+    // that a function made in one pass keeps that pass's variables; a body that makes no function cannot
+    // tell one scope from many, and its passes share one.
+    class LoopScopes {
+    public:
+        LoopScopes(Context &c, const Block &body)
+            : c_(c)
+            , outer_(c.scope_)
+            , fresh_(body.makesFunctions())
+            , sw_(c, makeRef<Scope>(c.scope_)) {}
+        // Makes the current scope the one of the next pass; true when it is a new scope.
+        bool nextPass() {
+            if (!fresh_ || first_) {
+                const bool made = first_;
+                first_ = false;
+                return made;
+            }
+            c_.scope_ = makeRef<Scope>(outer_);
+            return true;
+        }
+
+    private:
+        Context &c_;
+        Ref<Scope> outer_;
+        bool fresh_;
+        bool first_ = true;
+        ScopeSwitch sw_;
+    };
+
     // Runs one pass of a loop body; false when the loop must end (break or return).
     bool runPass(const Block &body, Value &last) {
         Value pass;
@@ -696,20 +724,23 @@ public:
             throw EvaluationException(QStringLiteral("'for' step is zero"));
         }
         const bool up = compareNumbers(step, Value(0)) > 0;
-        ScopeSwitch sw(*this, makeRef<Scope>(scope_));
-        Scope &loop = *scope_;
-        const NameId var = node.variableId();
         const Block &body = *node.body();
+        LoopScopes scopes(*this, body);
+        const NameId var = node.variableId();
         Value last;
         if (start.isInteger() && step.isInteger() && limit.isInteger()) {
             std::int64_t i = start.asInteger();
             const std::int64_t lim = limit.asInteger();
             const std::int64_t st = step.asInteger();
-            // The loop scope holds nothing but the counter, so its slot stays put.
-            loop.bind(var, Value(i));
-            Value *counter = loop.find(var);
+            Value *counter = nullptr;
             while (up ? i <= lim : i >= lim) {
-                counter->setInteger(i);
+                if (scopes.nextPass()) {
+                    scope_->bind(var, Value(i));
+                    counter = scope_->find(var);
+                } else {
+                    // A scope shared by every pass holds nothing but the counter, so its slot stays put.
+                    counter->setInteger(i);
+                }
                 if (!runPass(body, last)) {
                     break;
                 }
@@ -730,7 +761,8 @@ public:
             return up ? c <= 0 : c >= 0;
         };
         while (inRange()) {
-            loop.bind(var, control);
+            scopes.nextPass();
+            scope_->bind(var, control);
             if (!runPass(body, last)) {
                 break;
             }
@@ -758,18 +790,18 @@ public:
                 QStringLiteral("For-in loop requires an iterator (use pairs() or ipairs())"));
         }
         Ref<LuaIterator> iterator(it.asIterator());
-        ScopeSwitch sw(*this, makeRef<Scope>(scope_));
-        Scope &loop = *scope_;
+        LoopScopes scopes(*this, *node.body());
         const auto &names = node.nameIds();
         Value key;
         Value value;
         Value last;
         while (iterator->step(key, value)) {
+            scopes.nextPass();
             if (!names.empty()) {
-                loop.bind(names[0], key);
+                scope_->bind(names[0], key);
             }
             if (names.size() > 1) {
-                loop.bind(names[1], value);
+                scope_->bind(names[1], value);
             }
             if (!runPass(*node.body(), last)) {
                 break;
@@ -829,16 +861,9 @@ public:
 
     Value callScript(const LuaFunction &f, Args args) {
         char here = 0;
-        if (callDepth_ >= kMaxCallDepth ||
-            static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) >
-                kStackBudget) {
+        if (static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) > stackBudget_) {
             throw EvaluationException(QStringLiteral("stack overflow"));
         }
-        ++callDepth_;
-        struct Depth {
-            int &d;
-            ~Depth() { --d; }
-        } depth{callDepth_};
         Ref<Scope> call = makeRef<Scope>(f.scope, true);
         const FunctionShape &shape = *f.shape;
         const std::size_t n = shape.parameterIds.size();
@@ -1037,12 +1062,18 @@ public:
 
     VYN_LUA_NOINLINE Value visitConcatenate(const Concatenate &node) override {
         QString out;
+        auto append = [&out](const QString &piece) {
+            if (piece.size() > kMaxStringLength - out.size()) {
+                throw EvaluationException(QStringLiteral("concatenation result is too large"));
+            }
+            out += piece;
+        };
         for (const auto &e : node.operands()) {
             Value v = eval(e);
             if (v.isString()) {
-                out += v.asString();
+                append(v.asString());
             } else {
-                out += plainText(v);
+                append(plainText(v));
             }
         }
         return Value(std::move(out));
@@ -1152,8 +1183,9 @@ private:
     std::shared_ptr<LuaOutputBuffer> output_;
     Flow flow_ = Flow::Normal;
     Value returnValue_;
-    int callDepth_ = 0;
     std::uintptr_t stackBase_ = 0; // where the evaluation began on the C++ stack
+    std::ptrdiff_t stackBudget_ = static_cast<std::ptrdiff_t>(
+        onScriptThread() ? kScriptStackBudget : kOtherThreadStackBudget);
 };
 
 } // namespace
@@ -1163,9 +1195,12 @@ Value evaluate(const Block &block, LuaEnv &env) {
         ~Collect() { collectCycles(); }
     } collect;
     Value result;
-    {
+    try {
         Context context(env);
         result = context.runChunk(block);
+    } catch (const std::bad_alloc &) {
+        // The run's values are released on the way out, so the memory is back by now.
+        throw EvaluationException(QStringLiteral("not enough memory"));
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "lua/lua_parser.h"
 
 #include "lua/lua_errors.h"
+#include "lua/lua_thread.h"
 
 #include <tao/pegtl.hpp>
 
@@ -27,10 +28,38 @@ struct Item {
     std::shared_ptr<Field> field;
 };
 
+// What a remembered rule did at one place: failed, or matched up to end and yielded item.
+struct Outcome {
+    bool ok = false;
+    std::size_t end = 0;
+    Item item;
+};
+
 struct State {
     std::vector<Item> items;
     std::vector<std::size_t> marks;
     int depth = 0;
+    const char *base = nullptr;
+
+    // Remembered outcomes: for each remembered rule and byte offset, an index into outcomes or -1.
+    static constexpr int kRemembered = 3;
+    std::vector<std::int32_t> at[kRemembered];
+    std::vector<Outcome> outcomes;
+
+    explicit State(const char *text, std::size_t size)
+        : base(text) {
+        for (auto &v : at) {
+            v.assign(size + 1, -1);
+        }
+    }
+    const Outcome *known(int rule, std::size_t offset) const {
+        const std::int32_t i = at[rule][offset];
+        return i < 0 ? nullptr : &outcomes[static_cast<std::size_t>(i)];
+    }
+    void remember(int rule, std::size_t offset, Outcome outcome) {
+        at[rule][offset] = static_cast<std::int32_t>(outcomes.size());
+        outcomes.push_back(std::move(outcome));
+    }
 
     bool pushNode(std::shared_ptr<const Ast> node) {
         if (node->height() > kMaxTreeHeight) {
@@ -446,17 +475,53 @@ struct block : seq<mark, star<sor<separator, seq<not_at<block_end_ahead>, statem
 
 } // namespace grammar
 
-// ---- Control: rolls the builder back when a rule fails, and bounds the nesting.
+// ---- Control: rolls the builder back when a rule fails, bounds the nesting, and remembers the outcome of
+// the rules that ordered choice may try again at the same place.
+
+// A statement, an expression or an anonymous function read once at a place is never read there again:
+// an alternative that fails after reading one (an anonymous function tried before the name "function",
+// a statement tried before a call) would otherwise read it anew, and nested texts of that kind took time
+// exponential in their depth. What a rule yields at a place depends on the text alone (the nesting bound
+// ends the whole parse instead of failing one rule), so a remembered outcome is the outcome.
+template <typename Rule> constexpr int memoSlot() {
+    if constexpr (std::is_same_v<Rule, grammar::statement>) {
+        return 0;
+    } else if constexpr (std::is_same_v<Rule, grammar::expression>) {
+        return 1;
+    } else if constexpr (std::is_same_v<Rule, grammar::inline_function>) {
+        return 2;
+    } else {
+        return -1;
+    }
+}
+
+// Thrown when the text nests deeper than kMaxSyntaxDepth; parse turns it into the syntax error.
+struct TooDeep {
+    const char *at;
+};
 
 template <typename Rule> struct control : pg::normal<Rule> {
     template <pg::apply_mode A, pg::rewind_mode M, template <typename...> class Action,
               template <typename...> class Control, typename ParseInput>
     static bool match(ParseInput &in, State &st) {
+        constexpr int memo = A == pg::apply_mode::action ? memoSlot<Rule>() : -1;
+        std::size_t offset = 0;
+        if constexpr (memo >= 0) {
+            offset = static_cast<std::size_t>(in.current() - st.base);
+            if (const Outcome *known = st.known(memo, offset)) {
+                if (!known->ok) {
+                    return false;
+                }
+                in.bump(known->end - offset);
+                st.items.push_back(known->item);
+                return true;
+            }
+        }
         constexpr bool nests =
             std::is_same_v<Rule, grammar::block> || std::is_same_v<Rule, grammar::expression>;
         if constexpr (nests) {
             if (st.depth >= kMaxSyntaxDepth) {
-                return false;
+                throw TooDeep{in.current()};
             }
             ++st.depth;
         }
@@ -474,6 +539,15 @@ template <typename Rule> struct control : pg::normal<Rule> {
             }
             if (st.marks.size() > marks) {
                 st.marks.resize(marks);
+            }
+        }
+        if constexpr (memo >= 0) {
+            // Each of these rules yields exactly one item when it matches.
+            if (!ok) {
+                st.remember(memo, offset, Outcome{});
+            } else if (st.items.size() == items + 1 && st.marks.size() == marks) {
+                st.remember(memo, offset,
+                            Outcome{true, static_cast<std::size_t>(in.current() - st.base), st.items.back()});
             }
         }
         return ok;
@@ -991,13 +1065,24 @@ std::pair<int, int> lineAndColumn(const QByteArray &bytes, qsizetype offset) {
 } // namespace
 
 Block parse(const QString &source) {
+    // Nodes are shared immutable data, so the tree may be read on any thread.
+    if (!onScriptThread()) {
+        return runOnScriptThread([&source] { return parse(source); });
+    }
     const QByteArray bytes = source.toUtf8();
     pg::memory_input<pg::tracking_mode::lazy, pg::eol::lf_crlf> in(
         bytes.constData(), static_cast<std::size_t>(bytes.size()), "script");
-    State st;
-    const bool ok = pg::parse<grammar::block, action, control>(in, st);
+    State st(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    bool ok = false;
+    const char *stopped = nullptr;
+    try {
+        ok = pg::parse<grammar::block, action, control>(in, st);
+        stopped = in.current();
+    } catch (const TooDeep &deep) {
+        stopped = deep.at;
+    }
     if (!ok || !in.empty() || st.items.size() != 1) {
-        const auto offset = static_cast<qsizetype>(in.current() - bytes.constData());
+        const auto offset = static_cast<qsizetype>(stopped - bytes.constData());
         const auto [line, column] = lineAndColumn(bytes, offset);
         throw FormatException(QStringLiteral("end of input expected"), line, column);
     }

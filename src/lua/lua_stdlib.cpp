@@ -15,9 +15,6 @@ namespace vyn::lua {
 
 namespace {
 
-// Longest text string.rep builds (in UTF-16 units).
-constexpr qsizetype kMaxRepLength = qsizetype(1) << 26;
-
 [[noreturn]] void fail(const QString &message) {
     throw EvaluationException(message);
 }
@@ -299,7 +296,7 @@ Value stringTable() {
         if (n <= 0 || s.isEmpty()) {
             return Value(QString());
         }
-        if (n > kMaxRepLength / s.size()) {
+        if (n > kMaxStringLength / s.size()) {
             fail(QStringLiteral("string.rep result is too large"));
         }
         return Value(s.repeated(static_cast<qsizetype>(n)));

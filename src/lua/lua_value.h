@@ -122,6 +122,9 @@ enum class ValueKind : std::uint8_t {
 
 using Args = std::span<const Value>;
 
+// Longest text a script builds with string.rep or "..", in UTF-16 units.
+inline constexpr qsizetype kMaxStringLength = qsizetype(1) << 26;
+
 class Value {
 public:
     Value() noexcept

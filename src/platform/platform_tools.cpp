@@ -29,6 +29,8 @@ ToolNames namesOf(WindowsTool tool)
         return {"System32\\rundll32.exe", "VYN_RUNDLL32", "", ""};
     case WindowsTool::explorer:
         return {"explorer.exe", "VYN_EXPLORER", "", ""};
+    case WindowsTool::memoryDiagnostic:
+        return {"System32\\mdsched.exe", "VYN_MDSCHED", "", ""};
     }
     return {"", "", "", ""};
 }

@@ -5,7 +5,7 @@
 namespace vyn::platform {
 
 // The Windows tools the program starts as child processes.
-enum class WindowsTool { powerShell, taskKill, curl, rundll32, explorer };
+enum class WindowsTool { powerShell, taskKill, curl, rundll32, explorer, memoryDiagnostic };
 
 // The program to start for a tool.
 //

@@ -2,6 +2,10 @@
 
 #include "lua_run.h"
 
+#include <QThread>
+
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace vyn::lua;
@@ -225,6 +229,115 @@ TEST(ScriptValues, ResultsOutliveTheirRunAndCyclesAreCollected) {
 TEST(ScriptValues, DeeplyNestedTablesAreReleasedWithoutRecursion) {
     LuaEnv env = LuaEnv::withStdlib();
     EXPECT_NO_THROW(evaluate(parse(QStringLiteral("t = {} for i = 1, 200000 do t = {t} end return 1")), env));
+}
+
+} // namespace
+
+namespace {
+
+// Closures made in a loop keep the variables of their own pass.
+class LoopClosure : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(LoopClosure, SeesItsOwnPass) {
+    EXPECT_EQ(run(QString::fromUtf8(GetParam().source)).value.toStdString(), GetParam().value)
+        << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopClosure,
+    ::testing::Values(
+        ScriptCase{"fs = {} for i = 1, 3 do rawset(fs, i, function() return i end) end "
+                   "return rawget(fs, 1)() .. rawget(fs, 2)() .. rawget(fs, 3)()",
+                   "123"},
+        ScriptCase{"fs = {} for i = 1.5, 3.5 do rawset(fs, #fs + 1, function() return i end) end "
+                   "return rawget(fs, 1)() .. ' ' .. rawget(fs, 3)()",
+                   "1.5 3.5"},
+        ScriptCase{"fs = {} for k, v in pairs({'a', 'b', 'c'}) do "
+                   "rawset(fs, k, function() return k .. v end) end "
+                   "return rawget(fs, 1)() .. rawget(fs, 2)() .. rawget(fs, 3)()",
+                   "1a2b3c"},
+        ScriptCase{"fs = {} for k, v in ipairs({'x', 'y'}) do "
+                   "local function f() return v end rawset(fs, k, f) end "
+                   "return rawget(fs, 1)() .. rawget(fs, 2)()",
+                   "xy"},
+        // A pass's own locals were always fresh; they stay so beside the loop variable.
+        ScriptCase{"fs = {} for i = 1, 2 do local j = i * 10 rawset(fs, i, function() return i + j end) end "
+                   "return rawget(fs, 1)() .. ' ' .. rawget(fs, 2)()",
+                   "11 22"},
+        // A closure can change its pass's variable without touching the next pass.
+        ScriptCase{"fs = {} for i = 1, 3 do rawset(fs, i, function() i = i + 100 return i end) end "
+                   "x = rawget(fs, 1)() return rawget(fs, 1)() .. ' ' .. rawget(fs, 2)()",
+                   "201 102"},
+        // Loops whose bodies make no function behave as before.
+        ScriptCase{"s = 0 for i = 1, 10 do s = s + i end return s", "55"},
+        ScriptCase{"s = '' for k, v in pairs({a = 1, b = 2}) do s = s .. k .. v end return s", "a1b2"}));
+
+TEST(ScriptMemory, RunningOutOfMemoryIsAScriptError) {
+    LuaEnv env = LuaEnv::withStdlib({
+        {QStringLiteral("exhaust"),
+         Value::hostFunction(QStringLiteral("exhaust"), [](Args) -> Value { throw std::bad_alloc(); })},
+    });
+    try {
+        evaluate(parse(QStringLiteral("t = {1, 2, 3} exhaust()")), env);
+        FAIL() << "no failure";
+    } catch (const LuaException &e) {
+        EXPECT_EQ(e.textForm(), QStringLiteral("EvaluationException: not enough memory"));
+    }
+    // The engine stays usable after the failure.
+    EXPECT_EQ(run(QStringLiteral("return 1 + 1")).value, QStringLiteral("2"));
+}
+
+TEST(ScriptMemory, ConcatenationIsBoundedLikeStringRep) {
+    EXPECT_EQ(failureOf(QStringLiteral("s = 'ab' for i = 1, 40 do s = s .. s end return #s")),
+              QStringLiteral("EvaluationException: concatenation result is too large"));
+    EXPECT_EQ(failureOf(QStringLiteral("s = string.rep('a', 67108864) return #(s .. 'b')")),
+              QStringLiteral("EvaluationException: concatenation result is too large"));
+    // Up to the bound itself, concatenation works.
+    EXPECT_EQ(run(QStringLiteral("s = string.rep('a', 67108863) return #(s .. 'b')")).value,
+              QStringLiteral("67108864"));
+}
+
+} // namespace
+
+namespace {
+
+const char *const kSum = "function sum(n) if n == 0 then return 0 end return n + sum(n - 1) end ";
+
+// Runs the job on a new thread of 1 MiB of stack, as Windows gives its worker threads, and waits for it.
+template <class F> void onSmallStackThread(F job) {
+    std::unique_ptr<QThread> thread(QThread::create(std::move(job)));
+    thread->setStackSize(1u << 20);
+    thread->start();
+    thread->wait();
+}
+
+TEST(ScriptStack, RecursionGoesDeeperThanTwoHundredCalls) {
+    EXPECT_EQ(run(QString::fromUtf8(kSum) + QStringLiteral("return sum(250)")).value, QStringLiteral("31375"));
+}
+
+TEST(ScriptStack, DeepRecursionFromASmallStackThreadRunsOnAScriptThread) {
+    QString deep;
+    QString endless;
+    onSmallStackThread([&] {
+        deep = run(QString::fromUtf8(kSum) + QStringLiteral("return sum(2500)")).value;
+        endless = failureOf(QStringLiteral("function f(n) return 1 + f(n + 1) end return f(1)"));
+    });
+    EXPECT_EQ(deep, QStringLiteral("3126250"));
+    EXPECT_EQ(endless, QStringLiteral("EvaluationException: stack overflow"));
+}
+
+TEST(ScriptStack, EvaluatingOnAThreadOfUnknownStackStaysWithinASmallBudget) {
+    QString outcome;
+    onSmallStackThread([&] {
+        LuaEnv env = LuaEnv::withStdlib();
+        try {
+            evaluate(parse(QStringLiteral("function f(n) return 1 + f(n + 1) end return f(1)")), env);
+            outcome = QStringLiteral("no failure");
+        } catch (const LuaException &e) {
+            outcome = e.textForm();
+        }
+    });
+    EXPECT_EQ(outcome, QStringLiteral("EvaluationException: stack overflow"));
 }
 
 } // namespace

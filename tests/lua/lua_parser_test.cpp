@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 using namespace vyn::lua;
 using vyn::lua::test::dump;
 
@@ -247,6 +252,52 @@ TEST(NestingLimit, NestedBlocksParseInLinearTime) {
     // Each level offers a statement that could be read twice (with and without an inline comment).
     const QString text = repeated("while x do f(1) ", 120, "y = 1", " end");
     EXPECT_NO_THROW(parse(text));
+}
+
+// The outcome of parsing the text, or "unfinished" when parsing has not ended within the bound. The bound is
+// generous: a parse linear in the text takes a few milliseconds here, and one exponential in the nesting
+// takes minutes. An unfinished parse is left running on its own thread.
+std::string parseWithin(const QString &text, std::chrono::seconds bound) {
+    auto outcome = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> done = outcome->get_future();
+    std::thread([text, outcome] {
+        try {
+            parse(text);
+            outcome->set_value("parsed");
+        } catch (const FormatException &e) {
+            outcome->set_value(e.message().toStdString());
+        }
+    }).detach();
+    if (done.wait_for(bound) != std::future_status::ready) {
+        return "unfinished";
+    }
+    return done.get();
+}
+
+class NestedFunctions : public ::testing::TestWithParam<int> {};
+
+// "return return" at every level: each anonymous function fails to close and is then read again as a call
+// of a variable named "function".
+TEST_P(NestedFunctions, InvalidNestingIsASyntaxErrorInBoundedTime) {
+    const QString text = repeated("return function() return ", GetParam(), "1", " end");
+    EXPECT_EQ(parseWithin(text, std::chrono::seconds(20)), "end of input expected");
+}
+
+TEST_P(NestedFunctions, ValidNestingParsesInBoundedTime) {
+    const int depth = std::min(GetParam(), 90); // within the nesting bound
+    const QString text = repeated("return function() ", depth, "return 1", " end");
+    EXPECT_EQ(parseWithin(text, std::chrono::seconds(20)), "parsed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, NestedFunctions, ::testing::Values(30, 40, 60, 150, 1000));
+
+TEST(NestedFunctions, FallbackReadingIsKept) {
+    // An anonymous function that does not close is read as a call of the variable "function", as ordered
+    // choice reads it; remembering outcomes changes no tree.
+    EXPECT_EQ(dump(parse(QStringLiteral("function() x = 1"))).toStdString(), "{Call function(); x = 1}");
+    EXPECT_EQ(dump(parse(QStringLiteral("return return function() f()"))).toStdString(),
+              "{return return; Call function(); Call f()}");
+    EXPECT_THROW(parse(repeated("return function() return ", 8, "1", " end")), FormatException);
 }
 
 } // namespace

@@ -14,10 +14,12 @@ struct RunResult {
 };
 
 inline RunResult run(const QString &source, const QHash<QString, Value> &globals = {}) {
-    LuaEnv env = LuaEnv::withStdlib(globals);
-    const Block block = parse(source);
-    const Value v = evaluate(block, env);
-    return RunResult{env.output->buffer, scriptText(v)};
+    return runOnScriptThread([&] {
+        LuaEnv env = LuaEnv::withStdlib(globals);
+        const Block block = parse(source);
+        const Value v = evaluate(block, env);
+        return RunResult{env.output->buffer, scriptText(v)};
+    });
 }
 
 // The text form of the failure a script ends with, or "no failure".

@@ -21,7 +21,8 @@ int main(int argc, char **argv) {
     const QString source = QString::fromUtf8(file.readAll());
     int code = 0;
     QString out;
-    {
+    // As the program runs its scripts: on a script thread.
+    vyn::lua::runOnScriptThread([&] {
         vyn::lua::LuaEnv env = vyn::lua::LuaEnv::withStdlib();
         try {
             const vyn::lua::Block block = vyn::lua::parse(source);
@@ -32,7 +33,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "%s\n", e.textForm().toUtf8().constData());
             code = 1;
         }
-    }
+    });
     const QByteArray bytes = out.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     return code;

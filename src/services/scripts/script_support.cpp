@@ -3,8 +3,11 @@
 #include "domain/errors.h"
 #include "lua/lua_ast.h"
 #include "lua/lua_env.h"
+#include "lua/lua_thread.h"
 
 #include <QFile>
+
+#include <optional>
 
 namespace vyn {
 
@@ -17,11 +20,15 @@ QCoro::Task<QString> readBundledAsset(QString path) {
 
 QStringList runScriptForAnswer(const lua::Block &chunk, const QHash<QString, lua::Value> &facts,
                                const QString &notTextMessage, const QString &wrongFieldsMessage) {
-    lua::LuaEnv env = lua::LuaEnv::withStdlib(facts);
-    const lua::Value answer = lua::evaluate(chunk, env);
-    if (!answer.isString())
+    // The run's values stay on the script thread; only the answer's text comes back.
+    const std::optional<QString> answer = lua::runOnScriptThread([&]() -> std::optional<QString> {
+        lua::LuaEnv env = lua::LuaEnv::withStdlib(facts);
+        const lua::Value value = lua::evaluate(chunk, env);
+        return value.isString() ? std::optional<QString>(value.asString()) : std::nullopt;
+    });
+    if (!answer)
         throw FormatError(notTextMessage);
-    QStringList fields = answer.asString().split(u'|', Qt::KeepEmptyParts);
+    QStringList fields = answer->split(u'|', Qt::KeepEmptyParts);
     if (fields.size() != 4)
         throw FormatError(wrongFieldsMessage);
     return fields;

@@ -2,8 +2,10 @@
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
 #include "features/shell/shell_navigation.h"
+#include "features/compare/compare_page.h"
 #include "features/shell/shell_placeholder_page.h"
 #include "features/shell/shell_top_bar.h"
+#include "features/upgrades/upgrades_page.h"
 #include "shell_test_rig.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_icons.h"
@@ -150,6 +152,8 @@ TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
     ShellRig rig;
     VynCoreShell &shell = rig.show();
     const auto active = [&](int index) {
+        if (auto *upgrades = qobject_cast<UpgradesPage *>(shell.screen(index)))
+            return upgrades->isActive();
         return placeholderAt(shell, index)->isActive();
     };
     EXPECT_FALSE(active(2));
@@ -190,13 +194,25 @@ TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
     EXPECT_EQ(centre.value("monitorService.processTimeout").toLongLong(), 8000);
     EXPECT_EQ(centre.value("toolkitService.scanTimeout").toLongLong(), 25000);
     EXPECT_EQ(centre.value("toolkitService.longTimeout").toLongLong(), 1800000);
-    EXPECT_TRUE(placeholderAt(shell, 2)->constructorValues().value("storePriceService").toBool());
+    EXPECT_TRUE(qobject_cast<UpgradesPage *>(shell.screen(2)));
     EXPECT_TRUE(qobject_cast<DashboardPage *>(shell.screen(0)));
     EXPECT_TRUE(qobject_cast<PcBuilderPage *>(shell.screen(3)));
     EXPECT_TRUE(qobject_cast<MarketPage *>(shell.screen(6)));
     // Opened on the integrity screen, which is none of the three told whether they are shown.
     EXPECT_EQ(shell.selectedIndex(), 8);
     EXPECT_FALSE(placeholderAt(shell, 10)->isActive());
+}
+
+TEST(ShellNavigationTest, DestinationFourComparesTheScannedProcessorOnSideA) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.show();
+    shell.goTo(destination::compare);
+    auto *compare = qobject_cast<ComparePage *>(shell.screen(destination::compare));
+    ASSERT_NE(compare, nullptr);
+    rig.gate.succeed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compare->selection().detectedApplied; }, 5000));
+    EXPECT_EQ(compare->selection().leftName, QStringLiteral("Ryzen 5 5600"));
+    EXPECT_EQ(compare->selection().rightName, QStringLiteral("Ryzen 5 5600X"));
 }
 
 TEST(ShellNavigationTest, SettingsOnlyShowsTheNotice) {
