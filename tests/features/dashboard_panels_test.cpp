@@ -93,9 +93,13 @@ TEST_F(PanelsTest, BottleneckPanelUnfoldsItsAdviceOnATapAndFoldsOnTheNext) {
     tap(root);
     EXPECT_FALSE(panel.isExpanded());
     EXPECT_EQ(hint()->text(), "Toque para entender");
-    QTest::qWait(300);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(panel.findChild<QWidget *>("bottleneck-details"), nullptr);
+    // The details go once the folding has played, whatever the machine's speed.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return panel.findChild<QWidget *>("bottleneck-details") == nullptr;
+        },
+        5000));
 
     // The expanded flag survives a changed verdict, which takes its colour.
     tap(root);

@@ -2,6 +2,7 @@
 
 #include "controllers/cleanup_controller.h"
 #include "features/cleanup/cleanup_page.h"
+#include "features/compare/compare_page.h"
 #include "features/dashboard/dashboard_page.h"
 #include "features/games/games_page.h"
 #include "features/market/market_page.h"
@@ -55,8 +56,11 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         seams.cleanup = context.cleanup;
         return {new DashboardPage(std::move(seams)), {}};
     }
-    case destination::compare:
-        return placeholder(index, {});
+    case destination::compare: {
+        ComparePage::Options options;
+        options.inventory = context.inventory;
+        return {new ComparePage(options), {}};
+    }
     case destination::upgrades:
         return toldWhenShown(new UpgradesPage(
             isActive(index), context.storePriceService ? *context.storePriceService : StorePriceService()));

@@ -2,6 +2,7 @@
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
 #include "features/shell/shell_navigation.h"
+#include "features/compare/compare_page.h"
 #include "features/shell/shell_placeholder_page.h"
 #include "features/shell/shell_top_bar.h"
 #include "features/stress/stress_test_page.h"
@@ -209,6 +210,18 @@ TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
     // Opened on the integrity screen, which is none of the three told whether they are shown.
     EXPECT_EQ(shell.selectedIndex(), 8);
     EXPECT_FALSE(qobject_cast<TechnicalCenterPage *>(shell.screen(10))->isActive());
+}
+
+TEST(ShellNavigationTest, DestinationFourComparesTheScannedProcessorOnSideA) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.show();
+    shell.goTo(destination::compare);
+    auto *compare = qobject_cast<ComparePage *>(shell.screen(destination::compare));
+    ASSERT_NE(compare, nullptr);
+    rig.gate.succeed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compare->selection().detectedApplied; }, 5000));
+    EXPECT_EQ(compare->selection().leftName, QStringLiteral("Ryzen 5 5600"));
+    EXPECT_EQ(compare->selection().rightName, QStringLiteral("Ryzen 5 5600X"));
 }
 
 TEST(ShellNavigationTest, SettingsOnlyShowsTheNotice) {
