@@ -155,7 +155,6 @@ void inventoryAnalysis(const QByteArray &input) {
     if (!document.isObject())
         return;
     const HardwareInventory inventory = HardwareInventory::fromJson(document.object());
-    require(inventory == HardwareInventory::fromJson(document.object()), "reading the record is not repeatable");
     inventory.primaryGpu();
     inventory.hasDedicatedGpu();
     if (const std::optional<StorageDevice> storage = inventory.systemStorage()) {

@@ -22,8 +22,6 @@ namespace vyn {
 
 class ScrollPage;
 
-// "R$ " and the amount with two decimals and a decimal comma, without a thousands separator.
-QString moneyText(double amount);
 // Opens a store link in the browser when the price search trusts it; any other link is ignored without a
 // word.
 void openStoreLink(const QString &url);

@@ -10,6 +10,8 @@
 #include <QResizeEvent>
 #include <QTextLayout>
 
+#include <utility>
+
 namespace vyn {
 
 ScrollPage::ScrollPage(int margin, int maximumWidth, QWidget *parent)
@@ -96,9 +98,10 @@ void ResponsiveRow::arrange(bool sideBySide) {
     layout_->setAlignment(first_, sideBySide ? Qt::AlignTop : Qt::Alignment());
     layout_->setAlignment(second_, sideBySide ? Qt::AlignTop : Qt::Alignment());
     // Equal shares need equal starting widths; the hints would otherwise tilt the split.
-    for (QWidget *part : {first_, second_})
-        part->setSizePolicy(sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred,
-                            QSizePolicy::Preferred);
+    for (const auto &[part, share] : {std::pair{first_, firstShare_}, std::pair{second_, secondShare_}})
+        if (share > 0)
+            part->setSizePolicy(sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                                QSizePolicy::Preferred);
     if (onArrange_)
         onArrange_(sideBySide);
 }
@@ -214,9 +217,11 @@ void ClampedText::paintEvent(QPaintEvent *) {
     }
 }
 
-TurningChevron::TurningChevron(int size, QWidget *parent)
-    : QWidget(parent) {
+TurningChevron::TurningChevron(int size, QRgb color, QWidget *parent)
+    : QWidget(parent)
+    , color_(color) {
     setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TurningChevron::setTurn(double turn) {
@@ -231,7 +236,7 @@ void TurningChevron::paintEvent(QPaintEvent *) {
     painter.rotate(180.0 * turn_);
     const double half = width() / 2.0;
     paintVynIcon(painter, QRectF(-half, -half, width(), height()), vynIcon(QStringLiteral("chevron_down")),
-                 VynTheme::color(VynTheme::secondaryText));
+                 VynTheme::color(color_));
 }
 
 QPushButton *iconButton(const QString &text, const QString &iconName, VynButtonKind kind, int size,

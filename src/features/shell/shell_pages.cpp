@@ -6,12 +6,11 @@
 #include "features/games/games_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
+#include "features/stress/stress_test_page.h"
 #include "features/upgrades/upgrades_page.h"
 
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_placeholder_page.h"
-
-#include <QPointer>
 
 namespace vyn {
 
@@ -24,15 +23,9 @@ qint64 milliseconds(std::chrono::seconds value) {
 // A placeholder screen; the ones told whether they are shown get a setter.
 ShellPage placeholder(int index, QVariantMap values) {
     auto *page = new ShellPlaceholderPage(index, std::move(values));
-    ShellPage built{page, {}};
-    if (page->constructorValues().contains(QStringLiteral("isActive"))) {
-        QPointer<ShellPlaceholderPage> guard(page);
-        built.setActive = [guard](bool active) {
-            if (guard)
-                guard->setActive(active);
-        };
-    }
-    return built;
+    if (page->constructorValues().contains(QStringLiteral("isActive")))
+        return toldWhenShown(page);
+    return {page, {}};
 }
 
 } // namespace
@@ -49,20 +42,15 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         return {new GamesPage, {}};
     case destination::dashboard: {
         DashboardSeams seams;
+        seams.inventory = context.inventory;
         seams.cleanup = context.cleanup;
         return {new DashboardPage(std::move(seams)), {}};
     }
     case destination::compare:
         return placeholder(index, {});
-    case destination::upgrades: {
-        auto *page = new UpgradesPage(isActive(index),
-                                      context.storePriceService ? *context.storePriceService : StorePriceService());
-        QPointer<UpgradesPage> guard(page);
-        return {page, [guard](bool active) {
-                    if (guard)
-                        guard->setActive(active);
-                }};
-    }
+    case destination::upgrades:
+        return toldWhenShown(new UpgradesPage(
+            isActive(index), context.storePriceService ? *context.storePriceService : StorePriceService()));
     case destination::pcBuilder:
         return {
             new PcBuilderPage(context.storePriceService ? *context.storePriceService : StorePriceService()),
@@ -70,7 +58,7 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     case destination::market:
         return {new MarketPage(context.storePriceService ? *context.storePriceService : StorePriceService()), {}};
     case destination::stress:
-        return placeholder(index, {{QStringLiteral("isActive"), isActive(index)}});
+        return toldWhenShown(new StressTestPage(isActive(index)));
     case destination::systemIntegrity:
         return placeholder(
             index, {{QStringLiteral("service.scanTimeout"), milliseconds(T::integrityScan)},

@@ -353,6 +353,10 @@ QString safeSegment(const QString &text) {
 
 } // namespace
 
+bool isTrustedAppUpdateUri(const QUrl &address, const AppUpdateSettings &settings) {
+    return isTrustedUri(address, settings);
+}
+
 AppUpdateFeedReading readAppUpdateFeed(const QString &feedText, const QString &runningVersion,
                                        const AppUpdateSettings &settings) {
     const AppVersion running = AppVersion::parse(runningVersion);
