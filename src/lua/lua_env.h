@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vyn::lua {
@@ -48,6 +49,10 @@ public:
     QHash<QString, Value> globals;
     QHash<QString, Value> builtins;
     std::shared_ptr<LuaOutputBuffer> output;
+    // Called before every call, every loop pass and every concatenation of a run; it may throw to end the
+    // run (the exception reaches evaluate's caller unchanged). A caller that runs text of unknown origin
+    // bounds the run's steps and memory with it.
+    std::function<void()> onStep;
 };
 
 // Runs a parsed chunk in the environment and returns its value: the value of a return that ends the chunk,

@@ -348,7 +348,8 @@ public:
     explicit Context(LuaEnv &env)
         : root_(Scope::makeRoot())
         , scope_(root_)
-        , output_(env.output) {
+        , output_(env.output)
+        , onStep_(env.onStep) {
         for (auto it = env.globals.cbegin(); it != env.globals.cend(); ++it) {
             root_->bind(Names::intern(it.key()), it.value());
         }
@@ -664,7 +665,14 @@ public:
     };
 
     // Runs one pass of a loop body; false when the loop must end (break or return).
+    void step() {
+        if (onStep_) {
+            onStep_();
+        }
+    }
+
     bool runPass(const Block &body, Value &last) {
+        step();
         Value pass;
         try {
             pass = runChild(body);
@@ -890,6 +898,7 @@ public:
     }
 
     Value callValue(const Value &callee, const ExpressionList &arguments) {
+        step();
         ValueBuffer args(arguments.size());
         for (std::size_t i = 0; i < arguments.size(); ++i) {
             args[i] = eval(arguments[i]);
@@ -1061,6 +1070,7 @@ public:
     }
 
     VYN_LUA_NOINLINE Value visitConcatenate(const Concatenate &node) override {
+        step();
         QString out;
         auto append = [&out](const QString &piece) {
             if (piece.size() > kMaxStringLength - out.size()) {
@@ -1181,6 +1191,7 @@ private:
     Ref<Scope> scope_;
     std::vector<std::pair<NameId, Value>> builtins_;
     std::shared_ptr<LuaOutputBuffer> output_;
+    std::function<void()> onStep_;
     Flow flow_ = Flow::Normal;
     Value returnValue_;
     std::uintptr_t stackBase_ = 0; // where the evaluation began on the C++ stack

@@ -341,3 +341,52 @@ TEST(ScriptStack, EvaluatingOnAThreadOfUnknownStackStaysWithinASmallBudget) {
 }
 
 } // namespace
+
+// The step observer sees every call, loop pass and concatenation, and what it throws ends the run.
+namespace {
+
+struct StepCase {
+    const char *source;
+    int steps;
+};
+
+class StepObserver : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepObserver, CountsCallsPassesAndConcatenations) {
+    const int steps = runOnScriptThread([&] {
+        LuaEnv env = LuaEnv::withStdlib();
+        int seen = 0;
+        env.onStep = [&seen] { ++seen; };
+        evaluate(parse(QString::fromUtf8(GetParam().source)), env);
+        return seen;
+    });
+    EXPECT_EQ(steps, GetParam().steps) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StepObserver,
+    ::testing::Values(StepCase{"x = 1 + 2", 0}, StepCase{"for i = 1, 5 do x = i end", 5},
+                      StepCase{"i = 0 while i < 3 do i = i + 1 end", 3},
+                      StepCase{"function f(n) return n end return f(1) .. f(2)", 3},
+                      StepCase{"return tostring(1)", 1}));
+
+struct Stop {};
+
+TEST(StepObserver, ThrowingEndsEndlessLoops) {
+    for (const char *source : {"while true do end", "repeat until false", "function f() return f() end f()"}) {
+        int seen = 0;
+        EXPECT_THROW(runOnScriptThread([&] {
+                         LuaEnv env = LuaEnv::withStdlib();
+                         env.onStep = [&seen] {
+                             if (++seen == 1000)
+                                 throw Stop{};
+                         };
+                         evaluate(parse(QString::fromUtf8(source)), env);
+                     }),
+                     Stop)
+            << source;
+        EXPECT_EQ(seen, 1000) << source;
+    }
+}
+
+} // namespace

@@ -357,6 +357,46 @@ bool isTrustedAppUpdateUri(const QUrl &address, const AppUpdateSettings &setting
     return isTrustedUri(address, settings);
 }
 
+AppUpdateFeedReading readAppUpdateFeed(const QString &feedText, const QString &runningVersion,
+                                       const AppUpdateSettings &settings) {
+    const AppVersion running = AppVersion::parse(runningVersion);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(feedText.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw FormatError(parseError.errorString());
+    if (!document.isArray())
+        throw FormatError(QStringLiteral("Feed de atualização inválido."));
+    const bool acceptPrerelease = !running.prerelease.isEmpty();
+    QList<std::pair<AppVersion, AppUpdateInfo>> releases;
+    for (const QJsonValue &element : document.array()) {
+        if (!element.isObject())
+            continue;
+        if (std::optional<AppUpdateInfo> info = releaseFromJson(element.toObject(), acceptPrerelease, settings))
+            releases.append({AppVersion::parse(info->version), *info});
+    }
+    std::stable_sort(releases.begin(), releases.end(), [](const auto &left, const auto &right) {
+        return left.first.compareTo(right.first) > 0;
+    });
+    AppUpdateFeedReading reading;
+    if (!releases.isEmpty()) {
+        reading.newest = releases.first().second;
+        reading.newer = releases.first().first.compareTo(running) > 0;
+    }
+    return reading;
+}
+
+int compareAppVersions(const QString &left, const QString &right) {
+    return AppVersion::parse(left).compareTo(AppVersion::parse(right));
+}
+
+std::optional<QString> appUpdatePublishedSha256(const QString &digestText) {
+    return parseSha256(digestText);
+}
+
+std::optional<QString> appUpdateChecksumFileSha256(const QString &checksumFileText) {
+    return parseChecksum(checksumFileText);
+}
+
 QString appUpdateFileSha256(const QString &path) {
     const std::optional<platform::PinnedFile> file = platform::PinnedFile::open(path);
     if (!file)
@@ -810,32 +850,14 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdates() {
     try {
         const QString running = normalizeVersion(collaborators_.platformVersion());
         currentVersion_ = running;
-        const AppVersion runningVersion = AppVersion::parse(running);
+        // A running version of another form fails before the feed is fetched.
+        AppVersion::parse(running);
         const QString text = co_await transport->getText(settings.releasesUri);
         if (!self)
             co_return std::nullopt;
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            throw FormatError(parseError.errorString());
-        if (!document.isArray())
-            throw FormatError(QStringLiteral("Feed de atualização inválido."));
-        const bool acceptPrerelease = !runningVersion.prerelease.isEmpty();
-        QList<std::pair<AppVersion, AppUpdateInfo>> releases;
-        for (const QJsonValue &element : document.array()) {
-            if (!element.isObject())
-                continue;
-            if (std::optional<AppUpdateInfo> info =
-                    releaseFromJson(element.toObject(), acceptPrerelease, settings))
-                releases.append({AppVersion::parse(info->version), *info});
-        }
-        std::stable_sort(releases.begin(), releases.end(), [](const auto &left, const auto &right) {
-            return left.first.compareTo(right.first) > 0;
-        });
-        if (!releases.isEmpty()) {
-            newest = releases.first().second;
-            newer = releases.first().first.compareTo(runningVersion) > 0;
-        }
+        AppUpdateFeedReading reading = readAppUpdateFeed(text, running, settings);
+        newest = std::move(reading.newest);
+        newer = reading.newer;
     } catch (...) {
         failure = std::current_exception();
     }

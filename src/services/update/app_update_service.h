@@ -114,6 +114,28 @@ QStringList appInstallerArguments();
 // one of `settings.trustedHosts` or lies under `settings.trustedHostDomain`.
 bool isTrustedAppUpdateUri(const QUrl &address, const AppUpdateSettings &settings);
 
+// What the release feed offers the running version: its newest installable release (none when it lists none)
+// and whether that release is newer than the running one.
+struct AppUpdateFeedReading {
+    std::optional<AppUpdateInfo> newest;
+    bool newer = false;
+};
+
+// Reads the release feed's text for the running version (written without its leading "v"). Throws
+// FormatError when the running version is not of the accepted form or the text is not a JSON array of
+// releases.
+AppUpdateFeedReading readAppUpdateFeed(const QString &feedText, const QString &runningVersion,
+                                       const AppUpdateSettings &settings);
+
+// The order of two release versions (-1, 0 or 1), pre-releases before their release. Throws FormatError
+// "Versão inválida: " for a text that is not a version.
+int compareAppVersions(const QString &left, const QString &right);
+
+// The installer's SHA-256 in lower case: from a published digest text ("sha256:" and 64 hex digits), or from
+// the line for "VYN-Core-Setup.exe" of a checksum file. None when there is none.
+std::optional<QString> appUpdatePublishedSha256(const QString &digestText);
+std::optional<QString> appUpdateChecksumFileSha256(const QString &checksumFileText);
+
 // Finds, downloads, proves and starts new releases of the program. Owned by the shell.
 class AppUpdateService : public QObject {
     Q_OBJECT
