@@ -1,6 +1,6 @@
-// Time from process start to the first painted frame of the program's window with the navigation shell and
-// all eleven screens built, against a minimal Qt Widgets program that opens one empty window, measured in the
-// same run: each iteration starts this program again as a child in one of the two modes and times it from the
+// Time from process start to the first painted frame of the program's window with the navigation shell (which
+// builds only the shown screen), against a minimal Qt Widgets program that opens one empty window, measured in
+// the same run, alternately: each iteration starts this program again as a child in one of the two modes and times it from the
 // start of the child process to the line the child prints right after its first frame. The shell child then
 // waits for its first hardware scan (the PowerShell stand-in's sample machine) and reports its resident
 // memory.
@@ -145,39 +145,35 @@ double timeChild(const char *mode, double *rssKilobytes) {
     return frame;
 }
 
-void BM_FirstFrameShell(benchmark::State &state) {
-    double total = 0;
+// Each iteration starts the minimal window and then the shell, so both meet the same machine load; the
+// iteration time is the shell's, the minimal window's time and the ratio are counters.
+void BM_FirstFrameShellAgainstMinimalWindow(benchmark::State &state) {
+    double shellTotal = 0;
+    double minimalTotal = 0;
     double rss = 0;
     for (auto _ : state) {
-        const double seconds = timeChild("--child-shell", &rss);
-        if (seconds < 0) {
-            state.SkipWithError("the shell child painted no frame");
+        const double minimal = timeChild("--child-minimal", nullptr);
+        const double shell = timeChild("--child-shell", &rss);
+        if (minimal < 0 || shell < 0) {
+            state.SkipWithError("a child painted no frame");
             return;
         }
-        state.SetIterationTime(seconds);
-        total += seconds;
+        state.SetIterationTime(shell);
+        shellTotal += shell;
+        minimalTotal += minimal;
     }
-    shellSeconds = total / state.iterations();
+    shellSeconds = shellTotal / state.iterations();
+    minimalSeconds = minimalTotal / state.iterations();
     residentKilobytes = rss;
+    state.counters["minimal_window_ms"] = minimalSeconds * 1000;
+    state.counters["ratio"] = shellSeconds / minimalSeconds;
     state.counters["rss_after_first_scan_MiB"] = rss / 1024.0;
 }
 
-void BM_FirstFrameMinimalWindow(benchmark::State &state) {
-    double total = 0;
-    for (auto _ : state) {
-        const double seconds = timeChild("--child-minimal", nullptr);
-        if (seconds < 0) {
-            state.SkipWithError("the minimal child painted no frame");
-            return;
-        }
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    minimalSeconds = total / state.iterations();
-}
-
-BENCHMARK(BM_FirstFrameMinimalWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FirstFrameShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstFrameShellAgainstMinimalWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
 
 } // namespace
 

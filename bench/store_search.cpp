@@ -1,7 +1,8 @@
 // Wall time of one whole six-store search against loopback HTTPS stores that answer after different delays,
 // with the real curl and its twelve arguments, compared with the largest and the summed delay: the stores run
 // side by side, so a search should cost about its slowest store. Also the longest stall of the event loop
-// while the six stores' 2 MB pages are read.
+// (a 1 ms timer's drift) while the six stores' 2 MB pages are fetched, decoded and read, beside the stall of
+// an idle loop on the same machine.
 //
 // curl is routed to the loopback server by a temporary CURL_HOME (.curlrc with connect-to and the CA made
 // here with openssl for the six store hosts).
@@ -231,6 +232,7 @@ qint64 searchOnce(int *withOffers) {
     QElapsedTimer sinceTick;
     qint64 longestStall = 0;
     QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         longestStall = std::max(longestStall, sinceTick.restart());
@@ -274,6 +276,12 @@ void BM_SearchEqualDelays(benchmark::State &state) {
 void BM_SearchMixedDelays2MBPages(benchmark::State &state) {
     searchWithDelays(state, {100, 250, 400, 550, 700, 1000}, 2 * 1024 * 1024);
 }
+// The event loop's longest stall (the drift of a 1 ms timer) while all six stores answer 2 MB pages at once,
+// every page fetched, decoded and read during one search. Goal: under 16 ms, one frame at 60 Hz.
+void BM_SearchEventLoopStall2MBPagesAtOnce(benchmark::State &state) {
+    searchWithDelays(state, {0, 0, 0, 0, 0, 0}, 2 * 1024 * 1024);
+    state.counters["goal_ms"] = 16;
+}
 // The same 1 ms ticks with no search at all: the stalls the machine itself causes (other processes' load).
 void BM_IdleLoopBaseline(benchmark::State &state) {
     qint64 stall = 0;
@@ -281,6 +289,7 @@ void BM_IdleLoopBaseline(benchmark::State &state) {
         QEventLoop loop;
         QElapsedTimer sinceTick;
         QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
         QTimer::singleShot(1500, &loop, &QEventLoop::quit);
@@ -295,6 +304,10 @@ BENCHMARK(BM_SearchNoDelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_SearchMixedDelays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchEqualDelays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchMixedDelays2MBPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchEventLoopStall2MBPagesAtOnce)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

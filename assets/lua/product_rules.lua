@@ -4,6 +4,8 @@
 -- aceito e variante valem 1 ou 0. A categoria diz como a busca confere o titulo:
 -- memory decide aqui mesmo; motherboard, storage, power_supply e generic seguem
 -- para o teste de catalogo; cpu e gpu seguem para a conferencia do modelo.
+-- query_text e title_text trazem a busca e o titulo normalizados (palavras de
+-- a-z e 0-9 separadas por um espaco), para reconhecer acessorios.
 
 local function answer(accepted, variant, category, reason)
   local first = "0"
@@ -73,9 +75,126 @@ local function judgeMemory()
   return answer(true, false, "memory", "memoria compativel")
 end
 
+-- Acessorios: cada tipo tem as palavras que o titulo usa e as que uma busca
+-- por esse tipo de peca usa. "lead" sao substantivos que, entre as tres
+-- primeiras palavras do titulo, dizem o que o produto e; "phrases" valem em
+-- qualquer ponto do titulo. Um processador "com cooler" ou uma placa "dual fan"
+-- nao e acessorio: essas palavras so contam no comeco do titulo.
+local accessoryKinds = {
+  {
+    lead = {"cooler", "coolers", "fan", "fans", "ventoinha", "ventoinhas", "ventilador",
+            "watercooler", "dissipador", "radiador", "waterblock", "controladora", "hub"},
+    phrases = {"cooler para processador", "cooler para cpu", "cooler processador", "cooler cpu",
+               "water cooler", "air cooler", "kit fan", "kit fans", "kit de fan", "kit de fans",
+               "kit ventoinha", "kit ventoinhas", "kit de ventoinha", "kit de ventoinhas",
+               "fan para gabinete", "fans para gabinete", "ventoinha para gabinete",
+               "cooler para gabinete", "cooler fan", "fan cooler", "water block",
+               "dissipador para ssd", "dissipador ssd", "dissipador m 2", "heatsink para"},
+    query = {"cooler", "coolers", "fan", "fans", "ventoinha", "ventoinhas", "ventilador",
+             "watercooler", "water", "dissipador", "heatsink", "radiador", "waterblock",
+             "refrigeracao", "hub", "controladora"}
+  },
+  {
+    lead = {"pasta", "graxa"},
+    phrases = {"pasta termica", "thermal paste", "thermal compound", "composto termico",
+               "thermal pad", "pad termico", "graxa termica"},
+    query = {"pasta", "termica", "thermal", "pad", "graxa"}
+  },
+  {
+    lead = {"suporte", "suportes", "support", "bracket", "holder", "riser", "backplate"},
+    phrases = {"suporte para placa de video", "suporte de placa de video", "suporte placa de video",
+               "suporte vga", "suporte gpu", "suporte vertical", "anti sag", "gpu holder",
+               "gpu support", "gpu bracket", "cabo riser", "riser cable", "backplate para"},
+    query = {"suporte", "support", "bracket", "holder", "riser", "backplate", "sag"}
+  },
+  {
+    lead = {"gaveta", "enclosure", "caddy"},
+    phrases = {"case para ssd", "case para hd", "case ssd", "case hd", "case m 2", "case nvme",
+               "case externo", "case usb", "gaveta para", "enclosure", "caddy",
+               "adaptador para hd", "adaptador para ssd", "dock station", "docking station"},
+    query = {"case", "gaveta", "enclosure", "caddy", "dock"}
+  },
+  {
+    lead = {"cabo", "cabos", "cable", "cables", "adaptador", "adaptadores", "adapter",
+            "extensor", "extensores", "extensao", "conversor", "splitter"},
+    phrases = {"kit cabos", "kit de cabos", "kit cabo", "cabo extensor", "cabos extensores",
+               "cable kit", "cables kit", "sleeved cable", "sleeved cables", "cabos sleeved",
+               "psu cables", "adaptador nvme", "adaptador m 2", "adaptador sata", "adaptador pcie",
+               "adaptador usb", "cabo sata", "cabo pcie", "cabo adaptador", "cabo extensao"},
+    query = {"cabo", "cabos", "cable", "cables", "adaptador", "adapter", "extensor", "extensao",
+             "conversor", "splitter", "riser"}
+  },
+  {
+    lead = {"parafuso", "parafusos"},
+    phrases = {"kit parafuso", "kit parafusos", "parafuso m 2", "parafusos m 2", "parafuso para ssd"},
+    query = {"parafuso", "parafusos"}
+  }
+}
+
+-- A palavra ou frase aparece inteira no texto normalizado.
+local function hasPhrase(text, phrase)
+  return string.find(" " .. text .. " ", " " .. phrase .. " ") ~= nil
+end
+
+local function hasAnyPhrase(text, phrases)
+  for _, phrase in ipairs(phrases) do
+    if hasPhrase(text, phrase) then
+      return true
+    end
+  end
+  return false
+end
+
+-- As primeiras palavras do titulo, no maximo count.
+local function firstWords(count)
+  local lead = ""
+  local blanks = 0
+  local i = 1
+  local size = string.len(title_text)
+  while i <= size and blanks < count do
+    local c = string.sub(title_text, i, i)
+    if c == " " then
+      blanks = blanks + 1
+    end
+    if blanks < count then
+      lead = lead .. c
+    end
+    i = i + 1
+  end
+  return lead
+end
+
+-- Um substantivo de acessorio entre as tres primeiras palavras. "Cooler Master"
+-- e marca (de fontes e gabinetes tambem), nao produto.
+local function leadNames(words)
+  local lead = firstWords(3)
+  local brand = hasPhrase(firstWords(4), "cooler master")
+  for _, word in ipairs(words) do
+    if hasPhrase(lead, word) and not (brand and word == "cooler") then
+      return true
+    end
+  end
+  return false
+end
+
+-- O titulo e de um acessorio que a busca nao pediu.
+local function unaskedAccessory()
+  for _, kind in ipairs(accessoryKinds) do
+    if leadNames(kind.lead) or hasAnyPhrase(title_text, kind.phrases) then
+      if not hasAnyPhrase(query_text, kind.query) then
+        return true
+      end
+    end
+  end
+  return false
+end
+
 -- Uma busca por item de notebook ou por computador inteiro aceita esses titulos.
 local function judge()
   local category = queryCategory()
+  if unaskedAccessory() then
+    return answer(false, false, category, "acessorio")
+  end
   if query_portable then
     if category == "memory" then
       return judgeMemory()

@@ -37,7 +37,8 @@ local function slotPoints()
   return points
 end
 
--- Espaco livre no disco do sistema: ate 20 pontos.
+-- Espaco livre no disco do sistema: ate 20 pontos. A razao 0 vem de um disco de
+-- tamanho desconhecido (o programa nao leu o total).
 local function diskPoints()
   if storage_free_ratio >= 0.3 then
     return 20
@@ -80,6 +81,9 @@ end
 local function summaryText(score)
   if memory_gb < 7.5 then
     return "Pouca memória RAM: com menos de 8 GB os jogos travam e o Windows fica lento. Um kit de 16 GB é o upgrade mais urgente."
+  end
+  if storage_free_ratio == 0 then
+    return "Tamanho do disco do sistema desconhecido: não foi possível conferir o espaço livre."
   end
   if storage_free_ratio < 0.1 then
     return "Disco do sistema quase cheio: libere espaço ou adicione um SSD para evitar travadas e atualizações com falha."

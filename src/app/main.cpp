@@ -54,7 +54,6 @@ int main(int argc, char **argv) {
                          [] { reportLine("first-frame"); });
     }
 
-    window->resize(1380, 860);
-    window->show();
+    vyn::showFirstWindow(*window);
     return app.exec();
 }

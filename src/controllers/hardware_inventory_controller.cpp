@@ -1,5 +1,7 @@
 #include "controllers/hardware_inventory_controller.h"
 
+#include "controllers/failure_text.h"
+
 #include "domain/errors.h"
 #include "lua/lua_errors.h"
 #include "services/scan/hardware_scanner_service.h"
@@ -12,27 +14,6 @@
 #include <utility>
 
 namespace vyn {
-
-namespace {
-
-// The text a failure shows as: the type's name, ": " and its message, as the screens print it.
-QString failureTextForm(const std::exception_ptr &failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const lua::LuaException &error) {
-        return error.textForm();
-    } catch (const TimeoutException &error) {
-        return error.textForm();
-    } catch (const FormatError &error) {
-        return QStringLiteral("FormatException: ") + error.message();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Falha desconhecida.");
-    }
-}
-
-} // namespace
 
 QString hardwareScanBadgeText(HardwareScanState state) {
     switch (state) {
@@ -123,7 +104,7 @@ QCoro::Task<void> HardwareInventoryController::scan() {
     try {
         analysis = co_await analyzer_(*inventory_);
     } catch (...) {
-        analyzerError = failureTextForm(std::current_exception());
+        analyzerError = failureText(std::current_exception(), FailureTextForm::typed);
     }
     if (!self)
         co_return;

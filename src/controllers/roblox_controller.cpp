@@ -1,5 +1,7 @@
 #include "controllers/roblox_controller.h"
 
+#include "controllers/failure_text.h"
+
 #include "domain/errors.h"
 
 #include <QPointer>
@@ -8,25 +10,6 @@
 #include <utility>
 
 namespace vyn {
-
-namespace {
-
-// The text a failure carries for the screen.
-QString failureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const FormatError &e) {
-        return e.message();
-    } catch (const TimeoutException &e) {
-        return e.textForm();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Falha desconhecida");
-}
-
-} // namespace
 
 RobloxController::RobloxController(RobloxOptimizerService service, QObject *parent)
     : QObject(parent)

@@ -29,14 +29,15 @@ QString rgba(QRgb argb, double opacity) {
 
 QString buildStyleSheet() {
     // Text colours of plain widgets and labels come from the palette; only the controls styled here
-    // fully set their own.
+    // fully set their own. Filled buttons are as high as outlined ones with their border (42 + 2 px), so
+    // buttons side by side in one row have one height.
     QString sheet = QStringLiteral(R"(
 QPushButton {
     background-color: @accent;
     color: @background;
     border: none;
     border-radius: 8px;
-    min-height: 36px;
+    min-height: 44px;
     padding: 0px 20px;
     font-weight: 500;
 }

@@ -1,5 +1,7 @@
 #include "widgets/component_preview.h"
 
+#include "widgets/asset_pictures.h"
+
 #include "theme/vyn_theme.h"
 #include "widgets/network_picture_cache.h"
 #include "widgets/vyn_dialog.h"
@@ -116,8 +118,7 @@ ComponentPreviewImage::ComponentPreviewImage(const QString &assetPath, const std
     : QWidget(parent)
     , assetPath_(assetPath)
     , url_(pictureUrl(imageUrl))
-    , margin_(margin)
-    , asset_(QStringLiteral(":/") + assetPath) {
+    , margin_(margin) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     request();
@@ -153,6 +154,17 @@ void ComponentPreviewImage::request() {
             product_ = QPixmap::fromImage(picture);
         update();
         Q_EMIT pictureChanged();
+    });
+}
+
+void ComponentPreviewImage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (assetRequested_)
+        return;
+    assetRequested_ = true;
+    AssetPictures::instance().request(QStringLiteral(":/") + assetPath_, this, [this](const QImage &picture) {
+        asset_ = QPixmap::fromImage(picture);
+        update();
     });
 }
 

@@ -51,6 +51,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The category picture is decoded when the image is first shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void request();
@@ -59,6 +61,7 @@ private:
     std::optional<QUrl> url_;
     int margin_;
     QPixmap asset_;
+    bool assetRequested_ = false;
     QPixmap product_;
     bool failed_ = false;
     double zoom_ = 1.0;

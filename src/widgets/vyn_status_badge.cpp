@@ -82,10 +82,34 @@ QSize VynStatusBadge::sizeHint() const {
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(rowHeight + padY * 2))};
 }
 
+void VynStatusBadge::setScaleDownToFit(bool scaleDown) {
+    scaleDownToFit_ = scaleDown;
+    updateGeometry();
+    update();
+}
+
+double VynStatusBadge::shownScale() const {
+    const QSize natural = sizeHint();
+    if (!scaleDownToFit_ || natural.width() <= 0 || width() >= natural.width())
+        return 1.0;
+    return std::max(0.0, double(width()) / natural.width());
+}
+
+QSize VynStatusBadge::minimumSizeHint() const {
+    return scaleDownToFit_ ? QSize(0, sizeHint().height()) : sizeHint();
+}
+
 void VynStatusBadge::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
+    const double scale = shownScale();
+    QRectF box(rect());
+    if (scale < 1.0) {
+        const QSizeF natural(sizeHint());
+        painter.translate(0, (height() - natural.height() * scale) / 2.0);
+        painter.scale(scale, scale);
+        box = QRectF(QPointF(0, 0), natural);
+    }
     painter.setPen(QPen(VynTheme::withOpacity(color_, 0.32), 1.0));
     painter.setBrush(VynTheme::withOpacity(color_, 0.08));
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);

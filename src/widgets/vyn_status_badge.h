@@ -29,8 +29,15 @@ public:
     QColor color() const { return color_; }
     bool hasIcon() const { return !icon_.isNull(); }
 
+    // When set, a badge given less width than its size hint is drawn scaled down, whole, to fit (aligned
+    // left and centred in its height), instead of being cut.
+    void setScaleDownToFit(bool scaleDown);
+    bool scalesDownToFit() const { return scaleDownToFit_; }
+    // The factor the badge is drawn at: below 1 only when it scales down.
+    double shownScale() const;
+
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,6 +47,7 @@ private:
     QString text_;
     QColor color_;
     QIcon icon_;
+    bool scaleDownToFit_ = false;
 };
 
 } // namespace vyn

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -92,6 +93,25 @@ double VynText::linePitch() const {
     return fm.lineSpacing();
 }
 
+QList<VynText::Line> VynText::wrappedLines(const QString &source, const QFont &font, double width,
+                                           QTextOption::WrapMode mode) {
+    QList<Line> lines;
+    QTextLayout layout(source, font);
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString piece = source.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
+            piece.chop(1);
+        lines.append({piece, line.naturalTextWidth()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
 QList<VynText::Line> VynText::layoutLines(double width) const {
     QList<Line> lines;
     QString source = text();
@@ -109,19 +129,14 @@ QList<VynText::Line> VynText::layoutLines(double width) const {
         }
         return lines;
     }
-    QTextLayout layout(source, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1.0, width));
-        QString piece = source.mid(line.textStart(), line.textLength());
-        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
-            piece.chop(1);
-        lines.append({piece, line.naturalTextWidth()});
+    // Lines break between words; only a word wider than the line on its own is broken inside.
+    const double lineWidth = std::max(1.0, width);
+    for (const Line &line : wrappedLines(source, font(), lineWidth, QTextOption::WordWrap)) {
+        if (line.width <= lineWidth + 0.5)
+            lines.append(line);
+        else
+            lines.append(wrappedLines(line.text, font(), lineWidth, QTextOption::WrapAnywhere));
     }
-    layout.endLayout();
     if (lines.isEmpty())
         lines.append({QString(), 0});
     return lines;
@@ -174,11 +189,22 @@ bool VynText::hasHeightForWidth() const {
 }
 
 int VynText::heightForWidth(int width) const {
+    // Layouts ask with the width they offer, which may exceed the widest the text is allowed.
+    width = std::min(width, maximumWidth());
     const QMargins m = contentsMargins();
     const double inner = width - m.left() - m.right();
     const auto count = layoutLines(wordWrap() ? inner : -1).size();
     return static_cast<int>(std::ceil(linePitch() * static_cast<double>(count))) + overflow().total() +
            m.top() + m.bottom();
+}
+
+int VynText::widestWordWidth() const {
+    const QFontMetricsF fm(font());
+    double widest = 0;
+    for (const QString &word : text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    const QMargins m = contentsMargins();
+    return static_cast<int>(std::ceil(widest)) + m.left() + m.right();
 }
 
 QString VynText::shownText() const {

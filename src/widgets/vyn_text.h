@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QTextOption>
 
 namespace vyn {
 
@@ -38,6 +39,8 @@ public:
     double opacity() const { return opacity_; }
     // The text as it is shown, after any cut.
     QString shownText() const;
+    // Width of the widest word: below it a wrapped text has to break a word.
+    int widestWordWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,6 +57,8 @@ private:
         double width = 0;
     };
     QList<Line> layoutLines(double width) const;
+    static QList<Line> wrappedLines(const QString &source, const QFont &font, double width,
+                                    QTextOption::WrapMode mode);
     double linePitch() const;
     int naturalWidth() const;
     struct Overflow {

@@ -123,6 +123,9 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    QStringList exportMessages();
+    QString reportFile() const;
+
     bool shows(const QString &text) { return showsText(page_.get(), text); }
     QString badgeText() { return page_->findChild<VynStatusBadge *>()->label(); }
     QString ringNumber() {
@@ -302,36 +305,47 @@ TEST_F(DashboardTest, WidthBreakpointsTakeTheWiderLayoutAtTheirExactWidth) {
     EXPECT_EQ(shown.metricColumns, 1);
 }
 
-TEST_F(DashboardTest, TheReportIsSavedOpenedAndAnnounced) {
+// The notifications of one export, after it has ended.
+QStringList DashboardTest::exportMessages() {
     DashboardPage &dashboard = page();
-    scanHardware();
     VynNotificationHost *host = VynNotificationHost::of(&dashboard);
     QStringList messages;
-    QObject::connect(host, &VynNotificationHost::messageShown, [&](const QString &m) { messages.append(m); });
-
+    const auto connection = QObject::connect(host, &VynNotificationHost::messageShown,
+                                             [&](const QString &m) { messages.append(m); });
     test::runTask(dashboard.exportReport(*inventory_->inventory()), 20s);
-    const QString file =
-        QDir::toNativeSeparators(profile_ + "/Documents/VYN Core/Relatorio-VYN-Core-20260203-0905.pdf");
-    ASSERT_TRUE(QFile::exists(file));
+    QObject::disconnect(connection);
+    host->hideCurrent();
+    return messages;
+}
+
+QString DashboardTest::reportFile() const {
+    return QDir::toNativeSeparators(profile_ + "/Documents/VYN Core/Relatorio-VYN-Core-20260203-0905.pdf");
+}
+
+TEST_F(DashboardTest, TheReportIsSavedOpenedAndAnnounced) {
+    scanHardware();
+    const QStringList messages = exportMessages();
+    ASSERT_TRUE(QFile::exists(reportFile()));
     ASSERT_EQ(opener_.protocolLinks.size(), 1);
-    EXPECT_EQ(opener_.protocolLinks.first(), QUrl::fromLocalFile(QDir::fromNativeSeparators(file)));
+    EXPECT_EQ(opener_.protocolLinks.first(), QUrl::fromLocalFile(QDir::fromNativeSeparators(reportFile())));
+    EXPECT_EQ(messages, QStringList{"Relatório salvo em " + reportFile()});
+}
 
-    opener_.result = false;
-    QFile::remove(file);
-    test::runTask(dashboard.exportReport(*inventory_->inventory()), 20s);
-    EXPECT_TRUE(QFile::exists(file)); // the saved file stays when opening fails
+TEST_F(DashboardTest, AReportThatCannotBeOpenedIsStillAnnouncedAsSaved) {
+    scanHardware();
+    opener_.result = false; // no viewer for PDF files
+    const QStringList messages = exportMessages();
+    EXPECT_TRUE(QFile::exists(reportFile())); // the saved file stays when opening fails
+    EXPECT_EQ(messages,
+              QStringList{"Relatório salvo em " + reportFile() + ". Não foi possível abri-lo."});
+}
 
-    profile_.clear();
-    test::runTask(dashboard.exportReport(*inventory_->inventory()), 20s);
-
-    host->hideCurrent();
-    host->hideCurrent();
-    ASSERT_EQ(messages.size(), 3);
-    EXPECT_EQ(messages[0], "Relatório salvo em " + file);
-    EXPECT_TRUE(messages[1].startsWith("Não foi possível gerar o PDF: ProcessException: "))
-        << messages[1].toStdString();
-    EXPECT_EQ(messages[2],
-              "Não foi possível gerar o PDF: FileSystemException: Pasta do usuário não encontrada.");
+TEST_F(DashboardTest, AReportThatCannotBeSavedShowsThePortugueseReasonAlone) {
+    scanHardware();
+    profile_.clear(); // no user folder to save into
+    const QStringList messages = exportMessages();
+    EXPECT_TRUE(opener_.protocolLinks.isEmpty());
+    EXPECT_EQ(messages, QStringList{"Não foi possível gerar o PDF: Pasta do usuário não encontrada."});
 }
 
 TEST_F(DashboardTest, TheReportButtonExportsTheInventoryHeldAtTheTap) {

@@ -3,6 +3,7 @@
 // of the total and the responsive grid.
 
 #include "features/pc_builder/pc_builder_page.h"
+#include "services/upgrades/money_text.h"
 
 #include "features/feature_test_helpers.h"
 #include "support/recording_link_opener.h"
@@ -433,8 +434,8 @@ TEST(PcBuilderParts, IconsColoursAndMoney) {
     EXPECT_EQ(PcBuilderPage::iconFor(QStringLiteral("Placa-mãe")), QStringLiteral("hub"));
     EXPECT_EQ(PcBuilderPage::iconFor(QStringLiteral("Gabinete")), QStringLiteral("server_rack"));
     EXPECT_EQ(PcBuilderPage::iconFor(QStringLiteral("Placa de vídeo")), QStringLiteral("gamepad"));
-    EXPECT_EQ(PcBuilderPage::money(1234.5), QStringLiteral("R$ 1234,50"));
-    EXPECT_EQ(PcBuilderPage::money(0), QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(moneyText(1234.5), QStringLiteral("R$ 1234,50"));
+    EXPECT_EQ(moneyText(0), QStringLiteral("R$ 0,00"));
 }
 
 TEST(PcBuilderGrid, ColumnsFollowTheWidth) {

@@ -39,6 +39,12 @@
 //   VYN_STANDIN_ANSWER=PATH     print the file PATH instead of the recognised answer (no recognition needed)
 //   VYN_STANDIN_EXIT_CODE=N     exit with code N after answering
 //
+// An elevated start (a script with "Start-Process" and "-Verb RunAs") starts nothing: the stand-in plays the
+// administrator prompt, which the user accepts (no output, exit code 0) or refuses (PowerShell's error text
+// on standard error, exit code 1). The answer is chosen by
+//   VYN_STANDIN_ELEVATION=accept|refuse, else the first word of technician/elevation in the machine folder,
+//   else accept.
+//
 // Other settings:
 //   VYN_STANDIN_LINE_DELAY_MS=N the pause between two progress lines (20 ms when not set)
 //   VYN_STANDIN_LOG=PATH        append one JSON line per run to PATH before anything else is done:
@@ -237,6 +243,22 @@ QString machineFolder() {
     return {};
 }
 
+bool isElevatedStart(const QString &script) {
+    return script.contains(QLatin1String("Start-Process")) && script.contains(QLatin1String("-Verb RunAs"));
+}
+
+// Whether the user accepts the administrator prompt of this run.
+bool elevationAccepted() {
+    QString answer = qEnvironmentVariable("VYN_STANDIN_ELEVATION").trimmed();
+    if (answer.isEmpty()) {
+        const QString folder = machineFolder();
+        QFile choice(QDir(folder).filePath(QStringLiteral("technician/elevation")));
+        if (!folder.isEmpty() && choice.open(QIODevice::ReadOnly))
+            answer = QString::fromUtf8(choice.readAll()).simplified().section(QLatin1Char(' '), 0, 0);
+    }
+    return answer.toLower() != QLatin1String("refuse");
+}
+
 void startGrandchild() {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -309,7 +331,13 @@ int main(int argc, char **argv) {
     if (const qint64 bytes = qEnvironmentVariable("VYN_STANDIN_FLOOD_BYTES").toLongLong(); bytes > 0)
         flood(bytes);
 
-    if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {
+    if (isElevatedStart(invocation.script)) {
+        if (!elevationAccepted()) {
+            writeAll(STDERR_FILENO, QByteArray("Start-Process : This command cannot be run due to the error: The "
+                                               "operation was canceled by the user.\n"));
+            return 1;
+        }
+    } else if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {
         writeAll(STDOUT_FILENO,
                  QByteArray(R"({"cpu":{"name":"AMD Ryzen 5 5600 6-Core Processor","cores":6,)"));
     } else if (const std::optional<QByteArray> live = liveTelemetryAnswer(invocation.script);

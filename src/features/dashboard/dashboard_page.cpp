@@ -1,6 +1,7 @@
 #include "features/dashboard/dashboard_page.h"
 
 #include "controllers/cleanup_controller.h"
+#include "controllers/failure_text.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "domain/errors.h"
 #include "features/shared/page_parts.h"
@@ -58,27 +59,6 @@ VynText *text(const QString &value, double size, int weight, QRgb color = 0, dou
     if (color)
         label->setTextColor(VynTheme::color(color));
     return label;
-}
-
-// The text of a failure as the screen shows it.
-QString failureText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const FileSystemError &e) {
-        return e.textForm();
-    } catch (const platform::ProcessStartError &e) {
-        return QStringLiteral("ProcessException: ") + e.message();
-    } catch (const TimeoutException &e) {
-        return e.textForm();
-    } catch (const FormatError &e) {
-        return e.message();
-    } catch (const lua::LuaException &e) {
-        return e.textForm();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erro desconhecido");
-    }
 }
 
 } // namespace
@@ -234,18 +214,21 @@ protected:
 class HealthScore : public QWidget {
 public:
     HealthScore() {
-        auto *row = new QHBoxLayout(this);
+        row_ = new QHBoxLayout(this);
+        QHBoxLayout *row = row_;
         row->setContentsMargins(25, 25, 25, 25);
         row->setSpacing(0);
         row->addStretch(0);
         ring_ = new ScoreRing;
-        row->addWidget(new RingDisc(ring_), 0, Qt::AlignVCenter);
+        disc_ = new RingDisc(ring_);
+        row->addWidget(disc_, 0, Qt::AlignVCenter);
         row->addSpacing(22);
         auto *column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         column->addStretch(1);
         badge_ = new VynStatusBadge(QStringLiteral("Não analisado"), VynTheme::color(VynTheme::mutedText));
+        badge_->setScaleDownToFit(true);
         column->addWidget(badge_, 0, Qt::AlignLeft);
         column->addSpacing(12);
         headline_ = text(QStringLiteral("Escaneie seu PC"), 17, 900);
@@ -279,11 +262,31 @@ public:
         status_->setText(QString::number(controller.recommendations().size()) +
                          QStringLiteral(" upgrade(s) · limpeza ") +
                          (cleanupReady ? QStringLiteral("pronta") : QStringLiteral("pendente")));
+        fitSides();
     }
 
     ScoreRing *ring() const { return ring_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        fitSides();
+    }
+
 private:
+    // On a narrow score side the 25-px side padding gives way (down to none) before the column gets narrower
+    // than its widest word, so no word of the headline is broken while the row can hold it whole.
+    void fitSides() {
+        const int words = std::max(headline_->widestWordWidth(), status_->widestWordWidth());
+        const int needed = disc_->sizeHint().width() + 22 + words;
+        const int side = std::clamp((width() - needed) / 2, 0, 25);
+        const QMargins margins = row_->contentsMargins();
+        if (margins.left() != side)
+            row_->setContentsMargins(side, margins.top(), side, margins.bottom());
+    }
+
+    QHBoxLayout *row_;
+    QWidget *disc_;
     ScoreRing *ring_;
     VynStatusBadge *badge_;
     VynText *headline_;
@@ -1047,12 +1050,17 @@ QCoro::Task<void> DashboardPage::exportReport(HardwareInventory inventory) {
     QPointer<VynNotificationHost> host = VynNotificationHost::of(this);
     const ReportService service(seams_.report);
     QString message;
+    QString file;
     try {
-        const QString file = co_await service.exportReport(std::move(inventory));
+        file = co_await service.exportReport(std::move(inventory));
         message = QStringLiteral("Relatório salvo em ") + file;
         co_await service.open(file);
     } catch (...) {
-        message = QStringLiteral("Não foi possível gerar o PDF: ") + failureText(std::current_exception());
+        // A file that was saved stays a success: only the opening failed, and the user is told where it is.
+        if (file.isEmpty())
+            message = QStringLiteral("Não foi possível gerar o PDF: ") + failureText(std::current_exception());
+        else
+            message = QStringLiteral("Relatório salvo em ") + file + QStringLiteral(". Não foi possível abri-lo.");
     }
     if (host)
         host->showMessage(message);

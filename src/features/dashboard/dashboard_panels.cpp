@@ -122,32 +122,6 @@ QRgb severityColor(BottleneckSeverity severity) {
     return VynTheme::success;
 }
 
-// ChevronIcon
-
-ChevronIcon::ChevronIcon(int size, QRgb color, std::chrono::milliseconds duration, QWidget *parent)
-    : QWidget(parent)
-    , color_(color) {
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    animation_ = tween(this, duration, QEasingCurve::InOutCubic, [this](double value) {
-        turn_ = value;
-        update();
-    });
-}
-
-void ChevronIcon::setUp(bool up) {
-    runTo(animation_, turn_, up ? 0.5 : 0.0);
-}
-
-void ChevronIcon::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    painter.rotate(turn_ * 360.0);
-    painter.translate(-width() / 2.0, -height() / 2.0);
-    paintVynIcon(painter, rect(), vynIcon(QStringLiteral("chevron_down")), VynTheme::color(color_));
-}
-
 // AnimatedBrandBar
 
 AnimatedBrandBar::AnimatedBrandBar(double fraction, int barHeight, const QString &label, QWidget *parent)
@@ -230,7 +204,8 @@ BottleneckPanel::BottleneckPanel(const BottleneckReport &report, QWidget *parent
     columnLayout->addWidget(hint_);
     rowLayout->addWidget(column, 1);
 
-    chevron_ = new ChevronIcon(20, VynTheme::mutedText, 240ms);
+    chevron_ = new TurningChevron(20, VynTheme::mutedText);
+    chevronTurn_ = tween(this, 240ms, QEasingCurve::InOutCubic, [this](double value) { chevron_->setTurn(value); });
     rowLayout->addWidget(chevron_, 0, Qt::AlignVCenter);
 
     VynPanelOptions options;
@@ -295,7 +270,7 @@ void BottleneckPanel::toggle() {
         detailsBox_->layout()->addWidget(details_);
     }
     refresh();
-    chevron_->setUp(expanded_);
+    runTo(chevronTurn_, chevron_->turn(), expanded_ ? 1.0 : 0.0);
     const int shown = detailsBox_->maximumHeight();
     const int full = details_ ? details_->heightForWidth(std::max(1, detailsBox_->width())) + 7 : 1;
     const double from =

@@ -21,6 +21,7 @@ class QVariantAnimation;
 namespace vyn {
 
 class NetworkPictureCache;
+class TurningChevron;
 class VynAnimatedNumber;
 class VynLabel;
 class VynPanel;
@@ -45,22 +46,6 @@ void runTo(QVariantAnimation *animation, double from, double to);
 // The severity colour of a bottleneck verdict.
 QRgb severityColor(BottleneckSeverity severity);
 
-// A chevron that turns half a turn when pointed up, animated.
-class ChevronIcon : public QWidget {
-    Q_OBJECT
-public:
-    ChevronIcon(int size, QRgb color, std::chrono::milliseconds duration, QWidget *parent = nullptr);
-    void setUp(bool up);
-    double turn() const { return turn_; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QRgb color_;
-    double turn_ = 0;
-    QVariantAnimation *animation_;
-};
 
 // A rounded value bar whose fill grows to its fraction.
 class AnimatedBrandBar : public QWidget {
@@ -106,7 +91,8 @@ private:
     QWidget *detailsBox_;
     VynText *details_ = nullptr;
     VynText *hint_;
-    ChevronIcon *chevron_;
+    TurningChevron *chevron_;
+    QVariantAnimation *chevronTurn_;
     QVariantAnimation *entrance_;
     QVariantAnimation *unfold_;
 };

@@ -28,33 +28,6 @@ bool isBusy(RobloxState state) {
     return state == RobloxState::checking || state == RobloxState::launching;
 }
 
-// The on/off switch of the setting row.
-class LogSwitch : public QAbstractButton {
-public:
-    LogSwitch() {
-        setCheckable(true);
-        setFixedSize(40, 22);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(isEnabled() ? 1.0 : 0.45);
-        const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(VynTheme::color(isChecked() ? VynTheme::success : VynTheme::strongBorder), 1));
-        painter.setBrush(isChecked() ? VynTheme::withOpacity(VynTheme::success, 0.30)
-                                     : VynTheme::color(VynTheme::raisedSurface));
-        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const double knob = track.height() - 6;
-        const double x = isChecked() ? track.right() - 3 - knob : track.left() + 3;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VynTheme::color(isChecked() ? VynTheme::success : VynTheme::secondaryText));
-        painter.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
-    }
-};
-
 // The art panel of the header: a grid of 30-px lines and a turned square with a hole.
 class RobloxArt : public QWidget {
 public:
@@ -314,7 +287,7 @@ QWidget *GamesPage::buildSettings(bool busy) {
                                           QStringLiteral("O que o VYN Core pode fazer")));
     addGap(layout, 6);
 
-    auto *toggle = new LogSwitch;
+    auto *toggle = new VynSwitch;
     toggle->setChecked(cleanOldLogs_);
     toggle->setEnabled(!busy);
     connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {

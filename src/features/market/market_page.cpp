@@ -1,6 +1,7 @@
 #include "features/market/market_page.h"
 
 #include "domain/errors.h"
+#include "services/upgrades/money_text.h"
 #include "features/shared/page_parts.h"
 #include "platform/link_opener.h"
 #include "widgets/network_picture_cache.h"
@@ -46,120 +47,16 @@ QHBoxLayout *row(QWidget *owner, int spacing = 0) {
     return layout;
 }
 
-// Two parts in a row from `breakpoint` pixels of width on, else the second under the first. `onArrange` may
-// adjust alignments and sizes after each switch.
-class BreakpointBox : public QWidget {
-public:
-    BreakpointBox(int breakpoint, QWidget *first, QWidget *second, int gap,
-                  std::function<void(QBoxLayout *, bool)> onArrange = {})
-        : breakpoint_(breakpoint)
-        , first_(first)
-        , onArrange_(std::move(onArrange)) {
-        layout_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
-        layout_->setContentsMargins(0, 0, 0, 0);
-        layout_->setSpacing(gap);
-        layout_->addWidget(first_);
-        if (second)
-            layout_->addWidget(second);
-        arrange(false);
-    }
-
-    bool isWide() const { return wide_; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        QWidget::resizeEvent(event);
-        // After the running layout pass: changing the layout inside it would keep the old heights.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                const bool wide = width() >= breakpoint_;
-                if (wide != wide_)
-                    arrange(wide);
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    void arrange(bool wide) {
-        wide_ = wide;
-        layout_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        layout_->setStretchFactor(first_, wide ? 1 : 0);
-        if (onArrange_)
-            onArrange_(layout_, wide);
-    }
-
-    int breakpoint_;
-    QWidget *first_;
-    std::function<void(QBoxLayout *, bool)> onArrange_;
-    QBoxLayout *layout_;
-    bool wide_ = false;
-};
-
-// Outside text on at most `lines` lines, the last one cut with an ellipsis.
-class ClampedText : public QWidget {
-public:
-    ClampedText(QString text, QFont font, QColor color, int lines)
-        : text_(std::move(text))
-        , color_(std::move(color))
-        , lines_(lines) {
-        setFont(font);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setToolTip(plainToolTip(text_));
-    }
-
-    QString text() const { return text_; }
-    // The lines as drawn for a width.
-    QStringList shownLines(int width) const {
-        QStringList shown;
-        QTextLayout layout(text_, font());
-        layout.beginLayout();
-        int start = 0;
-        for (int line = 0; line < lines_; ++line) {
-            QTextLine textLine = layout.createLine();
-            if (!textLine.isValid())
-                break;
-            textLine.setLineWidth(width);
-            start = textLine.textStart();
-            if (line == lines_ - 1) {
-                const QString rest = text_.mid(start).simplified();
-                shown << QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width);
-            } else {
-                shown << text_.mid(start, textLine.textLength()).trimmed();
-            }
-        }
-        layout.endLayout();
-        return shown;
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return std::max<qsizetype>(1, shownLines(width).size()) * QFontMetrics(font()).lineSpacing();
-    }
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {std::min(metrics.horizontalAdvance(text_), 420), heightForWidth(420)};
-    }
-    QSize minimumSizeHint() const override { return {40, QFontMetrics(font()).lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setPen(color_);
-        painter.setFont(font());
-        const QFontMetrics metrics(font());
-        int y = metrics.ascent();
-        for (const QString &line : shownLines(width())) {
-            painter.drawText(0, y, line);
-            y += metrics.lineSpacing();
-        }
-    }
-
-private:
-    QString text_;
-    QColor color_;
-    int lines_;
-};
+// `first` taking the free width with `second` beside it from `breakpoint` pixels on, else `second` under it;
+// `second` is aligned `beside` or `under`.
+ResponsiveRow *sideOrUnder(QWidget *first, QWidget *second, int breakpoint, int gap, Qt::Alignment beside,
+                           Qt::Alignment under) {
+    auto *line = new ResponsiveRow(first, 1, second, 0, breakpoint, gap);
+    line->setOnArrange([line, second, beside, under](bool wide) {
+        line->rowLayout()->setAlignment(second, wide ? beside : under);
+    });
+    return line;
+}
 
 // The offer's picture in a white rounded square, or the picture-not-available icon.
 class OfferImage : public QWidget {
@@ -261,9 +158,7 @@ QWidget *messageRow(QWidget *icon, QWidget *text, QWidget *button, int breakpoin
     auto *line = row(message, 14);
     line->addWidget(icon, 0, Qt::AlignTop);
     line->addWidget(text, 1);
-    return new BreakpointBox(breakpoint, message, button, 12, [button](QBoxLayout *layout, bool wide) {
-        layout->setAlignment(button, wide ? Qt::AlignVCenter : Qt::AlignLeft);
-    });
+    return sideOrUnder(message, button, breakpoint, 12, Qt::AlignVCenter, Qt::AlignLeft);
 }
 
 // How to read the prices: a title that unfolds the explanation on a tap.
@@ -386,12 +281,10 @@ QWidget *offerGrid(const QList<QWidget *> &cards) {
         const bool pair = index + 1 < cards.size();
         // A lone card keeps half the row beside an empty place.
         QWidget *second = pair ? cards[index + 1] : new QWidget;
-        rows->addWidget(
-            new BreakpointBox(840, cards[index], second, 10, [second, pair](QBoxLayout *layout, bool wide) {
-                layout->setStretchFactor(second, wide ? 1 : 0);
-                if (!pair)
-                    second->setVisible(wide);
-            }));
+        auto *line = new ResponsiveRow(cards[index], 1, second, 1, 840, 10);
+        if (!pair)
+            line->setOnArrange([second](bool wide) { second->setVisible(wide); });
+        rows->addWidget(line);
     }
     return grid;
 }
@@ -473,9 +366,7 @@ QWidget *bestOfferPanel(const StoreOfferPtr &offer, const QString &query,
     QPushButton *button =
         outlinedButton(QStringLiteral("VER NA ") + offer->store.toUpper(),
                        QStringLiteral("open_in_new_rounded"), [url = offer->url] { openStoreLink(url); });
-    auto *body = new BreakpointBox(560, summary, button, 16, [button](QBoxLayout *layout, bool wide) {
-        layout->setAlignment(button, wide ? Qt::AlignVCenter : Qt::AlignLeft);
-    });
+    auto *body = sideOrUnder(summary, button, 560, 16, Qt::AlignVCenter, Qt::AlignLeft);
     auto *panel = new VynPanel(
         body, panelOptions(color(VynTheme::strongBorder), [url = offer->url] { openStoreLink(url); }));
     panel->setObjectName(QStringLiteral("best-offer"));
@@ -514,37 +405,6 @@ QWidget *searchSummary(const QList<StoreSearchResult> &results) {
 }
 
 } // namespace
-
-QList<StoreSearchResult> hideOutOfStock(const QList<StoreSearchResult> &results) {
-    QList<StoreSearchResult> shown;
-    shown.reserve(results.size());
-    for (const StoreSearchResult &result : results) {
-        QList<StoreOfferPtr> offers;
-        for (const StoreOfferPtr &offer : result.offers)
-            if (offer->stock != OfferStock::outOfStock)
-                offers.append(offer);
-        shown.append(
-            StoreSearchResult(result.store, result.searchUrl, offers, result.message, result.suggestions));
-    }
-    return shown;
-}
-
-int compareOffers(const StoreOffer &a, const StoreOffer &b) {
-    if (a.isVariant != b.isVariant)
-        return a.isVariant ? 1 : -1;
-    if (stockRank(a.stock) != stockRank(b.stock))
-        return stockRank(a.stock) < stockRank(b.stock) ? -1 : 1;
-    if (a.price < b.price)
-        return -1;
-    if (b.price < a.price)
-        return 1;
-    return 0;
-}
-
-QString moneyText(double amount) {
-    return QStringLiteral("R$ ") +
-           QString::number(amount, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
 
 void openStoreLink(const QString &url) {
     const std::optional<QUrl> trusted = StorePriceService::trustedStoreUri(url);
@@ -607,17 +467,21 @@ QWidget *MarketPage::buildSearchPanel() {
     searchButton_ = iconButton(QStringLiteral("COMPARAR PREÇOS"), QStringLiteral("magnifier"),
                                VynButtonKind::filled, 18, color(VynTheme::background));
     searchButton_->setObjectName(QStringLiteral("search-store-prices-button"));
-    searchButton_->setFixedHeight(56);
     connect(searchButton_, &QPushButton::clicked, this, [this] { search(); });
 
     QLineEdit *field = field_;
     QPushButton *button = searchButton_;
-    layout->addWidget(
-        new BreakpointBox(650, fieldBox, button, 12, [fieldBox, button, field](QBoxLayout *line, bool wide) {
-            line->setAlignment(fieldBox, wide ? Qt::AlignBottom : Qt::Alignment());
-            line->setAlignment(button, wide ? Qt::AlignBottom : Qt::Alignment());
-            field->setFixedHeight(wide ? 56 : 44);
-        }));
+    // The button stands beside the field from 650 px on, both 56 px high, else under it at the field's
+    // height.
+    auto *line = new ResponsiveRow(fieldBox, 1, button, 0, 650, 12);
+    line->setOnArrange([line, fieldBox, button, field](bool wide) {
+        line->rowLayout()->setAlignment(fieldBox, wide ? Qt::AlignBottom : Qt::Alignment());
+        line->rowLayout()->setAlignment(button, wide ? Qt::AlignBottom : Qt::Alignment());
+        const int height = wide ? 56 : 44;
+        field->setFixedHeight(height);
+        button->setFixedHeight(height);
+    });
+    layout->addWidget(line);
 
     addGap(layout, 16);
     layout->addWidget(new VynLabel(QStringLiteral("POPULARES")));

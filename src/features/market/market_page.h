@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/store_offer.h"
+#include "services/store/offer_order.h"
 #include "services/store/store_price_service.h"
 
 #include <QCoro/QCoroTask>
@@ -21,13 +22,6 @@ namespace vyn {
 
 class ScrollPage;
 
-// The results with every out-of-stock offer left out; store, links, message and suggestions stay.
-QList<StoreSearchResult> hideOutOfStock(const QList<StoreSearchResult> &results);
-// The order of offers on the market screen: exact before variants, then in stock, unknown, out of stock, then
-// cheaper first. Negative, zero or positive.
-int compareOffers(const StoreOffer &a, const StoreOffer &b);
-// "R$ " and the amount with two decimals and a decimal comma, without a thousands separator.
-QString moneyText(double amount);
 // Opens a store link in the browser when the price search trusts it; any other link is ignored without a
 // word.
 void openStoreLink(const QString &url);

@@ -1,5 +1,6 @@
 #include "features/pc_builder/pc_builder_page.h"
 
+#include "services/upgrades/money_text.h"
 #include "features/shared/page_parts.h"
 #include "platform/link_opener.h"
 #include "widgets/component_preview.h"
@@ -178,11 +179,6 @@ QString PcBuilderPage::failureMessage() {
         "Não foi possível concluir a pesquisa dentro do limite. Confira a conexão e tente novamente.");
 }
 
-QString PcBuilderPage::money(double amount) {
-    return QStringLiteral("R$ ") +
-           QString::number(amount, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QString PcBuilderPage::iconFor(const QString &category) {
     if (category == QStringLiteral("Placa de vídeo"))
         return QStringLiteral("gamepad");
@@ -211,7 +207,7 @@ QString PcBuilderPage::totalSentence(const PcBuildPlan &plan) {
     if (plan.complete()) {
         if (!fits)
             return QStringLiteral("As ofertas encontradas ultrapassam o orçamento em ") +
-                   money(plan.totalFound() - plan.budget) + QStringLiteral(".");
+                   moneyText(plan.totalFound() - plan.budget) + QStringLiteral(".");
         if (plan.blueprint.title == plan.primaryTitle && !plan.adjusted)
             return QStringLiteral("Montagem completa dentro do orçamento.");
         return QStringLiteral(
@@ -398,8 +394,8 @@ void PcBuilderPage::refreshBudgetPanel() {
     updatingSlider_ = true;
     budgetSlider_->setValue(static_cast<int>(std::lround(budget_)));
     updatingSlider_ = false;
-    budgetLabel_->setText(money(budget_));
-    budgetSlider_->setAccessibleName(money(budget_));
+    budgetLabel_->setText(moneyText(budget_));
+    budgetSlider_->setAccessibleName(moneyText(budget_));
     buildButton_->setEnabled(!searching_);
     buildButton_->setText(searching_ ? QStringLiteral("PESQUISANDO...")
                                      : QStringLiteral("MONTAR E PESQUISAR PREÇOS"));
@@ -554,11 +550,11 @@ QWidget *PcBuilderPage::resultGrid(const PcBuildPlan &plan) {
     for (const PcBuildPartResult &part : plan.parts) {
         if (part.offer) {
             QString detail =
-                part.offer->store + QStringLiteral(" · limite reservado ") + money(part.reservedAmount);
+                part.offer->store + QStringLiteral(" · limite reservado ") + moneyText(part.reservedAmount);
             if (part.spec.isAlternative)
                 detail += QLatin1Char('\n') + part.spec.reason;
             const QString url = part.offer->url;
-            cards.append(partCard(part.spec.category, part.offer->name, detail, money(part.offer->price),
+            cards.append(partCard(part.spec.category, part.offer->name, detail, moneyText(part.offer->price),
                                   part.offer->imageUrl, [self, url] {
                                       if (self)
                                           self->open(url);
@@ -589,7 +585,7 @@ QWidget *PcBuilderPage::totalModule(const PcBuildPlan &plan) const {
     layout->addWidget(
         iconLabel(fits ? QStringLiteral("check_circle") : QStringLiteral("info_rounded"), 26, state.rgba()));
     layout->addWidget(plainText(totalSentence(plan), 14, 800, VynTheme::text), 1);
-    auto *amounts = plainText(money(plan.projectedTotal()) + QStringLiteral(" / ") + money(plan.budget), 16,
+    auto *amounts = plainText(moneyText(plan.projectedTotal()) + QStringLiteral(" / ") + moneyText(plan.budget), 16,
                               900, state.rgba());
     amounts->setWordWrap(false);
     layout->addWidget(amounts);

@@ -88,8 +88,6 @@ public:
     // Icon name and colour of a part category.
     static QString iconFor(const QString &category);
     static QColor colorFor(const QString &category);
-    // "R$ " and the amount with two decimals and a decimal comma, without thousands separator.
-    static QString money(double amount);
     // The verdict sentence of a plan's total.
     static QString totalSentence(const PcBuildPlan &plan);
 

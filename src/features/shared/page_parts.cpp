@@ -8,6 +8,9 @@
 
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QTextLayout>
+
+#include <utility>
 
 namespace vyn {
 
@@ -95,9 +98,10 @@ void ResponsiveRow::arrange(bool sideBySide) {
     layout_->setAlignment(first_, sideBySide ? Qt::AlignTop : Qt::Alignment());
     layout_->setAlignment(second_, sideBySide ? Qt::AlignTop : Qt::Alignment());
     // Equal shares need equal starting widths; the hints would otherwise tilt the split.
-    for (QWidget *part : {first_, second_})
-        part->setSizePolicy(sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred,
-                            QSizePolicy::Preferred);
+    for (const auto &[part, share] : {std::pair{first_, firstShare_}, std::pair{second_, secondShare_}})
+        if (share > 0)
+            part->setSizePolicy(sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                                QSizePolicy::Preferred);
     if (onArrange_)
         onArrange_(sideBySide);
 }
@@ -157,9 +161,67 @@ int FlowLayout::arrange(const QRect &rect, bool place) const {
     return y + rowHeight - rect.y();
 }
 
-TurningChevron::TurningChevron(int size, QWidget *parent)
-    : QWidget(parent) {
+ClampedText::ClampedText(QString text, QFont font, QColor color, int lines)
+    : text_(std::move(text))
+    , color_(std::move(color))
+    , lines_(lines) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setToolTip(plainToolTip(text_));
+}
+
+QStringList ClampedText::shownLines(int width) const {
+    QStringList shown;
+    QTextLayout layout(text_, font());
+    layout.beginLayout();
+    int start = 0;
+    for (int line = 0; line < lines_; ++line) {
+        QTextLine textLine = layout.createLine();
+        if (!textLine.isValid())
+            break;
+        textLine.setLineWidth(width);
+        start = textLine.textStart();
+        if (line == lines_ - 1) {
+            const QString rest = text_.mid(start).simplified();
+            shown << QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width);
+        } else {
+            shown << text_.mid(start, textLine.textLength()).trimmed();
+        }
+    }
+    layout.endLayout();
+    return shown;
+}
+
+int ClampedText::heightForWidth(int width) const {
+    return std::max<qsizetype>(1, shownLines(width).size()) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ClampedText::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {std::min(metrics.horizontalAdvance(text_), 420), heightForWidth(420)};
+}
+
+QSize ClampedText::minimumSizeHint() const {
+    return {40, QFontMetrics(font()).lineSpacing()};
+}
+
+void ClampedText::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setPen(color_);
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    int y = metrics.ascent();
+    for (const QString &line : shownLines(width())) {
+        painter.drawText(0, y, line);
+        y += metrics.lineSpacing();
+    }
+}
+
+TurningChevron::TurningChevron(int size, QRgb color, QWidget *parent)
+    : QWidget(parent)
+    , color_(color) {
     setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TurningChevron::setTurn(double turn) {
@@ -174,7 +236,7 @@ void TurningChevron::paintEvent(QPaintEvent *) {
     painter.rotate(180.0 * turn_);
     const double half = width() / 2.0;
     paintVynIcon(painter, QRectF(-half, -half, width(), height()), vynIcon(QStringLiteral("chevron_down")),
-                 VynTheme::color(VynTheme::secondaryText));
+                 VynTheme::color(color_));
 }
 
 QPushButton *iconButton(const QString &text, const QString &iconName, VynButtonKind kind, int size,

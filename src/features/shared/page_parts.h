@@ -36,7 +36,8 @@ private:
 };
 
 // Two parts side by side (with their width shares, aligned at the top) when the row is at least
-// `breakpoint` pixels wide, else the first above the second.
+// `breakpoint` pixels wide, else the first above the second. A part whose share is 0 keeps its own width
+// beside the other.
 class ResponsiveRow : public QWidget {
     Q_OBJECT
 
@@ -45,6 +46,8 @@ public:
                   QWidget *parent = nullptr);
 
     bool isSideBySide() const { return sideBySide_; }
+    // The row's layout, for the alignments a caller sets in its `onArrange`.
+    QBoxLayout *rowLayout() const { return layout_; }
     // Called after every change of arrangement (and once at the start, stacked).
     void setOnArrange(std::function<void(bool sideBySide)> onArrange);
     // Different gaps for the two arrangements (both are the constructor's `gap` otherwise).
@@ -93,11 +96,34 @@ private:
     int verticalGap_;
 };
 
-// The chevron of an unfolding panel, `size` pixels in the secondary text colour, turned by `turn` half turns
-// (0 points down, 1 up).
+// Outside text on at most `lines` lines, the last one cut with an ellipsis; the whole text as its tooltip.
+class ClampedText : public QWidget {
+public:
+    ClampedText(QString text, QFont font, QColor color, int lines);
+
+    QString text() const { return text_; }
+    // The lines as drawn for a width.
+    QStringList shownLines(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString text_;
+    QColor color_;
+    int lines_;
+};
+
+// The chevron of an unfolding panel, `size` pixels in `color` (the secondary text colour by default), turned
+// by `turn` half turns (0 points down, 1 up). It lets the pointer through to the panel beneath.
 class TurningChevron : public QWidget {
 public:
-    explicit TurningChevron(int size, QWidget *parent = nullptr);
+    explicit TurningChevron(int size, QRgb color = VynTheme::secondaryText, QWidget *parent = nullptr);
     void setTurn(double turn);
     double turn() const { return turn_; }
 
@@ -105,6 +131,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRgb color_;
     double turn_ = 0;
 };
 

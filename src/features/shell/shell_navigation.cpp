@@ -2,6 +2,7 @@
 
 #include "controllers/hardware_inventory_controller.h"
 #include "theme/vyn_theme.h"
+#include "widgets/asset_pictures.h"
 #include "widgets/vyn_icons.h"
 #include "widgets/vyn_label.h"
 #include "widgets/vyn_panel.h"
@@ -195,10 +196,21 @@ void ShellNavGroupLabel::paintEvent(QPaintEvent *) {
 // Logo.
 
 ShellLogo::ShellLogo(QWidget *parent)
-    : QWidget(parent)
-    , picture_(QStringLiteral(":/assets/identity/vyn_core.png")) {
+    : QWidget(parent) {
     setFixedHeight(40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ShellLogo::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (pictureRequested_)
+        return;
+    pictureRequested_ = true;
+    AssetPictures::instance().request(QStringLiteral(":/assets/identity/vyn_core.png"), this,
+                                      [this](const QImage &picture) {
+                                          picture_ = QPixmap::fromImage(picture);
+                                          update();
+                                      });
 }
 
 void ShellLogo::setExpanded(bool expanded) {

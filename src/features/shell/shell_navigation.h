@@ -84,9 +84,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The picture is decoded when the logo is first shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool expanded_ = true;
+    bool pictureRequested_ = false;
     QPixmap picture_;
 };
 

@@ -6,11 +6,10 @@
 #include "features/games/games_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
+#include "features/upgrades/upgrades_page.h"
 
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_placeholder_page.h"
-
-#include <QPointer>
 
 namespace vyn {
 
@@ -23,19 +22,9 @@ qint64 milliseconds(std::chrono::seconds value) {
 // A placeholder screen; the ones told whether they are shown get a setter.
 ShellPage placeholder(int index, QVariantMap values) {
     auto *page = new ShellPlaceholderPage(index, std::move(values));
-    ShellPage built{page, {}};
-    if (page->constructorValues().contains(QStringLiteral("isActive"))) {
-        QPointer<ShellPlaceholderPage> guard(page);
-        built.setActive = [guard](bool active) {
-            if (guard)
-                guard->setActive(active);
-        };
-    }
-    return built;
-}
-
-QVariantMap storeValues(const ShellPageContext &context) {
-    return {{QStringLiteral("storePriceService"), context.storePriceService != nullptr}};
+    if (page->constructorValues().contains(QStringLiteral("isActive")))
+        return toldWhenShown(page);
+    return {page, {}};
 }
 
 } // namespace
@@ -52,15 +41,20 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         return {new GamesPage, {}};
     case destination::dashboard: {
         DashboardSeams seams;
+        seams.inventory = context.inventory;
         seams.cleanup = context.cleanup;
         return {new DashboardPage(std::move(seams)), {}};
     }
     case destination::compare:
         return placeholder(index, {});
     case destination::upgrades: {
-        QVariantMap values = storeValues(context);
-        values.insert(QStringLiteral("isActive"), isActive(index));
-        return placeholder(index, values);
+        auto *page = new UpgradesPage(isActive(index),
+                                      context.storePriceService ? *context.storePriceService : StorePriceService());
+        QPointer<UpgradesPage> guard(page);
+        return {page, [guard](bool active) {
+                    if (guard)
+                        guard->setActive(active);
+                }};
     }
     case destination::pcBuilder:
         return {

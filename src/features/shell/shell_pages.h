@@ -2,6 +2,7 @@
 
 #include "services/store/store_price_service.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -21,11 +22,13 @@ struct ShellServiceTimeouts {
 };
 
 class CleanupController;
+class HardwareInventoryController;
 
 // What the shell hands to the screens it builds.
 struct ShellPageContext {
     const StorePriceService *storePriceService = nullptr;
-    CleanupController *cleanup = nullptr; // the process-wide one in the program
+    HardwareInventoryController *inventory = nullptr; // the process-wide one in the program
+    CleanupController *cleanup = nullptr;             // the process-wide one in the program
     bool openGeneralDiagnostic = false;
     bool autoStartGeneralDiagnostic = false;
     bool autoStartSystemRepair = false;
@@ -39,8 +42,17 @@ struct ShellPage {
     std::function<void(bool)> setActive;
 };
 
-// Builds the screen of one destination with the values of the navigation table. Screens do their work when
-// first shown, so building all eleven is cheap.
+// A screen that is told whether it is shown through its `setActive(bool)`.
+template <typename Screen> ShellPage toldWhenShown(Screen *screen) {
+    return {screen, [guard = QPointer<Screen>(screen)](bool active) {
+                if (guard)
+                    guard->setActive(active);
+            }};
+}
+
+// Builds the screen of one destination with the values of the navigation table. The shell calls it when the
+// destination is first shown and keeps the screen alive from then on; a destination's entry is one case of
+// its switch, such as `case destination::stress: return toldWhenShown(new StressTestPage(...));`.
 ShellPage buildShellPage(int index, const ShellPageContext &context);
 
 } // namespace vyn

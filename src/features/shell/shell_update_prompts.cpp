@@ -102,19 +102,6 @@ QString updateSizeText(qint64 bytes) {
     return QString::number(megabytes, 'f', megabytes < 10 ? 1 : 0) + QStringLiteral(" MB");
 }
 
-bool isTrustedUpdatePage(const QUrl &address, const AppUpdateSettings &settings) {
-    if (!address.isValid() || address.scheme() != QLatin1String("https") || !address.userInfo().isEmpty())
-        return false;
-    const QString host = address.host().toLower();
-    if (host.isEmpty())
-        return false;
-    for (const QString &trusted : settings.trustedHosts)
-        if (host == trusted.toLower())
-            return true;
-    const QString domain = settings.trustedHostDomain.toLower();
-    return !domain.isEmpty() && host.endsWith(QLatin1Char('.') + domain);
-}
-
 // Update control.
 
 ShellUpdateControl::ShellUpdateControl(AppUpdateService &service, std::function<void()> onUpdateAction,

@@ -20,8 +20,6 @@ class VynText;
 // bytes with one decimal below 10 MB and none from 10 MB ("5.3 MB", "85 MB").
 QString updateSizeText(qint64 bytes);
 
-// True for an https address without user information whose host is one of the updater's trusted hosts.
-bool isTrustedUpdatePage(const QUrl &address, const AppUpdateSettings &settings);
 
 // The top bar's update control, rebuilt on every notification of the service: a small spinner while
 // checking, "ATUALIZAR <versão>" when a release waits, a badge while it downloads, proves and opens the

@@ -1,9 +1,11 @@
 #include "features/shell/vyn_core_app.h"
 
+#include "services/technician/system_integrity_service.h"
 #include "theme/vyn_theme.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QWidget>
 
 #include <utility>
@@ -11,11 +13,11 @@
 namespace vyn {
 
 QString openGeneralDiagnosticFlag() {
-    return QStringLiteral("--open-general-diagnostic");
+    return SystemIntegrityService::generalDiagnosticFlag();
 }
 
 QString openSystemRepairFlag() {
-    return QStringLiteral("--open-system-repair");
+    return SystemIntegrityService::systemRepairFlag();
 }
 
 VynStartFlags readStartFlags(const QStringList &arguments) {
@@ -32,6 +34,26 @@ VynCoreApp::VynCoreApp(StorePriceService storePriceService, bool openGeneralDiag
 VynCoreApp::VynCoreApp(StorePriceService storePriceService, const VynStartFlags &flags)
     : storePriceService_(std::move(storePriceService))
     , flags_(flags) {}
+
+std::optional<QRect> firstWindowGeometry(const QRect &available) {
+    if (available.width() < preferredWindowSize.width() || available.height() < preferredWindowSize.height())
+        return std::nullopt;
+    QRect frame(QPoint(0, 0), preferredWindowSize);
+    frame.moveCenter(available.center());
+    return frame;
+}
+
+void showFirstWindow(QWidget &window) {
+    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const std::optional<QRect> geometry =
+        screen ? firstWindowGeometry(screen->availableGeometry()) : QRect(QPoint(0, 0), preferredWindowSize);
+    if (geometry) {
+        window.setGeometry(*geometry);
+        window.show();
+    } else {
+        window.showMaximized();
+    }
+}
 
 QString VynCoreApp::windowTitle() {
     return QStringLiteral("VYN Core");

@@ -3,10 +3,12 @@
 #include "features/shell/vyn_core_shell.h"
 #include "services/store/store_price_service.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QApplication;
 class QWidget;
@@ -31,6 +33,16 @@ QString openSystemRepairFlag();
 // argument equals it exactly: letter case, prefixes and values after "=" are not recognised, the order does
 // not matter.
 VynStartFlags readStartFlags(const QStringList &arguments);
+
+// The size the window asks for when it opens.
+inline constexpr QSize preferredWindowSize{1380, 860};
+
+// Where the window first opens on a screen whose free area (without task bars and docks) is `available`:
+// the preferred size centred in it when it holds that size, else none, and the window opens maximised.
+std::optional<QRect> firstWindowGeometry(const QRect &available);
+
+// Shows the window at its first geometry on the screen it opens on.
+void showFirstWindow(QWidget &window);
 
 // The application object: the window titled "VYN Core" under the dark theme, with the navigation shell as
 // its only screen.

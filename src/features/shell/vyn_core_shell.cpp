@@ -194,27 +194,15 @@ void VynCoreShell::buildPages() {
 
     stack_ = new QStackedWidget;
     stack_->setObjectName(QStringLiteral("shell-page-stack"));
-    ShellPageContext context;
-    context.storePriceService = &storePriceService_;
-    context.cleanup = &cleanup_;
-    context.openGeneralDiagnostic = openGeneralDiagnostic_;
-    context.autoStartGeneralDiagnostic = autoStartGeneralDiagnostic_;
-    context.autoStartSystemRepair = autoStartSystemRepair_;
-    context.selectedIndex = selectedIndex_;
-    context.openStress = [guard = QPointer<VynCoreShell>(this)] {
-        if (guard)
-            guard->goTo(destination::stress);
-    };
+    // Each screen is built when it is first shown. Behind the boot screen the first one waits for the first
+    // frame (the boot screen covers it until then); without a boot screen it is built at once.
     for (int index = 0; index < destinations.size(); ++index) {
-        ShellPage built = buildShellPage(index, context);
-        QWidget *page = built.screen;
-        if (destinations[index].warmTextScope)
-            page = new VynWarmTextScope(built.screen);
-        screens_.append(built.screen);
-        pages_.append(page);
-        activeSetters_[index] = std::move(built.setActive);
-        stack_->addWidget(page);
+        screens_.append(nullptr);
+        pages_.append(nullptr);
+        stack_->addWidget(new QWidget);
     }
+    if (!startupVisible_)
+        ensurePage(selectedIndex_);
     stack_->setCurrentIndex(selectedIndex_);
 
     content_ = new QWidget(this);
@@ -242,6 +230,45 @@ void VynCoreShell::buildPages() {
     bottomNav_ = new ShellBottomNav(destinations, select, this);
     bottomNav_->setSelectedIndex(selectedIndex_);
     applyLayout(width());
+}
+
+void VynCoreShell::ensurePage(int index) {
+    if (screens_.at(index))
+        return;
+    ShellPageContext context;
+    context.storePriceService = &storePriceService_;
+    context.inventory = &inventory_;
+    context.cleanup = &cleanup_;
+    context.openGeneralDiagnostic = openGeneralDiagnostic_;
+    context.autoStartGeneralDiagnostic = autoStartGeneralDiagnostic_;
+    context.autoStartSystemRepair = autoStartSystemRepair_;
+    context.selectedIndex = selectedIndex_;
+    context.openStress = [guard = QPointer<VynCoreShell>(this)] {
+        if (guard)
+            guard->goTo(destination::stress);
+    };
+    ShellPage built = buildShellPage(index, context);
+    QWidget *page = built.screen;
+    if (shellDestinations().at(index).warmTextScope)
+        page = new VynWarmTextScope(built.screen);
+    screens_[index] = built.screen;
+    pages_[index] = page;
+    activeSetters_[index] = std::move(built.setActive);
+    // The screen takes the stand-in's place; the shown page stays the shown one.
+    QWidget *standIn = stack_->widget(index);
+    stack_->insertWidget(index, page);
+    stack_->removeWidget(standIn);
+    delete standIn;
+}
+
+QWidget *VynCoreShell::page(int index) {
+    ensurePage(index);
+    return pages_.at(index);
+}
+
+QWidget *VynCoreShell::screen(int index) {
+    ensurePage(index);
+    return screens_.at(index);
 }
 
 VynCoreShell::Layout VynCoreShell::layoutForWidth(int width) {
@@ -319,6 +346,8 @@ void VynCoreShell::runFirstFrameAction() {
     if (firstFrameDone_)
         return;
     firstFrameDone_ = true;
+    ensurePage(selectedIndex_);
+    stack_->setCurrentIndex(selectedIndex_);
     // The first scans start without waiting; their controllers report how they end.
     if (inventory_.state() == HardwareScanState::idle) {
         inventory_.scan();
@@ -486,7 +515,7 @@ void VynCoreShell::openUpdateSite(QUrl address) {
     // The release page is opened only when it is still a trusted address, as the one argument of the opener.
     platform::LinkOpener &opener = options_.linkOpener ? *options_.linkOpener : platform::defaultLinkOpener();
     const bool opened =
-        isTrustedUpdatePage(address, options_.updateSettings) && opener.openWithExplorer(address);
+        isTrustedAppUpdateUri(address, options_.updateSettings) && opener.openWithExplorer(address);
     if (!opened)
         showNotification(QStringLiteral("Não foi possível abrir o site."));
 }
@@ -495,6 +524,7 @@ void VynCoreShell::goTo(int index) {
     if (index == selectedIndex_ || index < 0 || index >= pages_.size())
         return;
     selectedIndex_ = index;
+    ensurePage(index);
     stack_->setCurrentIndex(index);
     topBar_->setTitle(shellDestinations().at(index).label);
     sidebar_->setSelectedIndex(index);

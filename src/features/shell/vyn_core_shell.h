@@ -85,9 +85,11 @@ public:
     static Layout layoutForWidth(int width);
 
     // The eleven screens, by destination number (the wrapper when the table wraps it in a warm-text scope).
-    QWidget *page(int index) const { return pages_.at(index); }
+    // A screen is built when it is first shown, or here when it is asked for first, and then kept alive.
+    QWidget *page(int index);
     // The screen itself.
-    QWidget *screen(int index) const { return screens_.at(index); }
+    QWidget *screen(int index);
+    bool isPageBuilt(int index) const { return screens_.at(index) != nullptr; }
     QStackedWidget *pageStack() const { return stack_; }
     ShellSidebar *sidebar() const { return sidebar_; }
     ShellBottomNav *bottomNav() const { return bottomNav_; }
@@ -118,6 +120,8 @@ protected:
 
 private:
     void buildPages();
+    // Builds the screen of `index` into its place in the page stack unless it is there already.
+    void ensurePage(int index);
     void applyLayout(int width);
     void runFirstFrameAction();
     void handleStartupState();
@@ -148,8 +152,8 @@ private:
     int selectedIndex_ = 0;
     Layout layout_ = Layout::expandedRail;
     bool layoutApplied_ = false;
-    QList<QWidget *> pages_;
-    QList<QWidget *> screens_;
+    QList<QWidget *> pages_;   // null until built; the stack then holds an empty stand-in in its place
+    QList<QWidget *> screens_; // null until built
     std::array<std::function<void(bool)>, destination::count> activeSetters_;
 
     QWidget *content_ = nullptr;

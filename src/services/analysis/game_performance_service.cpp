@@ -71,7 +71,9 @@ std::optional<int> familyScore(const QString &folded, const FamilyScore (&table)
 }
 
 int cpuFallback(const QString &folded, int cores) {
-    return familyScore(folded, cpuFamilyScores).value_or(std::max(cores * 2600, 4500));
+    // In 64 bits and clamped: a scan may report any core count.
+    const qint64 byCores = std::clamp<qint64>(qint64(cores) * 2600, 4500, std::numeric_limits<int>::max());
+    return familyScore(folded, cpuFamilyScores).value_or(static_cast<int>(byCores));
 }
 
 int gpuFallback(const QString &folded) {

@@ -4,6 +4,7 @@
 #include "lua/lua_ast.h"
 #include "lua/lua_parser.h"
 #include "services/scripts/script_support.h"
+#include "services/store/store_text.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
@@ -99,62 +100,10 @@ bool isPortableProduct(const QString &title, bool queryCpu, bool queryMemory, bo
     return mobileWord.match(title).hasMatch();
 }
 
-QChar withoutAccent(QChar c) {
-    switch (c.unicode()) {
-    case u'á':
-    case u'à':
-    case u'ã':
-    case u'â':
-    case u'ä':
-        return u'a';
-    case u'é':
-    case u'è':
-    case u'ê':
-    case u'ë':
-        return u'e';
-    case u'í':
-    case u'ì':
-    case u'î':
-    case u'ï':
-        return u'i';
-    case u'ó':
-    case u'ò':
-    case u'õ':
-    case u'ô':
-    case u'ö':
-        return u'o';
-    case u'ú':
-    case u'ù':
-    case u'û':
-    case u'ü':
-        return u'u';
-    case u'ç':
-        return u'c';
-    default:
-        return c;
-    }
-}
-
 } // namespace
 
 QString LuaProductRuleService::normalize(const QString &text) {
-    const QString lower = text.toLower();
-    QString result;
-    result.reserve(lower.size());
-    bool pendingBlank = false;
-    for (const QChar raw : lower) {
-        const QChar c = withoutAccent(raw);
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
-            if (pendingBlank && !result.isEmpty())
-                result.append(u' ');
-            pendingBlank = false;
-            result.append(c);
-        } else {
-            pendingBlank = true;
-        }
-    }
-    return result;
+    return store::fold(text);
 }
 
 QSet<qint64> LuaProductRuleService::capacities(const QString &normalized) {
@@ -328,6 +277,9 @@ ProductRuleResult LuaProductRuleService::evaluate(const QString &query, const QS
         {QStringLiteral("title_memory_generation"), static_cast<long long>(f.titleMemoryGeneration)},
         {QStringLiteral("expected_memory_capacity"), static_cast<long long>(f.expectedMemoryCapacity)},
         {QStringLiteral("title_capacity_matches"), f.titleCapacityMatches},
+        // The normalised texts themselves, for the rules that look for words of their own (accessories).
+        {QStringLiteral("query_text"), normalize(query)},
+        {QStringLiteral("title_text"), normalize(title)},
     };
     const QStringList fields =
         runScriptForAnswer(chunk_->block, globals, QStringLiteral("O classificador Lua não retornou texto."),

@@ -1,5 +1,6 @@
 #include "services/store/store_offer_matching.h"
 
+#include "services/store/offer_order.h"
 #include "services/store/store_text.h"
 
 #include <QHash>
@@ -231,18 +232,16 @@ QList<StoreOfferPtr> rank(const QList<StoreOfferPtr> &offers) {
             kept.append(offer);
             continue;
         }
+        // The copy with the better stock stays (in stock, then unknown, then out of stock), so a title listed
+        // out of stock first and in stock later keeps its available offer; of equal stock the cheaper.
         StoreOfferPtr &current = kept[*found];
-        if (current->stock == OfferStock::unknown && offer->stock != OfferStock::unknown)
+        if (stockRank(offer->stock) < stockRank(current->stock))
             current = offer;
         else if (current->stock == offer->stock && offer->price < current->price)
             current = offer;
     }
     std::stable_sort(kept.begin(), kept.end(), [](const StoreOfferPtr &a, const StoreOfferPtr &b) {
-        if (a->isVariant != b->isVariant)
-            return !a->isVariant;
-        if (stockRank(a->stock) != stockRank(b->stock))
-            return stockRank(a->stock) < stockRank(b->stock);
-        return a->price < b->price;
+        return compareOffers(*a, *b) < 0;
     });
     if (kept.size() > 5)
         kept.resize(5);

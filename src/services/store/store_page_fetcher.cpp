@@ -2,10 +2,13 @@
 
 #include "platform/platform_tools.h"
 
-#include <QCoro/QCoroProcess>
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 namespace vyn {
 
@@ -24,45 +27,74 @@ QStringList StorePageFetcher::arguments(const QString &url) {
             url};
 }
 
+namespace {
+
+// What one curl run left: its exit code (-1 when killed or crashed) and both streams decoded.
+struct CurlOutcome {
+    std::optional<QString> startError;
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+// The threads that wait for curl: one per running fetch, apart from the pool that reads pages, so fetches
+// waiting for slow stores never keep a page from being read. A search runs up to twelve fetches and the build
+// planner two searches at once.
+QThreadPool &fetchThreads() {
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(32);
+        return threads;
+    }();
+    return *pool;
+}
+
+// Runs curl to its end on the calling (worker) thread: the start of the process and the UTF-8 decoding of a
+// page of megabytes never hold the event loop. Both channels are drained while it runs.
+CurlOutcome runCurl(const QString &program, const QStringList &arguments, std::chrono::milliseconds killAfter) {
+    CurlOutcome outcome;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments, QIODevice::ReadWrite);
+    if (!process.waitForStarted(5000)) {
+        outcome.startError = process.errorString();
+        return outcome;
+    }
+    const bool finished = process.waitForFinished(static_cast<int>(killAfter.count()));
+    if (finished && process.exitStatus() == QProcess::NormalExit) {
+        outcome.exitCode = process.exitCode();
+    } else if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    outcome.output = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.errors = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    return outcome;
+}
+
+} // namespace
+
 QCoro::Task<QString> StorePageFetcher::get(QString url) const {
     const auto killAfter = killAfter_;
     const QString program = platform::toolProgram(platform::WindowsTool::curl);
-    // A program that cannot run fails here at once: QProcess reports a failed start only as a signal.
+    // A program that cannot run fails here at once.
     const QFileInfo programFile(program);
     if (program.isEmpty() || !programFile.isAbsolute() || !programFile.isFile() ||
         !programFile.isExecutable())
         throw ProcessStartError(QStringLiteral("curl não encontrado: ") + program);
 
-    // Starting a process holds the caller until the child has started (a few milliseconds each). One search
-    // starts up to twelve, so each start gets its own turn of the event loop; zero-length waits end in the
-    // order they began, so the fetches still start in the callers' order.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    auto coProcess = qCoro(process);
-    // Both channels are buffered by QProcess as the data arrives, so neither pipe can fill up.
-    const bool started =
-        co_await coProcess.start(program, arguments(url), QIODevice::ReadWrite, std::chrono::seconds(5));
-    if (!started)
-        throw ProcessStartError(process.errorString());
-
-    int exitCode = -1;
-    const bool finished = co_await coProcess.waitForFinished(killAfter);
-    if (finished && process.exitStatus() == QProcess::NormalExit) {
-        exitCode = process.exitCode();
-    } else if (!finished) {
-        process.kill();
-        co_await coProcess.waitForFinished(std::chrono::seconds(5));
-    }
-
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    const QString errors = QString::fromUtf8(process.readAllStandardError()).trimmed();
-    if (exitCode == 0 && !output.isEmpty())
-        co_return output;
-    throw StoreHttpError(
-        errors.isEmpty() ? QStringLiteral("curl finalizou com código ") + QString::number(exitCode) : errors,
-        QUrl(url));
+    QFuture<CurlOutcome> running = QtConcurrent::run(&fetchThreads(), [program, url, killAfter] {
+        return runCurl(program, arguments(url), killAfter);
+    });
+    const CurlOutcome outcome = co_await running;
+    if (outcome.startError)
+        throw ProcessStartError(*outcome.startError);
+    if (outcome.exitCode == 0 && !outcome.output.isEmpty())
+        co_return outcome.output;
+    throw StoreHttpError(outcome.errors.isEmpty()
+                             ? QStringLiteral("curl finalizou com código ") + QString::number(outcome.exitCode)
+                             : outcome.errors,
+                         QUrl(url));
 }
 
 } // namespace vyn

@@ -36,7 +36,8 @@ public:
 inline constexpr auto storeBrowserIdentity =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/131 Safari/537.36";
 
-// Fetches one store page with one curl process (no shell): follows redirects, decodes compressed bodies,
+// Fetches one store page with one curl process (no shell), started, awaited and decoded on a worker thread of
+// its own so the event loop never waits for it: follows redirects, decodes compressed bodies,
 // sends the browser identity and the Portuguese language preference, and is killed when it outlives
 // `killAfter`.
 class StorePageFetcher {

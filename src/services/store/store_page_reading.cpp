@@ -11,6 +11,26 @@
 
 namespace vyn::store {
 
+namespace {
+
+thread_local std::optional<std::chrono::steady_clock::time_point> readingDeadline;
+
+} // namespace
+
+ReadingDeadline::ReadingDeadline(std::chrono::steady_clock::time_point deadline)
+    : previous_(readingDeadline) {
+    readingDeadline = deadline;
+}
+
+ReadingDeadline::~ReadingDeadline() {
+    readingDeadline = previous_;
+}
+
+void ReadingDeadline::check() {
+    if (readingDeadline && std::chrono::steady_clock::now() >= *readingDeadline)
+        throw ReadingStopped();
+}
+
 QString decodeHtml(const QString &text) {
     QString out = text;
     out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
@@ -184,10 +204,12 @@ std::optional<QString> imageNear(const QString &page, qsizetype start, qsizetype
 
 std::optional<QString> metaImage(const QString &page, const QString &site) {
     static thread_local const PagePattern nameFirst(
-        "<meta[^>]+(?:property|name)=[\"'](?:og:image|twitter:image)[\"'][^>]+content=[\"']([^\"']+)[\"']",
+        "<meta(?>[^>]+?(?:property|name)=[\"'](?:og:image|twitter:image)[\"'])"
+        "(?>[^>]+?content=[\"']([^\"']++)[\"'])",
         "<meta");
     static thread_local const PagePattern contentFirst(
-        "<meta[^>]+content=[\"']([^\"']+)[\"'][^>]+(?:property|name)=[\"'](?:og:image|twitter:image)[\"']",
+        "<meta(?>[^>]+?content=[\"']([^\"']++)[\"'])"
+        "(?>[^>]+?(?:property|name)=[\"'](?:og:image|twitter:image)[\"'])",
         "<meta");
     auto match = nameFirst.match(page);
     if (!match.hasMatch())
@@ -302,10 +324,13 @@ QRegularExpressionMatch PagePattern::match(const QString &text, qsizetype from) 
     // The readers search one page thousands of times from different places; checking the whole page's
     // UTF-16 on every search would make reading quadratic. Pages are checked once (`validPage`) instead.
     constexpr auto unchecked = QRegularExpression::DontCheckSubjectStringMatchOption;
-    if (!start_)
+    if (!start_) {
+        ReadingDeadline::check();
         return full_.match(text, from, QRegularExpression::NormalMatch, unchecked);
+    }
     qsizetype position = from;
     while (position <= text.size()) {
+        ReadingDeadline::check();
         const QRegularExpressionMatch start =
             start_->match(text, position, QRegularExpression::NormalMatch, unchecked);
         if (!start.hasMatch())
@@ -327,6 +352,7 @@ QList<QRegularExpressionMatch> PagePattern::matches(const QString &text) const {
     QList<QRegularExpressionMatch> found;
     qsizetype from = 0;
     while (from <= text.size()) {
+        ReadingDeadline::check();
         QRegularExpressionMatch next = match(text, from);
         if (!next.hasMatch())
             break;
@@ -355,6 +381,7 @@ QList<LazySpan> lazySpans(const QString &text, const PagePattern &head, const Pa
     QList<LazySpan> spans;
     qsizetype from = 0;
     while (from <= text.size() && (limit < 0 || spans.size() < limit)) {
+        ReadingDeadline::check();
         LazySpan span;
         span.head = head.match(text, from);
         if (!span.head.hasMatch())

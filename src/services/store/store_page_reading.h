@@ -7,9 +7,35 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <chrono>
 #include <optional>
+#include <stdexcept>
 
 namespace vyn::store {
+
+// A reading given up because its store's limit has passed.
+class ReadingStopped : public std::runtime_error {
+public:
+    ReadingStopped()
+        : std::runtime_error("store page reading stopped at its limit") {}
+};
+
+// The moment the readers on this thread give up: between patterns, cards and blocks they check it and stop
+// with ReadingStopped once it has passed, so a reader its store no longer waits for frees its thread. Holds for
+// the life of the value; readings on a thread without one never stop.
+class ReadingDeadline {
+public:
+    explicit ReadingDeadline(std::chrono::steady_clock::time_point deadline);
+    ~ReadingDeadline();
+    ReadingDeadline(const ReadingDeadline &) = delete;
+    ReadingDeadline &operator=(const ReadingDeadline &) = delete;
+
+    // Throws ReadingStopped when this thread's deadline has passed.
+    static void check();
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> previous_;
+};
 
 // Replaces "&amp;", then "&quot;", then "&#039;", then "&nbsp;", one pass each; no other entity.
 QString decodeHtml(const QString &text);
@@ -43,13 +69,15 @@ QString unescape(const QString &text);
 // The page with every lone surrogate replaced, so patterns may search it without checking it each time.
 QString validPage(const QString &page);
 
-// A pattern of the readers, searched without the quadratic cost of a tag pattern on a page full of starts.
+// A pattern of the readers, searched in time linear in the text.
 //
-// A tag pattern begins with a fixed start (`<a`, `price_vista`, ...) followed by `[^>]*` or `[^>]+`. Every
-// start up to the next ">" can reach whatever a later start in the same stretch reaches, so when the
-// pattern fails at one start it fails at all of them: the search goes on after that ">" (and ends when there
-// is none). Plain regular-expression search would retry from every start and rescan the stretch each time.
-// The matches are the same as those of the pattern searched the usual way.
+// A tag pattern begins with a fixed start (`<a`, `price_vista`, ...) followed by the tag's attribute tests.
+// It is written so that one attempt never rescans a stretch: every `[^>]*` that leads to an attribute test is
+// lazy inside an atomic group (the first attribute that passes is taken, and a failed test is not retried at
+// an earlier split), and a word looked for inside an attribute value is a look-ahead. Every start up to the
+// next ">" can reach whatever a later start in the same stretch reaches, so when the pattern fails at one
+// start it fails at all of them: the search goes on after that ">" (and ends when there is none). Where a tag
+// repeats an attribute, its first passing occurrence is the one captured.
 class PagePattern {
 public:
     // `start` is the pattern's fixed beginning, up to its first `[^>]*` / `[^>]+`; empty for a pattern that

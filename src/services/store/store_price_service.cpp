@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "services/scripts/product_rule_script_service.h"
+#include "services/store/store_page_reading.h"
 #include "services/store/store_readers.h"
 #include "services/store/store_text.h"
 #include "services/scan/task_timeout.h"
@@ -25,15 +26,17 @@ QString text(const char *latin1) {
 }
 
 // Reads a page on a worker thread: a pure function of copied inputs, so the event loop is never held by a
-// large or hostile page, and a reader abandoned at its limit only wastes its own thread's time.
-QCoro::Task<QList<StoreOfferPtr>> readOnWorker(std::function<QList<StoreOfferPtr>()> read) {
+// large or hostile page. Past its store's deadline the reading stops at its next check and frees the thread.
+QCoro::Task<QList<StoreOfferPtr>> readOnWorker(std::function<QList<StoreOfferPtr>()> read,
+                                               std::chrono::steady_clock::time_point deadline) {
     struct Outcome {
         QList<StoreOfferPtr> offers;
         std::exception_ptr error;
     };
-    QFuture<Outcome> future = QtConcurrent::run([read = std::move(read)]() {
+    QFuture<Outcome> future = QtConcurrent::run([read = std::move(read), deadline]() {
         Outcome outcome;
         try {
+            const ReadingDeadline stopAt(deadline);
             outcome.offers = read();
         } catch (...) {
             outcome.error = std::current_exception();
@@ -250,8 +253,10 @@ QCoro::Task<QList<StoreSearchResult>> StorePriceService::search(QString rawQuery
     running.reserve(std::size(stores));
     for (const StoreEntry &entry : stores) {
         const QString name = text(entry.name);
+        const Deadline deadline = std::chrono::steady_clock::now() + self.storeTimeout_;
         running.push_back(safeSearch(self.storeTimeout_, name, entry.searchUrl,
-                                     entry.reader(self.fetcher_, query, judge), suggestionsFor(name, query)));
+                                     entry.reader(self.fetcher_, query, judge, deadline),
+                                     suggestionsFor(name, query)));
     }
     QList<StoreSearchResult> results;
     for (auto &task : running)
@@ -294,38 +299,38 @@ QCoro::Task<QStringList> StorePriceService::getAll(StorePageFetcher fetcher, QSt
 }
 
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::kabum(StorePageFetcher fetcher, QString query,
-                                                           TitleJudge judge) {
-    return readOnePage(fetcher, kabumUrl(refinedStoreQuery(query)), readKabumPage, query, judge);
+                                                           TitleJudge judge, Deadline deadline) {
+    return readOnePage(fetcher, kabumUrl(refinedStoreQuery(query)), readKabumPage, query, judge, deadline);
 }
 
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::pichau(StorePageFetcher fetcher, QString query,
-                                                            TitleJudge judge) {
+                                                            TitleJudge judge, Deadline deadline) {
     QStringList urls{pichauUrl(refinedStoreQuery(query))};
     for (const QString &known : knownPichauUrls(query)) {
         if (!urls.contains(known))
             urls.append(known);
     }
-    return readPages(fetcher, urls, readPichauPages, query, judge);
+    return readPages(fetcher, urls, readPichauPages, query, judge, deadline);
 }
 
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::terabyte(StorePageFetcher fetcher, QString query,
-                                                              TitleJudge judge) {
-    return readOnePage(fetcher, terabyteUrl(refinedStoreQuery(query)), readTerabytePage, query, judge);
+                                                              TitleJudge judge, Deadline deadline) {
+    return readOnePage(fetcher, terabyteUrl(refinedStoreQuery(query)), readTerabytePage, query, judge, deadline);
 }
 
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::mercadoLivre(StorePageFetcher fetcher, QString query,
-                                                                  TitleJudge judge) {
+                                                                  TitleJudge judge, Deadline deadline) {
     return readOnePage(fetcher, mercadoLivreUrl(refinedStoreQuery(query)), readMercadoLivrePage, query,
-                       judge);
+                       judge, deadline);
 }
 
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::amazon(StorePageFetcher fetcher, QString query,
-                                                            TitleJudge judge) {
-    return readOnePage(fetcher, amazonUrl(refinedStoreQuery(query)), readAmazonPage, query, judge);
+                                                            TitleJudge judge, Deadline deadline) {
+    return readOnePage(fetcher, amazonUrl(refinedStoreQuery(query)), readAmazonPage, query, judge, deadline);
 }
 
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::magalu(StorePageFetcher fetcher, QString query,
-                                                            TitleJudge judge) {
+                                                            TitleJudge judge, Deadline deadline) {
     QStringList queries{query};
     for (const QString &variant : variantQueries(query)) {
         if (!queries.contains(variant))
@@ -334,30 +339,30 @@ QCoro::Task<QList<StoreOfferPtr>> StorePriceService::magalu(StorePageFetcher fet
     QStringList urls;
     for (const QString &each : queries)
         urls.append(magaluUrl(refinedStoreQuery(each)));
-    return readPages(fetcher, urls, readMagaluPages, query, judge);
+    return readPages(fetcher, urls, readMagaluPages, query, judge, deadline);
 }
 
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::readOnePage(StorePageFetcher fetcher, QString url,
                                                                  PageReader read, QString query,
-                                                                 TitleJudge judge) {
+                                                                 TitleJudge judge, Deadline deadline) {
     const QString page = co_await fetcher.get(url);
     // The job is a named value and the wait a statement of its own: GCC 12 destroys a temporary lambda
     // twice when it sits inside a co_await expression.
     std::function<QList<StoreOfferPtr>()> job = [page, read, query, judge] {
         return read(page, query, judge);
     };
-    QList<StoreOfferPtr> offers = co_await readOnWorker(std::move(job));
+    QList<StoreOfferPtr> offers = co_await readOnWorker(std::move(job), deadline);
     co_return offers;
 }
 
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::readPages(StorePageFetcher fetcher, QStringList urls,
                                                                PagesReader read, QString query,
-                                                               TitleJudge judge) {
+                                                               TitleJudge judge, Deadline deadline) {
     const QStringList pages = co_await getAll(fetcher, urls);
     std::function<QList<StoreOfferPtr>()> job = [pages, read, query, judge] {
         return read(pages, query, judge);
     };
-    QList<StoreOfferPtr> offers = co_await readOnWorker(std::move(job));
+    QList<StoreOfferPtr> offers = co_await readOnWorker(std::move(job), deadline);
     co_return offers;
 }
 

@@ -65,34 +65,37 @@ public:
 private:
     // The coroutines below take everything by value: a reader abandoned at its limit may outlive the search
     // and the service value that started it.
-    using Reader = QCoro::Task<QList<StoreOfferPtr>> (*)(StorePageFetcher, QString, store::TitleJudge);
+    // A reader stops reading at its store's deadline, when the search no longer waits for it.
+    using Deadline = std::chrono::steady_clock::time_point;
+    using Reader = QCoro::Task<QList<StoreOfferPtr>> (*)(StorePageFetcher, QString, store::TitleJudge,
+                                                         Deadline);
 
     static QCoro::Task<StoreSearchResult> safeSearch(std::chrono::milliseconds limit, QString store,
                                                      QString searchUrl,
                                                      QCoro::Task<QList<StoreOfferPtr>> reader,
                                                      QList<StoreSearchSuggestion> suggestions);
     static QCoro::Task<QList<StoreOfferPtr>> kabum(StorePageFetcher fetcher, QString query,
-                                                   store::TitleJudge judge);
+                                                   store::TitleJudge judge, Deadline deadline);
     static QCoro::Task<QList<StoreOfferPtr>> pichau(StorePageFetcher fetcher, QString query,
-                                                    store::TitleJudge judge);
+                                                    store::TitleJudge judge, Deadline deadline);
     static QCoro::Task<QList<StoreOfferPtr>> terabyte(StorePageFetcher fetcher, QString query,
-                                                      store::TitleJudge judge);
+                                                      store::TitleJudge judge, Deadline deadline);
     static QCoro::Task<QList<StoreOfferPtr>> mercadoLivre(StorePageFetcher fetcher, QString query,
-                                                          store::TitleJudge judge);
+                                                          store::TitleJudge judge, Deadline deadline);
     static QCoro::Task<QList<StoreOfferPtr>> amazon(StorePageFetcher fetcher, QString query,
-                                                    store::TitleJudge judge);
+                                                    store::TitleJudge judge, Deadline deadline);
     static QCoro::Task<QList<StoreOfferPtr>> magalu(StorePageFetcher fetcher, QString query,
-                                                    store::TitleJudge judge);
+                                                    store::TitleJudge judge, Deadline deadline);
     using PageReader = QList<StoreOfferPtr> (*)(const QString &, const QString &, const store::TitleJudge &);
     using PagesReader = QList<StoreOfferPtr> (*)(const QStringList &, const QString &,
                                                  const store::TitleJudge &);
     // Fetches a page (or several at once, a failed one empty) and reads it on a worker thread.
     static QCoro::Task<QList<StoreOfferPtr>> readOnePage(StorePageFetcher fetcher, QString url,
                                                          PageReader read, QString query,
-                                                         store::TitleJudge judge);
+                                                         store::TitleJudge judge, Deadline deadline);
     static QCoro::Task<QList<StoreOfferPtr>> readPages(StorePageFetcher fetcher, QStringList urls,
                                                        PagesReader read, QString query,
-                                                       store::TitleJudge judge);
+                                                       store::TitleJudge judge, Deadline deadline);
     // Fetches every address at once; a failed page is an empty page.
     static QCoro::Task<QStringList> getAll(StorePageFetcher fetcher, QStringList urls);
 

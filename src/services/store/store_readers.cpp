@@ -45,6 +45,7 @@ struct StructuredWalk {
     QList<StoreOfferPtr> &offers;
 
     void walk(const QJsonValue &value) const {
+        ReadingDeadline::check();
         if (value.isArray()) {
             for (const QJsonValue element : value.toArray())
                 walk(element);
@@ -97,6 +98,8 @@ void walkJsonLdScripts(const QString &page, const PagePattern &head, const Struc
             if (!value)
                 continue;
             walk.walk(*value);
+        } catch (const ReadingStopped &) {
+            throw;
         } catch (const std::exception &) {
             // Passed over: the offers this script gave before the error stay.
         }
@@ -108,14 +111,15 @@ void readPichauPage(const QString &rawPage, const QString &query, const TitleJud
     const QString page = validPage(rawPage);
     const QString base = site(pichauSite);
     // Cards pass.
-    const PagePattern cardHead("<a[^>]*data-cy=[\"']list-product[\"'][^>]*href=[\"']([^\"']+)[\"'][^>]*>",
-                               "<a", false, true);
+    const PagePattern cardHead("<a(?>[^>]*?data-cy=[\"']list-product[\"'])(?>[^>]*?href=[\"']([^\"']++)[\"'])[^>]*>", "<a",
+                               false, true);
     const PagePattern anchorEnd("</a>");
     const PagePattern headingHead("<h2[^>]*>", "<h2", false, true);
     const PagePattern headingEnd("</h2>");
-    const PagePattern imageTitle("<img[^>]+(?:alt|title)=[\"']([^\"']+)[\"']", "<img");
+    const PagePattern imageTitle("<img(?>[^>]+?(?:alt|title)=[\"']([^\"']++)[\"'])", "<img");
     const PagePattern cashPrice("price_vista[^>]*>\\s*R\\$(?:\\s|&nbsp;|&#160;)*([0-9.,]+)", "price_vista");
     for (const LazySpan &span : lazySpans(page, cardHead, anchorEnd)) {
+        ReadingDeadline::check();
         const QString card = span.inner(page);
         const QString link = span.head.captured(1);
         QString title;
@@ -247,6 +251,7 @@ QList<StoreOfferPtr> readKabumPage(const QString &rawPage, const QString &query,
     const QString base = site(kabumSite);
     QList<StoreOfferPtr> offers;
     for (const QJsonValue entry : items) {
+        ReadingDeadline::check();
         const QJsonObject item = map(entry);
         const QString title = textForm(item.value(QLatin1String("name")));
         const std::optional<bool> verdict = matchQuality(judge, query, title);
@@ -296,6 +301,7 @@ QList<StoreOfferPtr> readTerabytePage(const QString &rawPage, const QString &que
     const PagePattern stockAttribute("data-tss-estoque=\"([^\"]+)\"");
     QList<StoreOfferPtr> offers;
     for (const LazySpan &span : lazySpans(page, blockHead, blockLink)) {
+        ReadingDeadline::check();
         const QString attributes = span.head.captured(1);
         const auto priceMatch = priceAttribute.match(attributes);
         // No price reads as zero: it fails the test below like a price that is not above zero.
@@ -359,23 +365,24 @@ QList<StoreOfferPtr> readMercadoLivrePage(const QString &page, const QString &qu
     const QString base = site(mercadoLivreSite);
     QList<StoreOfferPtr> offers;
     walkJsonLdScripts(
-        page, PagePattern("<script[^>]*type=\"application/ld\\+json\"[^>]*>", "<script", false, true),
+        page, PagePattern("<script(?>[^>]*?type=\"application/ld\\+json\")[^>]*>", "<script", false, true),
         StructuredWalk{query, judge, QString::fromLatin1(mercadoLivreName), base, false, offers});
 
     QList<QRegularExpressionMatch> starts;
     for (const char *source :
-         {"<(?:li|div)\\b[^>]*\\bclass=[\"'][^\"']*\\bui-search-layout__item\\b[^\"']*[\"'][^>]*>",
-          "<(?:li|div)\\b[^>]*\\bclass=[\"'][^\"']*\\bpoly-card\\b[^\"']*[\"'][^>]*>"}) {
+         {"<(?:li|div)\\b(?>[^>]*?\\bclass=[\"'](?=[^\"']*\\bui-search-layout__item\\b)[^\"']*+[\"'])[^>]*>",
+          "<(?:li|div)\\b(?>[^>]*?\\bclass=[\"'](?=[^\"']*\\bpoly-card\\b)[^\"']*+[\"'])[^>]*>"}) {
         starts = PagePattern(source, "<(?:li|div)\\b", false, true).matches(page);
         if (!starts.isEmpty())
             break;
     }
     const PagePattern titleHead(
-        "<a(?=[^>]*\\bclass=[\"'][^\"']*(?:\\bpoly-component__title\\b|\\bui-search-link\\b)[^\"']*[\"'])"
-        "(?=[^>]*\\bhref=[\"']([^\"']+)[\"'])[^>]*>",
+        "<a(?=[^>]*?\\bclass=[\"'](?=[^\"']*(?:\\bpoly-component__title\\b|\\bui-search-link\\b))"
+        "[^\"']*+[\"'])(?=[^>]*?\\bhref=[\"']([^\"']++)[\"'])[^>]*>",
         "<a", false, true);
     const PagePattern anchorEnd("</a>");
     for (qsizetype i = 0; i < starts.size(); ++i) {
+        ReadingDeadline::check();
         const qsizetype from = starts[i].capturedEnd(0);
         const qsizetype to = i + 1 < starts.size() ? starts[i + 1].capturedStart(0) : page.size();
         const QString card = page.mid(from, std::max<qsizetype>(0, to - from));
@@ -399,7 +406,7 @@ QList<StoreOfferPtr> readMercadoLivrePage(const QString &page, const QString &qu
 void collectJsonLdProducts(const QString &siteBase, const QString &page, const QString &query,
                            QList<StoreOfferPtr> &offers, const TitleJudge &judge, const QString &storeName) {
     walkJsonLdScripts(
-        page, PagePattern("<script[^>]*type=[\"']application/ld\\+json[\"'][^>]*>", "<script", false, true),
+        page, PagePattern("<script(?>[^>]*?type=[\"']application/ld\\+json[\"'])[^>]*>", "<script", false, true),
         StructuredWalk{query, judge, storeName, siteBase, true, offers});
 }
 
@@ -410,15 +417,17 @@ QList<StoreOfferPtr> readAmazonPage(const QString &rawPage, const QString &query
     collectJsonLdProducts(base, page, query, offers, judge, QString::fromLatin1(amazonName));
 
     QList<QRegularExpressionMatch> starts;
-    starts = PagePattern("<div[^>]+data-component-type=[\"']s-search-result[\"'][^>]*>", "<div", false, true)
+    starts = PagePattern("<div(?>[^>]+?data-component-type=[\"']s-search-result[\"'])[^>]*>", "<div", false, true)
                  .matches(page);
     const PagePattern heading("<h2[^>]*>", "<h2", false, true);
     const PagePattern spanOpen("<span[^>]*>", "<span", false, true);
     const PagePattern spanClose("</span>");
-    const PagePattern headingLink("<a[^>]+href=[\"']([^\"']+)[\"']", "<a", false, true);
+    const PagePattern headingLink("<a(?>[^>]+?href=[\"']([^\"']++)[\"'])", "<a", false, true);
     const PagePattern priceSpan(
-        "<span[^>]+class=[\"'][^\"']*a-offscreen[^\"']*[\"'][^>]*>\\s*(?:R\\$\\s*)?([0-9.,]+)", "<span");
+        "<span(?>[^>]+?class=[\"'](?=[^\"']*a-offscreen)[^\"']*+[\"'])[^>]*>\\s*(?:R\\$\\s*)?([0-9.,]+)",
+        "<span");
     for (qsizetype i = 0; i < starts.size(); ++i) {
+        ReadingDeadline::check();
         const qsizetype from = starts[i].capturedEnd(0);
         const qsizetype to = i + 1 < starts.size() ? starts[i + 1].capturedStart(0) : page.size();
         const QString block = page.mid(from, std::max<qsizetype>(0, to - from));
@@ -446,7 +455,8 @@ QList<StoreOfferPtr> readAmazonPage(const QString &rawPage, const QString &query
 QList<StoreOfferPtr> readMagaluPages(const QStringList &pages, const QString &query,
                                      const TitleJudge &judge) {
     const QString base = site(magaluSite);
-    const PagePattern anchorHead("<a[^>]+href=[\"']([^\"']+/p/[^\"']*)[\"'][^>]*>", "<a", false, true);
+    const PagePattern anchorHead("<a(?>[^>]+?href=[\"']((?=[^\"']+/p/)[^\"']++)[\"'])[^>]*>", "<a", false,
+                                 true);
     const PagePattern anchorEnd("</a>");
     const PagePattern testIdHead("data-testid=[\"']product-title[\"'][^>]*>",
                                  "data-testid=[\"']product-title[\"']", false, true);
@@ -467,6 +477,7 @@ QList<StoreOfferPtr> readMagaluPages(const QStringList &pages, const QString &qu
         }
         collectJsonLdProducts(base, page, query, offers, judge, QString::fromLatin1(magaluName));
         for (const LazySpan &span : lazySpans(page, anchorHead, anchorEnd)) {
+            ReadingDeadline::check();
             const QString inner = span.inner(page);
             const QString cardText = cleanTitle(inner);
             QString title;

@@ -1,16 +1,13 @@
 #include "services/store/store_text.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <cmath>
 
 namespace vyn::store {
 
 namespace {
-
-bool isUnreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
 
 bool isAsciiAlnum(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
@@ -79,21 +76,7 @@ QString collapseToWords(const QString &text) {
 } // namespace
 
 QString percentEncode(const QString &text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = text.toUtf8();
-    QString out;
-    out.reserve(bytes.size() * 3);
-    for (const char byte : bytes) {
-        if (isUnreserved(byte)) {
-            out.append(QLatin1Char(byte));
-        } else {
-            const auto b = static_cast<unsigned char>(byte);
-            out.append(u'%');
-            out.append(QLatin1Char(hex[b >> 4]));
-            out.append(QLatin1Char(hex[b & 0xF]));
-        }
-    }
-    return out;
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 QString formEncode(const QString &text) {

@@ -13,7 +13,9 @@ QString percentEncode(const QString &text);
 // Encodes a text as a form value: blanks as "+", everything else as `percentEncode` does.
 QString formEncode(const QString &text);
 
-// Lower-case, Portuguese accents to plain letters, every run outside a-z 0-9 to one blank, trimmed.
+// Lower-case, Portuguese accents to plain letters (á à ã â ä, é è ê ë, í ì î ï, ó ò õ ô ö, ú ù û ü, ç and
+// nothing else), every run outside a-z 0-9 to one blank, trimmed. The product rules normalise their texts
+// with it as well.
 QString fold(const QString &text);
 // `fold`, then a blank between every letter and a following digit and every digit and a following letter.
 QString normalize(const QString &text);

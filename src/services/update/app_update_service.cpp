@@ -353,6 +353,10 @@ QString safeSegment(const QString &text) {
 
 } // namespace
 
+bool isTrustedAppUpdateUri(const QUrl &address, const AppUpdateSettings &settings) {
+    return isTrustedUri(address, settings);
+}
+
 QString appUpdateFileSha256(const QString &path) {
     const std::optional<platform::PinnedFile> file = platform::PinnedFile::open(path);
     if (!file)

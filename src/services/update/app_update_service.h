@@ -110,6 +110,10 @@ QString appUpdateFileSha256(const QString &path);
 // The arguments the installer is started with.
 QStringList appInstallerArguments();
 
+// The rule for every address the updater contacts or shows: https, no user information, and a host that is
+// one of `settings.trustedHosts` or lies under `settings.trustedHostDomain`.
+bool isTrustedAppUpdateUri(const QUrl &address, const AppUpdateSettings &settings);
+
 // Finds, downloads, proves and starts new releases of the program. Owned by the shell.
 class AppUpdateService : public QObject {
     Q_OBJECT

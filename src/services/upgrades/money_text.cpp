@@ -1,7 +1,6 @@
 #include "services/upgrades/money_text.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace vyn {
 
@@ -9,22 +8,28 @@ qint64 centsOf(double amount) {
     return std::llround(amount * 100.0);
 }
 
+QString moneyText(double amount, MoneyTextOptions options) {
+    QString digits = QString::number(amount, 'f', 2);
+    bool negative = digits.startsWith(QLatin1Char('-'));
+    if (negative)
+        digits.remove(0, 1);
+    if (digits == QLatin1String("0.00"))
+        negative = false;
+    QString whole = digits.left(digits.size() - 3);
+    const QString cents = digits.right(2);
+    if (options.thousandsPoint)
+        for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+            whole.insert(at, QLatin1Char('.'));
+    return QStringLiteral("R$ ") + (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') +
+           cents;
+}
+
 QString groupedMoneyText(double amount) {
-    return groupedMoneyTextOfCents(centsOf(amount));
+    return moneyText(amount, {.thousandsPoint = true});
 }
 
 QString groupedMoneyTextOfCents(qint64 cents) {
-    const qint64 whole = std::llabs(cents) / 100;
-    const qint64 fraction = std::llabs(cents) % 100;
-    const QString digits = QString::number(whole);
-    QString grouped;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped.append(u'.');
-        grouped.append(digits[i]);
-    }
-    return QStringLiteral("R$ ") + (cents < 0 ? QStringLiteral("-") : QString()) + grouped + u',' +
-           QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
+    return groupedMoneyText(static_cast<double>(cents) / 100.0);
 }
 
 } // namespace vyn

@@ -4,6 +4,7 @@
 #include "features/shell/shell_navigation.h"
 #include "features/shell/shell_placeholder_page.h"
 #include "features/shell/shell_top_bar.h"
+#include "features/upgrades/upgrades_page.h"
 #include "shell_test_rig.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_icons.h"
@@ -150,6 +151,8 @@ TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
     ShellRig rig;
     VynCoreShell &shell = rig.show();
     const auto active = [&](int index) {
+        if (auto *upgrades = qobject_cast<UpgradesPage *>(shell.screen(index)))
+            return upgrades->isActive();
         return placeholderAt(shell, index)->isActive();
     };
     EXPECT_FALSE(active(2));
@@ -190,7 +193,7 @@ TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
     EXPECT_EQ(centre.value("monitorService.processTimeout").toLongLong(), 8000);
     EXPECT_EQ(centre.value("toolkitService.scanTimeout").toLongLong(), 25000);
     EXPECT_EQ(centre.value("toolkitService.longTimeout").toLongLong(), 1800000);
-    EXPECT_TRUE(placeholderAt(shell, 2)->constructorValues().value("storePriceService").toBool());
+    EXPECT_TRUE(qobject_cast<UpgradesPage *>(shell.screen(2)));
     EXPECT_TRUE(qobject_cast<DashboardPage *>(shell.screen(0)));
     EXPECT_TRUE(qobject_cast<PcBuilderPage *>(shell.screen(3)));
     EXPECT_TRUE(qobject_cast<MarketPage *>(shell.screen(6)));

@@ -348,7 +348,7 @@ TEST(ShellUpdatePromptTest, SizeTextAndTrustedPages) {
 
     const AppUpdateSettings settings;
     const auto trusted = [&](const char *address) {
-        return isTrustedUpdatePage(QUrl(address), settings);
+        return isTrustedAppUpdateUri(QUrl(address), settings);
     };
     EXPECT_TRUE(trusted("https://github.com/Tarnwelsk36/vyn-core/releases/tag/v1.5.0"));
     EXPECT_TRUE(trusted("https://objects.githubusercontent.com/x"));

@@ -194,5 +194,20 @@ TEST(GamePerformanceService, LinksEachGameToItsHeaderPicture) {
     EXPECT_EQ(QUrl(estimates.last().imageUrl).path(), "/steam/apps/553850/header.jpg");
 }
 
+// An absurd core count from the scan rates the machine by cores × 2600 without overflowing: a million cores is a
+// processor no game waits for, not one below the 4500 floor.
+TEST(GamePerformanceService, CoreCountFallbackNeverOverflows) {
+    const GamePerformanceService service;
+    const HardwareInventory huge =
+        gamingMachine("Processador Desconhecido", 1000000, "GeForce RTX 5090", 64 * gib);
+    const HardwareInventory sane = gamingMachine("Processador Desconhecido", 16, "GeForce RTX 5090", 64 * gib);
+    EXPECT_EQ(service.rating(huge).label, "ENTUSIASTA");
+    EXPECT_GE(service.rating(huge).score, service.rating(sane).score);
+    const HardwareInventory negative =
+        gamingMachine("Processador Desconhecido", -1000000, "GeForce RTX 5090", 64 * gib);
+    const HardwareInventory none = gamingMachine("Processador Desconhecido", 0, "GeForce RTX 5090", 64 * gib);
+    EXPECT_EQ(service.rating(negative), service.rating(none));
+}
+
 } // namespace
 } // namespace vyn

@@ -3,6 +3,7 @@
 #include "domain/errors.h"
 #include "platform/process_tree.h"
 #include "services/scan/hardware_scanner_service.h"
+#include "support/living_processes.h"
 #include "support/run_task.h"
 #include "support/scoped_environment.h"
 
@@ -242,31 +243,7 @@ TEST_F(ProcessRunner, RunsConcurrentCallsAsIndependentProcesses) {
     EXPECT_EQ(b.exitCode, 2);
 }
 
-namespace {
-
-// Processes of this user whose environment holds `marker`, zombies left out.
-QList<qint64> livingProcessesMarked(const QByteArray &marker) {
-    QList<qint64> found;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || pid == QCoreApplication::applicationPid())
-            continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().contains(marker))
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        if (close >= 0 && text.mid(close + 2, 1) != "Z")
-            found.append(pid);
-    }
-    return found;
-}
-
-} // namespace
+using vyn::test::livingProcessesMarked;
 
 TEST(ProcessRunnerWithStandIn, EndsASleepingChildAndItsPipeHoldingGrandchildAtTheTimeout) {
     vyn::test::ScopedEnvironment environment;

@@ -136,5 +136,22 @@ TEST(LuaAnalyzerService, ShippedScriptJudgesFixtureMachines) {
         EXPECT_FALSE(analysis.summary.isEmpty());
 }
 
+// A drive whose size the scan could not read gives the ratio 0: the summary says the size is unknown, where a
+// drive that is really almost full is still told to free space.
+TEST(LuaAnalyzerService, ShippedScriptTellsAnUnknownDriveSizeFromAFullDrive) {
+    const LuaAnalyzerService analyzer;
+    HardwareInventory machine = fixtureMachine(QStringLiteral("balanced"));
+    machine.systemDriveTotalBytes = 0;
+    machine.systemDriveFreeBytes = 0;
+    const QString unknown = analyze(analyzer, machine).summary;
+    EXPECT_TRUE(unknown.contains(QStringLiteral("desconhecido"))) << unknown.toStdString();
+    EXPECT_FALSE(unknown.contains(QStringLiteral("quase cheio"))) << unknown.toStdString();
+
+    machine.systemDriveTotalBytes = 500LL << 30;
+    machine.systemDriveFreeBytes = 10LL << 30;
+    const QString full = analyze(analyzer, machine).summary;
+    EXPECT_TRUE(full.startsWith(QStringLiteral("Disco do sistema quase cheio"))) << full.toStdString();
+}
+
 } // namespace
 } // namespace vyn

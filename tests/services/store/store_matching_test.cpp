@@ -153,3 +153,32 @@ TEST(StoreRanking, DeduplicatesByNormalisedTitleAndSortsByKindStockPrice) {
     const auto in = offer(QStringLiteral("C"), 3, OfferStock::inStock);
     EXPECT_EQ(rank({out, unknown, in}), (QList<StoreOfferPtr>{in, unknown, out}));
 }
+
+// A title listed twice keeps the copy with the better stock, whichever comes first: the in-stock copy after an
+// out-of-stock one is what the market shows, since it hides out-of-stock offers.
+TEST(StoreRanking, TwiceListedTitleKeepsTheCopyWithTheBetterStock) {
+    struct Case {
+        OfferStock first;
+        double firstPrice;
+        OfferStock second;
+        double secondPrice;
+        bool secondStays;
+    };
+    const Case cases[] = {
+        {OfferStock::outOfStock, 700, OfferStock::inStock, 900, true},
+        {OfferStock::inStock, 900, OfferStock::outOfStock, 700, false},
+        {OfferStock::outOfStock, 700, OfferStock::unknown, 900, true},
+        {OfferStock::unknown, 700, OfferStock::outOfStock, 600, false},
+        {OfferStock::unknown, 700, OfferStock::inStock, 900, true},
+        {OfferStock::outOfStock, 700, OfferStock::outOfStock, 650, true},
+        {OfferStock::inStock, 700, OfferStock::inStock, 750, false},
+    };
+    for (const Case &c : cases) {
+        const auto first = offer(QStringLiteral("Processador AMD Ryzen 5 5600"), c.firstPrice, c.first);
+        const auto second = offer(QStringLiteral("PROCESSADOR AMD RYZEN 5 5600"), c.secondPrice, c.second);
+        const auto ranked = rank({first, second});
+        ASSERT_EQ(ranked.size(), 1);
+        EXPECT_EQ(ranked.first(), c.secondStays ? second : first)
+            << int(c.first) << " then " << int(c.second);
+    }
+}

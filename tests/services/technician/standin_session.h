@@ -27,7 +27,8 @@ protected:
         environment_.set("VYN_POWERSHELL", QByteArray(VYN_TOOLS_DIR "/vyn-powershell"));
         for (const char *name : {"VYN_STANDIN_MACHINE", "VYN_STANDIN_EXIT_CODE", "VYN_STANDIN_STDERR",
                                  "VYN_STANDIN_SLEEP_MS", "VYN_STANDIN_FLOOD_BYTES", "VYN_STANDIN_MALFORMED",
-                                 "VYN_STANDIN_GRANDCHILD", "VYN_STANDIN_ANSWER", "VYN_STANDIN_LINE_DELAY_MS"})
+                                 "VYN_STANDIN_GRANDCHILD", "VYN_STANDIN_ANSWER", "VYN_STANDIN_LINE_DELAY_MS",
+                                 "VYN_STANDIN_ELEVATION"})
             environment_.unset(name);
         environment_.set("VYN_STANDIN_LOG", logPath().toLocal8Bit());
         environment_.set("TMPDIR", temporaryFolder().toLocal8Bit());

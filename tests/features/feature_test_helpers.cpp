@@ -1,0 +1,90 @@
+#include "feature_test_helpers.h"
+
+#include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_text.h"
+
+#include <QAbstractScrollArea>
+
+namespace vyn::test {
+
+namespace {
+
+QString describe(QWidget *widget, const QString &text, const QString &why) {
+    return QStringLiteral("\"%1\" (%2, %3x%4): %5")
+        .arg(text.left(60), widget->metaObject()->className())
+        .arg(widget->width())
+        .arg(widget->height())
+        .arg(why);
+}
+
+// True when `widget` shows beyond the rectangle of an ancestor up to `root`; a scroll area's viewport ends
+// the walk, since what it scrolls out of view is still reachable.
+bool reachesOutOfAParent(QWidget *widget, QWidget *root) {
+    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (qobject_cast<QAbstractScrollArea *>(parent->parentWidget()))
+            return false;
+        const QRect inParent(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+        if (!parent->rect().contains(inParent))
+            return true;
+        if (parent == root)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList clippedTexts(QWidget *root) {
+    settle();
+    QStringList clipped;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty() || label->width() == 0)
+            continue;
+        const auto *text = qobject_cast<VynText *>(label);
+        const bool elided = text && text->isElided();
+        const int needed =
+            label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        if (label->height() < needed)
+            clipped << describe(label, label->text(), QStringLiteral("needs %1 px of height").arg(needed));
+        else if (!label->wordWrap() && !elided && label->width() < label->sizeHint().width())
+            clipped << describe(label, label->text(),
+                                QStringLiteral("needs %1 px of width").arg(label->sizeHint().width()));
+        else if (reachesOutOfAParent(label, root))
+            clipped << describe(label, label->text(), QStringLiteral("reaches out of a parent"));
+    }
+    for (VynStatusBadge *badge : root->findChildren<VynStatusBadge *>()) {
+        if (!badge->isVisibleTo(root))
+            continue;
+        if (badge->width() < badge->sizeHint().width() && !badge->scalesDownToFit())
+            clipped << describe(badge, badge->text(),
+                                QStringLiteral("needs %1 px of width").arg(badge->sizeHint().width()));
+        else if (reachesOutOfAParent(badge, root))
+            clipped << describe(badge, badge->text(), QStringLiteral("reaches out of a parent"));
+    }
+    return clipped;
+}
+
+QStringList wordsBrokenInside(QWidget *root) {
+    settle();
+    QStringList broken;
+    for (VynText *text : root->findChildren<VynText *>()) {
+        if (!text->isVisibleTo(root) || !text->wordWrap() || text->width() == 0)
+            continue;
+        const QStringList lines = text->shownText().split(QLatin1Char('\n'));
+        const QFontMetricsF metrics(text->font());
+        const double width = text->contentsRect().width();
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QString &end = lines[i];
+            const QString &next = lines[i + 1];
+            if (end.isEmpty() || next.isEmpty() || !end.back().isLetterOrNumber() ||
+                !next.front().isLetterOrNumber())
+                continue;
+            const QString word = end.split(QLatin1Char(' ')).last() + next.split(QLatin1Char(' ')).first();
+            if (text->text().contains(word) && metrics.horizontalAdvance(word) <= width)
+                broken << describe(text, text->text(), QStringLiteral("breaks \"%1\"").arg(word));
+        }
+    }
+    return broken;
+}
+
+} // namespace vyn::test
