@@ -38,6 +38,7 @@ public:
 
     explicit DriverDiagnosticsPage(DriverDiagnosticsPageOptions options = {}, QWidget *parent = nullptr);
 
+    const DriverDiagnosticsService &service() const { return options_.service; }
     DriverDiagnosticsController &controller() const { return *controller_; }
     const QString &query() const { return query_; }
 

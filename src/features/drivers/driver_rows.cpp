@@ -99,11 +99,8 @@ InstalledDriverRow::InstalledDriverRow(const InstalledDriverInfo &driver, bool h
     const QString detail =
         joined({driver.provider, driver.version.isEmpty() ? QString() : QStringLiteral("v") + driver.version,
                 driver.date ? driverDate(*driver.date) : QString(), driver.infName});
-    if (!detail.isEmpty()) {
-        VynText *line = plainText(detail, 12, 500, VynTheme::mutedText);
-        line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
-        texts->addWidget(line);
-    }
+    if (!detail.isEmpty())
+        texts->addWidget(new ClampedText(detail, VynTheme::font(12, 500), VynTheme::color(VynTheme::mutedText), 2));
     if (flagged) {
         const QString reason = reference ? driver.reviewDescription(*reference)
                                : driver.problemCode == 0

@@ -3,6 +3,7 @@
 #include "controllers/cleanup_controller.h"
 #include "features/cleanup/cleanup_page.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/drivers/driver_diagnostics_page.h"
 #include "features/games/games_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
@@ -72,8 +73,11 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
                     {QStringLiteral("showGeneralDiagnostic"), context.openGeneralDiagnostic},
                     {QStringLiteral("autoStartGeneralDiagnostic"), context.autoStartGeneralDiagnostic},
                     {QStringLiteral("autoStartRepair"), context.autoStartSystemRepair}});
-    case destination::drivers:
-        return placeholder(index, {{QStringLiteral("service.timeout"), milliseconds(T::driverDiagnostics)}});
+    case destination::drivers: {
+        DriverDiagnosticsPageOptions options;
+        options.service = DriverDiagnosticsService(T::driverDiagnostics);
+        return {new DriverDiagnosticsPage(std::move(options)), {}};
+    }
     case destination::technicalCenter: {
         ShellPage page = placeholder(
             index, {{QStringLiteral("isActive"), isActive(index)},

@@ -1,4 +1,5 @@
 #include "features/dashboard/dashboard_page.h"
+#include "features/drivers/driver_diagnostics_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
 #include "features/shell/shell_navigation.h"
@@ -187,7 +188,9 @@ TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
     EXPECT_TRUE(integrity.value("showGeneralDiagnostic").toBool());
     EXPECT_TRUE(integrity.value("autoStartGeneralDiagnostic").toBool());
     EXPECT_FALSE(integrity.value("autoStartRepair").toBool());
-    EXPECT_EQ(placeholderAt(shell, 9)->constructorValues().value("service.timeout").toLongLong(), 600000);
+    auto *drivers = qobject_cast<DriverDiagnosticsPage *>(shell.screen(9));
+    ASSERT_TRUE(drivers);
+    EXPECT_EQ(drivers->service().timeout(), std::chrono::seconds(600));
     const QVariantMap centre = placeholderAt(shell, 10)->constructorValues();
     EXPECT_EQ(centre.value("machineService.timeout").toLongLong(), 35000);
     EXPECT_EQ(centre.value("monitorService.processTimeout").toLongLong(), 8000);
