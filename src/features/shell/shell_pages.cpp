@@ -5,6 +5,7 @@
 #include "features/dashboard/dashboard_page.h"
 #include "features/drivers/driver_diagnostics_page.h"
 #include "features/games/games_page.h"
+#include "features/integrity/system_integrity_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
 #include "features/upgrades/upgrades_page.h"
@@ -65,14 +66,15 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         return {new MarketPage(context.storePriceService ? *context.storePriceService : StorePriceService()), {}};
     case destination::stress:
         return placeholder(index, {{QStringLiteral("isActive"), isActive(index)}});
-    case destination::systemIntegrity:
-        return placeholder(
-            index, {{QStringLiteral("service.scanTimeout"), milliseconds(T::integrityScan)},
-                    {QStringLiteral("service.repairTimeout"), milliseconds(T::integrityRepair)},
-                    {QStringLiteral("reportService"), true},
-                    {QStringLiteral("showGeneralDiagnostic"), context.openGeneralDiagnostic},
-                    {QStringLiteral("autoStartGeneralDiagnostic"), context.autoStartGeneralDiagnostic},
-                    {QStringLiteral("autoStartRepair"), context.autoStartSystemRepair}});
+    case destination::systemIntegrity: {
+        SystemIntegrityPageOptions options;
+        options.service = SystemIntegrityService(T::integrityScan, T::integrityRepair);
+        options.exitProgram = context.exitProgram;
+        options.showGeneralDiagnostic = context.openGeneralDiagnostic;
+        options.autoStartGeneralDiagnostic = context.autoStartGeneralDiagnostic;
+        options.autoStartRepair = context.autoStartSystemRepair;
+        return {new SystemIntegrityPage(std::move(options)), {}};
+    }
     case destination::drivers: {
         DriverDiagnosticsPageOptions options;
         options.service = DriverDiagnosticsService(T::driverDiagnostics);
