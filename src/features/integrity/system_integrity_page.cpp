@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vyn {
 
 namespace {
@@ -24,6 +26,24 @@ QPushButton *pageButton(const QString &key, const QString &text, const QString &
     button->setObjectName(key);
     return button;
 }
+
+// The header's buttons: one row when there is room for it, wrapped when narrower.
+class ButtonRow : public QWidget {
+public:
+    QSize sizeHint() const override {
+        int width = 0;
+        int height = 0;
+        for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            width += child->sizeHint().width() + (width > 0 ? gap : 0);
+            height = std::max(height, child->sizeHint().height());
+        }
+        return {width, height};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->heightForWidth(width); }
+
+    static constexpr int gap = 10;
+};
 
 QWidget *progressBlock(const TechnicalScanProgress &progress) {
     auto *block = new QWidget;
@@ -135,8 +155,8 @@ QWidget *SystemIntegrityPage::buildIntro() {
     const SystemIntegrityController &work = *controller_;
     const bool busy = work.isBusy();
 
-    auto *trailing = new QWidget;
-    auto *buttons = new FlowLayout(10, 10, trailing);
+    auto *trailing = new ButtonRow;
+    auto *buttons = new FlowLayout(ButtonRow::gap, ButtonRow::gap, trailing);
     QPushButton *scan = pageButton(
         QStringLiteral("run-system-integrity"),
         work.isScanning() ? QStringLiteral("ANALISANDO…")

@@ -16,6 +16,7 @@
 #include "widgets/vyn_metric.h"
 #include "widgets/vyn_notification.h"
 #include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_warm_text_scope.h"
 #include "widgets/vyn_text.h"
 
 #include <QApplication>
@@ -102,20 +103,21 @@ public:
         Q_EMIT released();
     }
 
+    // The job calls a member coroutine: a lambda coroutine would read its captures from a closure that dies
+    // with the controller.
     DriverDiagnosticsController::Jobs jobs() {
-        return {[this](TechnicalProgressCallback onProgress) -> QCoro::Task<DriverDiagnosticReport> {
-            ++calls;
-            progress = std::move(onProgress);
-            result.reset();
-            failure.reset();
-            QPointer<ScanScript> self(this);
-            co_await qCoro(this, &ScanScript::released);
-            if (!self)
-                throw DriverDiagnosticsException(QStringLiteral("gone"));
-            if (self->failure)
-                throw DriverDiagnosticsException(*self->failure);
-            co_return *self->result;
-        }};
+        return {[this](TechnicalProgressCallback onProgress) { return run(std::move(onProgress)); }};
+    }
+
+    QCoro::Task<DriverDiagnosticReport> run(TechnicalProgressCallback onProgress) {
+        ++calls;
+        progress = std::move(onProgress);
+        result.reset();
+        failure.reset();
+        co_await qCoro(this, &ScanScript::released);
+        if (failure)
+            throw DriverDiagnosticsException(*failure);
+        co_return *result;
     }
 
     int calls = 0;
@@ -574,15 +576,19 @@ TEST_F(DriverDiagnosticsStandInTest, ScreenshotsWhenAsked) {
     build();
     page->grab().save(folder + QStringLiteral("/drivers-empty.png"));
     ASSERT_TRUE(scan());
+    // As the shell shows it: in the light text of a warm-text scope.
+    VynWarmTextScope scope(page.get());
+    scope.show();
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
-        page->resize(size);
+        scope.resize(size);
         for (int i = 0; i < 6; ++i)
             QCoreApplication::processEvents();
         settle();
         QWidget *content = page->findChild<QScrollArea *>()->widget();
         content->grab().save(folder + QStringLiteral("/drivers-%1x%2-full.png").arg(size.width()).arg(size.height()));
-        page->grab().save(folder + QStringLiteral("/drivers-%1x%2.png").arg(size.width()).arg(size.height()));
+        scope.grab().save(folder + QStringLiteral("/drivers-%1x%2.png").arg(size.width()).arg(size.height()));
     }
+    page->setParent(nullptr);
 }
 
 } // namespace
