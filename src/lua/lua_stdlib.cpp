@@ -132,8 +132,7 @@ QHash<QString, Value> basicFunctions(const std::shared_ptr<LuaOutputBuffer> &out
                  if (at >= t.size()) {
                      return endMarker();
                  }
-                 const auto &e = t.entries()[static_cast<std::size_t>(at)];
-                 return Value::list({e.key, e.value});
+                 return Value::list({t.keyAt(at), t.valueAt(at)});
              }));
     b.insert(QStringLiteral("rawget"), host(QStringLiteral("rawget"), [](Args a) {
                  if (a.size() < 2) {

@@ -197,18 +197,11 @@ Value::Value(const Ref<LuaIterator> &it)
 Value::Value(const Ref<HostFunction> &f)
     : Value(ValueKind::HostFunction, f.get()) {}
 
-void Value::copyString(const Value &o) {
-    new (&s_) QString(o.s_);
-}
-
-void Value::moveString(Value &&o) noexcept {
-    new (&s_) QString(std::move(o.s_));
-    o.s_.~QString();
-}
-
 void Value::resetHeld() noexcept {
     if (kind_ == ValueKind::String) {
-        s_.~QString();
+        if (str_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete str_;
+        }
     } else {
         o_->release();
     }
@@ -234,7 +227,7 @@ bool Value::operator==(const Value &o) const {
         case ValueKind::Real:
             return d_ == o.d_;
         case ValueKind::String:
-            return s_ == o.s_;
+            return str_ == o.str_ || str_->text == o.str_->text;
         case ValueKind::Table:
             return o_ == o.o_ || asTable()->contentEquals(*o.asTable());
         default:
@@ -363,12 +356,12 @@ QString tableText(const TableInstance &t) {
     } pop;
     QString out = QStringLiteral("{");
     bool first = true;
-    for (const auto &e : t.entries()) {
+    for (int i = 0; i < t.size(); ++i) {
         if (!first) {
             out += QStringLiteral(", ");
         }
         first = false;
-        out += plainText(e.key) + QStringLiteral(": ") + plainText(e.value);
+        out += plainText(t.keyAt(i)) + QStringLiteral(": ") + plainText(t.valueAt(i));
     }
     out += QLatin1Char('}');
     return out;
@@ -438,10 +431,17 @@ namespace {
 constexpr std::size_t kLinearLimit = 8;
 }
 
-int TableInstance::indexOf(const Value &key) const {
-    if (key.isNil()) {
+std::int64_t TableInstance::arrayPosition(const Value &key) const noexcept {
+    std::int64_t k = 0;
+    if (key.isInteger()) {
+        k = key.asInteger();
+    } else if (!key.isReal() || !exactInteger(key.asReal(), k)) {
         return -1;
     }
+    return k >= 1 && k <= static_cast<std::int64_t>(array_.size()) ? k - 1 : -1;
+}
+
+int TableInstance::hashIndexOf(const Value &key) const {
     if (slots_.empty()) {
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (entries_[i].key == key) {
@@ -462,14 +462,56 @@ int TableInstance::indexOf(const Value &key) const {
     }
 }
 
-const TableInstance::Entry *TableInstance::find(const Value &key) const {
-    const int at = indexOf(key);
-    return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)];
+int TableInstance::indexOf(const Value &key) const {
+    if (key.isNil()) {
+        return -1;
+    }
+    if (const std::int64_t p = arrayPosition(key); p >= 0) {
+        return static_cast<int>(p);
+    }
+    if (entries_.empty()) {
+        return -1;
+    }
+    const int at = hashIndexOf(key);
+    return at < 0 ? -1 : static_cast<int>(array_.size()) + at;
+}
+
+const Value *TableInstance::findValue(const Value &key) const {
+    if (key.isNil()) {
+        return nullptr;
+    }
+    if (const std::int64_t p = arrayPosition(key); p >= 0) {
+        return &array_[static_cast<std::size_t>(p)];
+    }
+    if (entries_.empty()) {
+        return nullptr;
+    }
+    const int at = hashIndexOf(key);
+    return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)].value;
 }
 
 Value TableInstance::get(const Value &key) const {
-    const Entry *e = find(key);
-    return e ? e->value : Value();
+    const Value *v = findValue(key);
+    return v ? *v : Value();
+}
+
+Value TableInstance::keyAt(int position) const {
+    const auto p = static_cast<std::size_t>(position);
+    return p < array_.size() ? Value(static_cast<std::int64_t>(p) + 1) : entries_[p - array_.size()].key;
+}
+
+const Value &TableInstance::valueAt(int position) const {
+    const auto p = static_cast<std::size_t>(position);
+    return p < array_.size() ? array_[p] : entries_[p - array_.size()].value;
+}
+
+template <class F> void TableInstance::forEachEntry(F &&f) const {
+    for (std::size_t i = 0; i < array_.size(); ++i) {
+        f(Value(static_cast<std::int64_t>(i) + 1), array_[i]);
+    }
+    for (const auto &e : entries_) {
+        f(e.key, e.value);
+    }
 }
 
 void TableInstance::rehash(std::size_t capacity) {
@@ -488,7 +530,16 @@ void TableInstance::set(const Value &key, Value value) {
     if (key.isNil()) {
         return;
     }
-    const int at = indexOf(key);
+    if (const std::int64_t p = arrayPosition(key); p >= 0) {
+        array_[static_cast<std::size_t>(p)] = std::move(value);
+        return;
+    }
+    // Only an integer key (not a whole real, whose first store is kept as written) extends the array part.
+    if (entries_.empty() && key.isInteger() && key.asInteger() == static_cast<std::int64_t>(array_.size()) + 1) {
+        array_.push_back(std::move(value));
+        return;
+    }
+    const int at = entries_.empty() ? -1 : hashIndexOf(key);
     if (at >= 0) {
         entries_[static_cast<std::size_t>(at)].value = std::move(value);
         return;
@@ -524,8 +575,9 @@ bool TableInstance::contentEquals(const TableInstance &o) const {
         tooDeep();
     }
     auto count = [](const TableInstance &t) {
-        return std::count_if(t.entries_.begin(), t.entries_.end(),
-                             [](const Entry &e) { return !e.value.isNil(); });
+        std::size_t n = 0;
+        t.forEachEntry([&n](const Value &, const Value &v) { n += v.isNil() ? 0 : 1; });
+        return n;
     };
     if (count(*this) != count(o)) {
         return false;
@@ -534,16 +586,15 @@ bool TableInstance::contentEquals(const TableInstance &o) const {
     struct Pop {
         ~Pop() { open.pop_back(); }
     } pop;
-    for (const auto &e : entries_) {
-        if (e.value.isNil()) {
-            continue;
+    bool equal = true;
+    forEachEntry([&](const Value &k, const Value &v) {
+        if (!equal || v.isNil()) {
+            return;
         }
-        const Entry *other = o.find(e.key);
-        if (!other || other->value.isNil() || !(e.value == other->value)) {
-            return false;
-        }
-    }
-    return true;
+        const Value *other = o.findValue(k);
+        equal = other && !other->isNil() && v == *other;
+    });
+    return equal;
 }
 
 std::size_t TableInstance::contentHash() const {
@@ -559,15 +610,20 @@ std::size_t TableInstance::contentHash() const {
         ~Pop() { open.pop_back(); }
     } pop;
     std::size_t h = 0x7ab1e;
-    for (const auto &e : entries_) {
-        if (!e.value.isNil()) {
-            h += mix(valueHash(e.key)) + mix(valueHash(e.value));
+    forEachEntry([&h](const Value &k, const Value &v) {
+        if (!v.isNil()) {
+            h += mix(valueHash(k)) + mix(valueHash(v));
         }
-    }
+    });
     return h;
 }
 
 void TableInstance::traverse(const std::function<void(const Object *)> &visit) const {
+    for (const auto &v : array_) {
+        if (const Object *o = v.object()) {
+            visit(o);
+        }
+    }
     for (const auto &e : entries_) {
         if (const Object *k = e.key.object()) {
             visit(k);
@@ -582,6 +638,8 @@ void TableInstance::traverse(const std::function<void(const Object *)> &visit) c
 }
 
 void TableInstance::clearReferences() {
+    std::vector<Value> goneArray;
+    goneArray.swap(array_);
     std::vector<Entry> gone;
     gone.swap(entries_);
     slots_.clear();
@@ -604,20 +662,20 @@ bool LuaIterator::step(Value &key, Value &value) {
     }
     if (mode == Mode::Pairs) {
         if (position < table->size()) {
-            const auto &e = table->entries()[static_cast<std::size_t>(position)];
-            key = e.key;
-            value = e.value;
+            const int at = static_cast<int>(position);
+            key = table->keyAt(at);
+            value = table->valueAt(at);
             ++position;
             return true;
         }
         return false;
     }
-    const auto *e = table->find(Value(nextIndex));
-    if (!e || e->value.isNil()) {
+    const Value *v = table->findValue(Value(nextIndex));
+    if (!v || v->isNil()) {
         return false;
     }
     key = Value(nextIndex);
-    value = e->value;
+    value = *v;
     ++nextIndex;
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -122,6 +123,21 @@ enum class ValueKind : std::uint8_t {
 
 using Args = std::span<const Value>;
 
+// The text of a string value, shared by every copy of the value. Its count is atomic: strings travel with a
+// run's facts and results between the caller's thread and the script thread.
+class StringData {
+public:
+    explicit StringData(QString text)
+        : text(std::move(text)) {}
+    StringData(const StringData &) = delete;
+    StringData &operator=(const StringData &) = delete;
+    const QString text;
+
+private:
+    friend class Value;
+    std::atomic<std::uint32_t> refs_{1};
+};
+
 // Longest text a script builds with string.rep or "..", in UTF-16 units.
 inline constexpr qsizetype kMaxStringLength = qsizetype(1) << 26;
 
@@ -146,13 +162,11 @@ public:
         : kind_(ValueKind::Real)
         , d_(d) {}
     Value(const QString &s)
-        : kind_(ValueKind::String) {
-        new (&s_) QString(s);
-    }
-    Value(QString &&s) noexcept
-        : kind_(ValueKind::String) {
-        new (&s_) QString(std::move(s));
-    }
+        : kind_(ValueKind::String)
+        , str_(new StringData(s)) {}
+    Value(QString &&s)
+        : kind_(ValueKind::String)
+        , str_(new StringData(std::move(s))) {}
     Value(const char16_t *s)
         : Value(QString::fromUtf16(s)) {}
     Value(const Ref<TableInstance> &t);
@@ -161,7 +175,7 @@ public:
     Value(const Ref<LuaFunction> &f);
     Value(const Ref<HostFunction> &f);
 
-    Value(const Value &o)
+    Value(const Value &o) noexcept
         : kind_(o.kind_) {
         copyFrom(o);
     }
@@ -222,7 +236,7 @@ public:
     double asReal() const noexcept { return d_; }
     // The number as a real (integers converted).
     double toReal() const noexcept { return kind_ == ValueKind::Integer ? static_cast<double>(i_) : d_; }
-    const QString &asString() const noexcept { return s_; }
+    const QString &asString() const noexcept { return str_->text; }
     TableInstance *asTable() const noexcept { return reinterpret_cast<TableInstance *>(o_); }
     ValueList *asList() const noexcept { return reinterpret_cast<ValueList *>(o_); }
     LuaIterator *asIterator() const noexcept { return reinterpret_cast<LuaIterator *>(o_); }
@@ -239,22 +253,16 @@ public:
 private:
     bool holdsObject() const noexcept { return kind_ >= ValueKind::Table; }
     // kind_ is already o's kind.
-    void copyFrom(const Value &o) {
+    void copyFrom(const Value &o) noexcept {
+        std::memcpy(static_cast<void *>(&i_), &o.i_, sizeof i_);
         if (kind_ == ValueKind::String) {
-            copyString(o);
-        } else {
-            std::memcpy(static_cast<void *>(&i_), &o.i_, sizeof i_);
-            if (holdsObject()) {
-                o_->retain();
-            }
+            str_->refs_.fetch_add(1, std::memory_order_relaxed);
+        } else if (holdsObject()) {
+            o_->retain();
         }
     }
     void moveFrom(Value &&o) noexcept {
-        if (kind_ == ValueKind::String) {
-            moveString(std::move(o));
-        } else {
-            std::memcpy(static_cast<void *>(&i_), &o.i_, sizeof i_);
-        }
+        std::memcpy(static_cast<void *>(&i_), &o.i_, sizeof i_);
         o.kind_ = ValueKind::Nil;
     }
     void reset() noexcept {
@@ -263,8 +271,6 @@ private:
         }
         kind_ = ValueKind::Nil;
     }
-    void copyString(const Value &o);
-    void moveString(Value &&o) noexcept;
     void resetHeld() noexcept;
     Value(ValueKind kind, Object *o) noexcept;
 
@@ -274,9 +280,11 @@ private:
         std::int64_t i_;
         double d_;
         Object *o_;
-        QString s_;
+        StringData *str_;
     };
 };
+
+static_assert(sizeof(Value) == 16, "a value is a kind and one word");
 
 // Hash consistent with value equality (1 and 1.0 hash alike; tables by content).
 std::size_t valueHash(const Value &v);
@@ -291,28 +299,30 @@ QString scriptText(const Value &v);
 QString realText(double d);
 
 // A table: insertion-ordered entries, entries holding nil kept, compared and hashed by content.
+//
+// The entries are kept in two parts that together give the order of first store: the array part holds the
+// integer keys 1..n when they were stored first and in that order (the values alone, the key being the
+// place), the hash part every later entry in order of first store. Key n + 1 joins the array part only while
+// the hash part is empty, so the array part is always a prefix of the order.
 class TableInstance final : public GcObject {
 public:
-    struct Entry {
-        Value key;
-        Value value;
-    };
-
     TableInstance() = default;
     static Ref<TableInstance> make() { return makeRef<TableInstance>(); }
 
     // The value stored under the key; nil when there is none (also for a nil key).
     Value get(const Value &key) const;
-    // The entry of the key, or null.
-    const Entry *find(const Value &key) const;
+    // The value stored under the key, or null when the key has no entry.
+    const Value *findValue(const Value &key) const;
     // Position of the key among the entries, or -1.
     int indexOf(const Value &key) const;
     // Stores a value under a key (nil is stored as an entry; a nil key stores nothing). A key already
     // stored keeps its first place.
     void set(const Value &key, Value value);
     // Number of entries, entries holding nil included.
-    int size() const noexcept { return static_cast<int>(entries_.size()); }
-    const std::vector<Entry> &entries() const noexcept { return entries_; }
+    int size() const noexcept { return static_cast<int>(array_.size() + entries_.size()); }
+    // The key and the value of the entry at a position, 0 <= position < size().
+    Value keyAt(int position) const;
+    const Value &valueAt(int position) const;
 
     const Ref<TableInstance> &metatable() const noexcept { return metatable_; }
     void setMetatable(Ref<TableInstance> m) { metatable_ = std::move(m); }
@@ -326,8 +336,19 @@ public:
     void clearReferences() override;
 
 private:
+    struct Entry {
+        Value key;
+        Value value;
+    };
+    // Position in the array part of an integer key (an integer or a whole real), or -1.
+    std::int64_t arrayPosition(const Value &key) const noexcept;
+    // Position of the key in the hash part, or -1.
+    int hashIndexOf(const Value &key) const;
     void rehash(std::size_t capacity);
-    std::vector<Entry> entries_;
+    template <class F> void forEachEntry(F &&f) const;
+
+    std::vector<Value> array_;        // values of the keys 1..array_.size()
+    std::vector<Entry> entries_;      // the hash part, in order of first store
     std::vector<std::int32_t> slots_; // open addressing over entries_, -1 when empty
     Ref<TableInstance> metatable_;
 };

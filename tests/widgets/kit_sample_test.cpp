@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QStyle>
 #include <gtest/gtest.h>
 
 using namespace vyn;
@@ -84,6 +85,9 @@ QWidget *buildSample() {
 TEST(KitSample, RendersTheKitOffscreen) {
     const QPalette savedPalette = QApplication::palette();
     const QString savedSheet = qApp->styleSheet();
+    const QString savedStyle = QApplication::style()->name();
+    const bool savedPropagation =
+        QCoreApplication::testAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
     VynTheme::dark().apply(*qApp);
     {
         std::unique_ptr<QWidget> page(buildSample());
@@ -100,5 +104,7 @@ TEST(KitSample, RendersTheKitOffscreen) {
         EXPECT_EQ(metric->value(), QStringLiteral("12 threads"));
     }
     qApp->setStyleSheet(savedSheet);
+    QApplication::setStyle(savedStyle);
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, savedPropagation);
     QApplication::setPalette(savedPalette);
 }

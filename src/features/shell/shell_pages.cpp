@@ -8,18 +8,18 @@
 #include "features/integrity/system_integrity_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
+#include "features/stress/stress_test_page.h"
+#include "features/technical_centre/technical_center_page.h"
 #include "features/upgrades/upgrades_page.h"
 
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_placeholder_page.h"
 
+#include <QTimer>
+
 namespace vyn {
 
 namespace {
-
-qint64 milliseconds(std::chrono::seconds value) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(value).count();
-}
 
 // A placeholder screen; the ones told whether they are shown get a setter.
 ShellPage placeholder(int index, QVariantMap values) {
@@ -30,6 +30,12 @@ ShellPage placeholder(int index, QVariantMap values) {
 }
 
 } // namespace
+
+TechnicalCenterServices shellTechnicalCenterServices() {
+    using T = ShellServiceTimeouts;
+    return {TechnicalMachineService(T::machineInformation), StressMonitorService(T::telemetryProcess),
+            TechnicianToolkitService(T::toolkitScan, T::toolkitLong)};
+}
 
 ShellPage buildShellPage(int index, const ShellPageContext &context) {
     using T = ShellServiceTimeouts;
@@ -49,15 +55,9 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     }
     case destination::compare:
         return placeholder(index, {});
-    case destination::upgrades: {
-        auto *page = new UpgradesPage(isActive(index),
-                                      context.storePriceService ? *context.storePriceService : StorePriceService());
-        QPointer<UpgradesPage> guard(page);
-        return {page, [guard](bool active) {
-                    if (guard)
-                        guard->setActive(active);
-                }};
-    }
+    case destination::upgrades:
+        return toldWhenShown(new UpgradesPage(
+            isActive(index), context.storePriceService ? *context.storePriceService : StorePriceService()));
     case destination::pcBuilder:
         return {
             new PcBuilderPage(context.storePriceService ? *context.storePriceService : StorePriceService()),
@@ -65,7 +65,7 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     case destination::market:
         return {new MarketPage(context.storePriceService ? *context.storePriceService : StorePriceService()), {}};
     case destination::stress:
-        return placeholder(index, {{QStringLiteral("isActive"), isActive(index)}});
+        return toldWhenShown(new StressTestPage(isActive(index)));
     case destination::systemIntegrity: {
         SystemIntegrityPageOptions options;
         options.service = SystemIntegrityService(T::integrityScan, T::integrityRepair);
@@ -81,14 +81,18 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         return {new DriverDiagnosticsPage(std::move(options)), {}};
     }
     case destination::technicalCenter: {
-        ShellPage page = placeholder(
-            index, {{QStringLiteral("isActive"), isActive(index)},
-                    {QStringLiteral("machineService.timeout"), milliseconds(T::machineInformation)},
-                    {QStringLiteral("monitorService.processTimeout"), milliseconds(T::telemetryProcess)},
-                    {QStringLiteral("toolkitService.scanTimeout"), milliseconds(T::toolkitScan)},
-                    {QStringLiteral("toolkitService.longTimeout"), milliseconds(T::toolkitLong)}});
-        static_cast<ShellPlaceholderPage *>(page.screen)->setOnOpenStress(context.openStress);
-        return page;
+        const TechnicalCenterServices services = shellTechnicalCenterServices();
+        TechnicalCenterOptions options;
+        options.jobs = TechnicalCentreJobs::fromServices(services.machine, services.monitor);
+        options.workbenchJobs = WorkbenchJobs::fromService(services.toolkit);
+        auto *page = new TechnicalCenterPage(std::move(options));
+        if (context.openStress)
+            QObject::connect(page, &TechnicalCenterPage::openStressRequested, page, context.openStress);
+        if (isActive(index)) {
+            // Shown from the start: the reading and the sampling begin after the first frame.
+            QTimer::singleShot(0, page, [page] { page->setActive(true); });
+        }
+        return toldWhenShown(page);
     }
     default:
         return {};

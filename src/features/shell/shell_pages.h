@@ -1,6 +1,9 @@
 #pragma once
 
 #include "services/store/store_price_service.h"
+#include "services/stress/stress_monitor_service.h"
+#include "services/technician/technical_machine_service.h"
+#include "services/technician/technician_toolkit_service.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +23,14 @@ struct ShellServiceTimeouts {
     static constexpr std::chrono::seconds toolkitScan{25};
     static constexpr std::chrono::seconds toolkitLong{1800};
 };
+
+// The constant services of the technical centre, with the shell's time limits.
+struct TechnicalCenterServices {
+    TechnicalMachineService machine;
+    StressMonitorService monitor;
+    TechnicianToolkitService toolkit;
+};
+TechnicalCenterServices shellTechnicalCenterServices();
 
 class CleanupController;
 class HardwareInventoryController;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/hardware_inventory.h"
+#include "services/report/pdf_document.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -13,25 +14,6 @@
 #include <utility>
 
 namespace vyn {
-
-namespace platform {
-class LinkOpener;
-}
-
-// The three TrueType faces a report is set in, read whole from their files.
-struct ReportFontTheme {
-    QByteArray regular;
-    QByteArray bold;
-    QByteArray italic;
-};
-
-// What the report service reaches outside the process: the clock, the environment and the opener of
-// files. Empty members take the system's own.
-struct ReportServiceSeams {
-    std::function<QDateTime()> now;
-    std::function<QString(const QString &name)> environment;
-    platform::LinkOpener *opener = nullptr;
-};
 
 // Writes the hardware report of one inventory as an A4 PDF into USERPROFILE\Documents\VYN Core and opens a
 // written file with the system's viewer. Keeps nothing between calls.
@@ -70,11 +52,5 @@ private:
 
     ReportServiceSeams seams_;
 };
-
-// Adds author, subject and title to a PDF by an incremental update: a new information dictionary and a
-// cross-reference section for it appended after the file's end. Throws FormatError when the file has no
-// classic trailer to update.
-QByteArray withPdfInformation(const QByteArray &pdf, const QString &title, const QString &author,
-                              const QString &subject);
 
 } // namespace vyn

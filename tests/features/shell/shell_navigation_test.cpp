@@ -6,6 +6,9 @@
 #include "features/shell/shell_navigation.h"
 #include "features/shell/shell_placeholder_page.h"
 #include "features/shell/shell_top_bar.h"
+#include "features/stress/stress_test_page.h"
+#include "features/technical_centre/technical_center_page.h"
+#include "features/shell/shell_pages.h"
 #include "features/upgrades/upgrades_page.h"
 #include "shell_test_rig.h"
 #include "theme/vyn_theme.h"
@@ -155,6 +158,10 @@ TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
     const auto active = [&](int index) {
         if (auto *upgrades = qobject_cast<UpgradesPage *>(shell.screen(index)))
             return upgrades->isActive();
+        if (auto *stress = qobject_cast<StressTestPage *>(shell.screen(index)))
+            return stress->isActive();
+        if (auto *centre = qobject_cast<TechnicalCenterPage *>(shell.screen(index)))
+            return centre->isActive();
         return placeholderAt(shell, index)->isActive();
     };
     EXPECT_FALSE(active(2));
@@ -172,12 +179,13 @@ TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
     EXPECT_FALSE(active(2));
     EXPECT_TRUE(active(10));
     // The technical centre's stress action selects "Teste" like a tap does.
-    placeholderAt(shell, 10)->openStress();
+    auto *centre = qobject_cast<TechnicalCenterPage *>(shell.screen(10));
+    ASSERT_NE(centre, nullptr);
+    Q_EMIT centre->openStressRequested();
     EXPECT_EQ(shell.selectedIndex(), 7);
     EXPECT_TRUE(active(7));
     EXPECT_FALSE(active(10));
     EXPECT_LT(shell.pageTransitionValue(), 1.0);
-    EXPECT_EQ(placeholderAt(shell, 7)->activeChanges(), 1);
 }
 
 TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
@@ -194,18 +202,19 @@ TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
     auto *drivers = qobject_cast<DriverDiagnosticsPage *>(shell.screen(9));
     ASSERT_TRUE(drivers);
     EXPECT_EQ(drivers->service().timeout(), std::chrono::seconds(600));
-    const QVariantMap centre = placeholderAt(shell, 10)->constructorValues();
-    EXPECT_EQ(centre.value("machineService.timeout").toLongLong(), 35000);
-    EXPECT_EQ(centre.value("monitorService.processTimeout").toLongLong(), 8000);
-    EXPECT_EQ(centre.value("toolkitService.scanTimeout").toLongLong(), 25000);
-    EXPECT_EQ(centre.value("toolkitService.longTimeout").toLongLong(), 1800000);
+    const TechnicalCenterServices centre = shellTechnicalCenterServices();
+    EXPECT_EQ(centre.machine.timeout(), std::chrono::seconds(35));
+    EXPECT_EQ(centre.monitor.processTimeout(), std::chrono::seconds(8));
+    EXPECT_EQ(centre.toolkit.scanTimeout(), std::chrono::seconds(25));
+    EXPECT_EQ(centre.toolkit.longTimeout(), std::chrono::seconds(1800));
+    EXPECT_TRUE(qobject_cast<TechnicalCenterPage *>(shell.screen(10)));
     EXPECT_TRUE(qobject_cast<UpgradesPage *>(shell.screen(2)));
     EXPECT_TRUE(qobject_cast<DashboardPage *>(shell.screen(0)));
     EXPECT_TRUE(qobject_cast<PcBuilderPage *>(shell.screen(3)));
     EXPECT_TRUE(qobject_cast<MarketPage *>(shell.screen(6)));
     // Opened on the integrity screen, which is none of the three told whether they are shown.
     EXPECT_EQ(shell.selectedIndex(), 8);
-    EXPECT_FALSE(placeholderAt(shell, 10)->isActive());
+    EXPECT_FALSE(qobject_cast<TechnicalCenterPage *>(shell.screen(10))->isActive());
 }
 
 TEST(ShellNavigationTest, SettingsOnlyShowsTheNotice) {

@@ -5,6 +5,7 @@
 #include "support/recording_link_opener.h"
 #include "services/scripts/rules_machines.h"
 #include "services/analysis/upgrade_recommendation_service.h"
+#include "services/report/pdf_tools.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -20,30 +21,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using test::flat;
+using test::pageCount;
+
 QString run(const QString &program, const QStringList &arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return test::runTool(program, arguments);
 }
 
-QString pdfText(const QString &file, int page = 0) {
-    QStringList arguments;
-    if (page > 0)
-        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
-    return run("pdftotext", arguments << "-layout" << file << "-");
-}
-
-// The text with every run of blanks made one space, so wrapped and spread words compare plainly.
-QString flat(QString text) {
-    return text.replace(QRegularExpression("\\s+"), " ");
-}
-
-int pageCount(const QString &file) {
-    const auto match = QRegularExpression("Pages:\\s+(\\d+)").match(run("pdfinfo", {file}));
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
+using test::pdfText;
 
 const QDateTime exportTime(QDate(2026, 2, 3), QTime(9, 5, 41));
 

@@ -1,0 +1,61 @@
+#pragma once
+
+// Display parts shared by the technical centre's views and the workbench.
+
+#include "domain/technician_toolkit_report.h"
+
+#include <QColor>
+#include <QList>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class QGridLayout;
+
+namespace vyn {
+
+class VynText;
+
+// Places its cards in rows of equal width: the count per row is the first of `columns` whose width floor
+// the grid reaches (pairs of minimum width and count, widest first), with `gap` pixels between cards.
+class ResponsiveGrid : public QWidget {
+public:
+    ResponsiveGrid(QList<std::pair<int, int>> columns, int gap, QWidget *parent = nullptr);
+    void addCard(QWidget *card);
+    int columnCount() const { return columns_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(int columns);
+    QList<std::pair<int, int>> breakpoints_;
+    QGridLayout *grid_;
+    QList<QWidget *> cards_;
+    int columns_ = 0;
+};
+
+// A panel whose border is `color` at 65 % opacity: the icon in the colour, a bold title and the text in the
+// secondary colour under it. Outside text is shown as plain text.
+QWidget *messagePanel(const QString &icon, QRgb color, const QString &title, const QString &text);
+
+// The status colour of a workbench verdict.
+QRgb workbenchStatusColor(TechnicianDiagnosticStatus status);
+QString workbenchStatusIcon(TechnicianDiagnosticStatus status);
+// The status badge of a workbench verdict ("OK", "ATENÇÃO", "CRÍTICO", "NÃO TESTADO").
+QWidget *workbenchStatusBadge(TechnicianDiagnosticStatus status);
+
+// A wrapping row of choice chips keyed "<prefix><name>"; tapping one calls `onChoose` with its index.
+QWidget *choiceChips(const QStringList &labels, const QStringList &names, const QString &keyPrefix, int current,
+                     std::function<void(int)> onChoose);
+
+// A button with a key.
+QPushButton *keyedButton(const QString &key, const QString &text, const QString &icon, bool filled);
+
+// One cell per entry, four per row from 760 px, else two.
+QWidget *metricGrid(const TechnicianMetrics &entries);
+// The box of one test result: icon, title, duration, summary, metrics and the folded technical output.
+QWidget *operationOutput(const TechnicianOperationResult &result);
+
+} // namespace vyn

@@ -1,0 +1,237 @@
+#include "features/stress/stress_test_page.h"
+
+#include "controllers/hardware_inventory_controller.h"
+#include "features/feature_test_helpers.h"
+#include "features/stress/stress_preview.h"
+#include "features/stress/stress_telemetry_panel.h"
+#include "theme/vyn_theme.h"
+#include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_text.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vyn;
+using std::chrono::milliseconds;
+
+namespace {
+
+// The sampler's answers: a fixed snapshot per kind, counted.
+struct Samples {
+    StressSensorSnapshot full;
+    StressSensorSnapshot light;
+    int fullCount = 0;
+    int lightCount = 0;
+};
+
+QCoro::Task<StressSensorSnapshot> answer(std::shared_ptr<Samples> samples, bool full) {
+    (full ? samples->fullCount : samples->lightCount)++;
+    co_return full ? samples->full : samples->light;
+}
+
+StressTestPageOptions fastOptions() {
+    StressTestPageOptions options;
+    options.run.lightSamplePeriod = milliseconds(30);
+    options.run.fullSamplePeriod = milliseconds(60);
+    options.run.frameWindow = milliseconds(100);
+    options.run.engine.tickPeriod = milliseconds(20);
+    options.logicalProcessors = 4;
+    return options;
+}
+
+struct PageFixture : testing::Test {
+    std::shared_ptr<Samples> samples = std::make_shared<Samples>();
+    HardwareInventoryController inventory{{}, {}, {}};
+    std::unique_ptr<StressTestPage> page;
+
+    void build() {
+        StressRunJobs jobs = StressRunJobs::defaults();
+        auto s = samples;
+        jobs.sample = [s](bool full) { return answer(s, full); };
+        page = std::make_unique<StressTestPage>(true, std::move(jobs), fastOptions(), &inventory);
+        page->resize(1380, 1000);
+        page->show();
+    }
+    StressRunController &run() { return page->controller(); }
+    QString textOf(const char *key) { return page->findChild<QLabel *>(key)->text(); }
+    void click(const char *key) {
+        auto *button = page->findChild<QPushButton *>(key);
+        ASSERT_TRUE(button) << key;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Starts a run through the start button and the confirmation.
+    void startAndConfirm() {
+        click("start-stress-test");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }, 5000));
+        QTest::mouseClick(page->findChild<QPushButton *>("confirm-stress-test"), Qt::LeftButton);
+    }
+    bool waitState(StressTestState state, int ms = 10000) {
+        return QTest::qWaitFor([&] { return run().engine().state() == state; }, ms);
+    }
+};
+
+TEST_F(PageFixture, BeforeAnyRunTheScreenShowsItsIdleTexts) {
+    build();
+    EXPECT_TRUE(test::showsText(page.get(), "Teste o PC por até 1 minuto com proteção progressiva."));
+    EXPECT_EQ(textOf("stress-status"), "Pronto. Escolha a duração e inicie quando quiser.");
+    EXPECT_EQ(textOf("stress-remaining"), "60s");
+    EXPECT_EQ(page->findChild<VynStatusBadge *>("stress-sensor-badge")->label(), "LENDO SENSORES");
+    EXPECT_EQ(page->findChild<VynStatusBadge *>("stress-load-profile")->label().toStdString(),
+              "PADRÃO SEGURO · ALVO CPU 75%");
+    EXPECT_EQ(textOf("stress-verdict"),
+              "Inicie a triagem verificável de CPU ou a carga Direct3D de GPU separadamente.");
+    EXPECT_EQ(page->findChild<QLabel *>("stress-verdict-icon")->property("iconName").toString(), "science");
+    EXPECT_EQ(textOf("gpu-stress-fps"), "V · Y · N");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("stress-tile-%1").arg(i))->findChildren<QLabel *>().last()->text(),
+                  "Indisponível");
+}
+
+TEST_F(PageFixture, ARefusedStartShowsItsMessageAndStartsNothing) {
+    struct Case {
+        std::optional<bool> battery;
+        std::optional<double> cpuT;
+        std::optional<double> cpuLoad;
+        QString message;
+    };
+    const Case cases[] = {
+        {true, 50.0, 10.0, "Teste não iniciado: conecte o computador à tomada. Carga sustentada na bateria aumenta "
+                           "calor e desgaste."},
+        {false, 70.0, 10.0, "Teste não iniciado: o componente já está a 70 °C. Espere esfriar e verifique a "
+                            "ventilação."},
+        {false, 50.0, 75.0, "Teste não iniciado: o componente já está com 75% de uso. Feche outras cargas primeiro."},
+    };
+    build();
+    for (const Case &c : cases) {
+        samples->full.onBatteryPower = c.battery;
+        samples->full.cpuTemperatureC = c.cpuT;
+        samples->full.cpuLoadPercent = c.cpuLoad;
+        click("start-stress-test");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("stress-status") == c.message; }, 5000)) << c.message.toStdString();
+        EXPECT_EQ(textOf("stress-verdict"), c.message);
+        EXPECT_EQ(page->findChild<QLabel *>("stress-verdict-icon")->property("iconName").toString(), "warning_amber");
+        EXPECT_EQ(run().engine().state(), StressTestState::idle);
+        EXPECT_FALSE(page->findChild<QPushButton *>("confirm-stress-test"));
+    }
+}
+
+TEST_F(PageFixture, CancellingTheConfirmationStartsNothingAndRestrictsWithoutTemperature) {
+    build();
+    click("start-stress-test");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("cancel-stress-test"); }, 5000));
+    const QString body = page->findChild<QLabel *>("stress-confirmation-text")->text();
+    EXPECT_TRUE(body.contains("O modo restrito limitará o teste a 20 segundos")) << body.toStdString();
+    EXPECT_TRUE(body.contains("Duração máxima desta execução: 20 segundos.")) << body.toStdString();
+    QTest::mouseClick(page->findChild<QPushButton *>("cancel-stress-test"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run().isPreparing(); }, 5000));
+    EXPECT_EQ(run().engine().state(), StressTestState::idle);
+    EXPECT_EQ(textOf("stress-status"), "Pronto. Escolha a duração e inicie quando quiser.");
+}
+
+TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext) {
+    samples->full.cpuTemperatureC = 55.0;
+    samples->full.cpuLoadPercent = 12.0;
+    samples->light.cpuLoadPercent = 64.0;
+    build();
+    run().setSelectedDuration(milliseconds(1000));
+    startAndConfirm();
+    ASSERT_TRUE(waitState(StressTestState::running));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("gpu-stress-fps") == "64% CPU"; }, 5000));
+    EXPECT_EQ(textOf("stress-verdict").left(43), "Teste em andamento. Pico térmico até agora:");
+    ASSERT_TRUE(waitState(StressTestState::completed));
+    EXPECT_TRUE(run().engine().workerNames().isEmpty());
+    EXPECT_TRUE(textOf("stress-status").startsWith("Triagem concluída: ")) << textOf("stress-status").toStdString();
+    EXPECT_EQ(page->findChild<QLabel *>("stress-verdict-icon")->property("iconName").toString(), "check_circle");
+
+    run().setSelectedDuration(milliseconds(15000));
+    startAndConfirm();
+    ASSERT_TRUE(waitState(StressTestState::running));
+    samples->full.cpuTemperatureC = 85.0;
+    ASSERT_TRUE(waitState(StressTestState::stopped));
+    EXPECT_EQ(textOf("stress-status"), "Teste encerrado: a temperatura da CPU chegou a 85 °C.");
+    EXPECT_TRUE(run().engine().workerNames().isEmpty());
+}
+
+TEST_F(PageFixture, LeavingThePageOrTheApplicationStopsTheRun) {
+    samples->full.cpuTemperatureC = 55.0;
+    build();
+    for (int way = 0; way < 2; ++way) {
+        run().setSelectedDuration(milliseconds(15000));
+        startAndConfirm();
+        ASSERT_TRUE(waitState(StressTestState::running));
+        ASSERT_FALSE(run().engine().workerNames().isEmpty());
+        if (way == 0)
+            page->setActive(false);
+        else
+            run().applicationStateChanged(Qt::ApplicationInactive);
+        ASSERT_TRUE(waitState(StressTestState::stopped));
+        EXPECT_TRUE(run().engine().workerNames().isEmpty());
+        EXPECT_FALSE(run().isMonitoring());
+        EXPECT_EQ(textOf("stress-status"), "Teste interrompido com segurança.");
+        page->setActive(true);
+    }
+}
+
+TEST_F(PageFixture, AGpuRunWithoutTheNativeEngineRendersTheFallbackAndMeasuresItsFrames) {
+    samples->full.gpuTemperatureC = 50.0;
+    build();
+    click("stress-target-gpu");
+    run().setSelectedDuration(milliseconds(3000));
+    startAndConfirm();
+    ASSERT_TRUE(waitState(StressTestState::running));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run().fps() > 0; }, 5000));
+    StressLoadCanvas *canvas = page->preview()->canvas();
+    EXPECT_GT(canvas->renderedFrames(), 0);
+    EXPECT_GE(canvas->lastMeshLayers(), 1);
+    EXPECT_TRUE(run().safetyMessage()->startsWith("Direct3D indisponível (")) << run().safetyMessage()->toStdString();
+    EXPECT_TRUE(textOf("gpu-stress-fps").endsWith(" FPS"));
+    ASSERT_TRUE(waitState(StressTestState::completed));
+}
+
+TEST(StressMeshShape, NinetyBySixtyRowsOfVerticesAndTheirTriangles) {
+    const StressMesh &mesh = stressMesh();
+    EXPECT_EQ(mesh.vertices.size(), 90 * 160);
+    ASSERT_EQ(mesh.triangles.size(), 28302);
+    EXPECT_EQ(mesh.triangles[0], (std::array<int, 3>{0, 160, 1}));
+    EXPECT_EQ(mesh.triangles[1], (std::array<int, 3>{1, 160, 161}));
+    EXPECT_EQ(vynFormationPoints().size(), 292);
+}
+
+// Grabs the page idle, running and finished at three window sizes when VYN_SCREENSHOT_DIR is set.
+TEST_F(PageFixture, Screenshots) {
+    const QString dir = qEnvironmentVariable("VYN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP();
+    VynTheme::dark().apply(*qApp);
+    samples->full.cpuTemperatureC = 58.4;
+    samples->full.cpuLoadPercent = 9.0;
+    samples->light.cpuLoadPercent = 71.0;
+    build();
+    const QSize sizes[] = {{1920, 1080}, {1366, 768}, {1024, 700}};
+    const auto grab = [&](const QString &name) {
+        for (const QSize &size : sizes) {
+            page->resize(size);
+            QTest::qWait(50);
+            page->grab().save(QDir(dir).filePath(
+                QStringLiteral("stress-%1-%2.png").arg(name).arg(size.width())));
+        }
+    };
+    grab("idle");
+    run().setSelectedDuration(milliseconds(2000));
+    startAndConfirm();
+    ASSERT_TRUE(waitState(StressTestState::running));
+    QTest::qWait(600);
+    grab("running");
+    ASSERT_TRUE(waitState(StressTestState::completed));
+    QTest::qWait(100);
+    grab("finished");
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "features/technical_centre/technical_center_page.h"
+
+#include "features/feature_test_helpers.h"
+#include "services/stress/stress_monitor_service.h"
+#include "theme/vyn_theme.h"
+#include "services/technician/standin_session.h"
+#include "services/technician/technical_machine_service.h"
+#include "services/technician/technician_toolkit_service.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The page on the stand-in PowerShell and nvidia-smi with the default machine, the clipboard recorded.
+class TechnicalCenterPageTest : public test::StandInSession {
+protected:
+    void SetUp() override {
+        StandInSession::SetUp();
+        environment_.set("VYN_NVIDIA_SMI", QByteArray(VYN_TOOLS_DIR "/vyn-nvidia-smi"));
+        TechnicianToolkitSettings settings;
+        settings.memoryProgressPeriod = 5ms;
+        TechnicalCenterOptions options;
+        options.jobs = TechnicalCentreJobs::fromServices(TechnicalMachineService(20s), StressMonitorService(8s));
+        options.workbenchJobs = WorkbenchJobs::fromService(TechnicianToolkitService(settings));
+        options.periods.samplePeriod = 50ms;
+        options.copyText = [this](const QString &text) { copied_.append(text); };
+        page_ = std::make_unique<TechnicalCenterPage>(std::move(options));
+        page_->resize(1380, 900);
+        page_->show();
+    }
+
+    // Nothing may still wait on a child process when the page goes.
+    void TearDown() override {
+        page_->setActive(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !page_->controller().isSampling() && !page_->controller().isLoading() && !page_->workbench().isBusy();
+        }, 20000));
+        page_.reset();
+        StandInSession::TearDown();
+    }
+
+    template <typename T = QAbstractButton> T *find(const QString &key) {
+        test::settle();
+        return page_->findChild<T *>(key);
+    }
+
+    void click(const QString &key) {
+        QAbstractButton *button = find(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << key.toStdString();
+        button->click();
+    }
+
+    void waitReport() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controller().report().has_value(); }, 20000));
+    }
+
+    std::unique_ptr<TechnicalCenterPage> page_;
+    QStringList copied_;
+};
+
+TEST_F(TechnicalCenterPageTest, ShowsTheDefaultMachineAndCopiesItsReport) {
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Inicie a leitura para montar o inventário técnico.")));
+    page_->setActive(true);
+    EXPECT_EQ(find(QStringLiteral("scan-technical-center"))->text(), QStringLiteral("COLETANDO…"));
+    EXPECT_FALSE(find(QStringLiteral("scan-technical-center"))->isEnabled());
+    waitReport();
+    EXPECT_EQ(find(QStringLiteral("scan-technical-center"))->text(), QStringLiteral("ATUALIZAR LEITURA"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controller().snapshot().has_value(); }, 20000));
+    click(QStringLiteral("copy-technical-report"));
+    ASSERT_EQ(copied_.size(), 1);
+    EXPECT_EQ(copied_[0], page_->controller().report()->toText());
+    EXPECT_TRUE(copied_[0].startsWith(QStringLiteral("VYN CORE · RELATÓRIO TÉCNICO")));
+
+    click(QStringLiteral("technical-view-sensors"));
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Sensores em tempo real")));
+    page_->setActive(false);
+    EXPECT_FALSE(page_->controller().isTimerRunning());
+}
+
+TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsItsResult) {
+    page_->setActive(true);
+    waitReport();
+    WorkbenchController &bench = page_->workbench();
+    EXPECT_FALSE(bench.isScanning()); // no triage before the view is selected
+    click(QStringLiteral("technical-view-workbench"));
+    EXPECT_TRUE(bench.isScanning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.report().has_value() && !bench.isScanning(); }, 20000));
+    ASSERT_FALSE(bench.error()) << bench.error()->toStdString();
+
+    const QList<std::pair<QString, QString>> tests = {
+        {QStringLiteral("workbench-section-disks"), QStringLiteral("volume-scan-C:")},
+        {QStringLiteral("workbench-section-disks"), QStringLiteral("volume-read-C:")},
+        {QStringLiteral("workbench-section-memory"), QStringLiteral("run-quick-memory-test")},
+        {QStringLiteral("workbench-section-security"), QStringLiteral("run-security-quick-scan")},
+        {QStringLiteral("workbench-section-network"), QStringLiteral("run-network-test")},
+    };
+    for (const auto &[section, button] : tests) {
+        click(section);
+        QTest::qWait(0);
+        click(button);
+        EXPECT_TRUE(bench.isTestRunning()) << button.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bench.isTestRunning(); }, 30000)) << button.toStdString();
+        ASSERT_FALSE(bench.error()) << button.toStdString() << ": " << bench.error()->toStdString();
+    }
+    QStringList keys;
+    for (const auto &entry : bench.results())
+        keys << entry.first;
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("disk-scan-C:"), QStringLiteral("disk-read-C:"), QStringLiteral("memory-quick"),
+                                 QStringLiteral("security-quick"), QStringLiteral("network")}));
+
+    click(QStringLiteral("copy-workbench-report"));
+    ASSERT_EQ(copied_.size(), 1);
+    EXPECT_EQ(copied_[0], workbenchReportText(*bench.report(), bench.results()));
+    EXPECT_TRUE(copied_[0].startsWith(QStringLiteral("VYN CORE · LAUDO DA BANCADA")));
+    EXPECT_TRUE(copied_[0].contains(QStringLiteral("[TESTES EXECUTADOS]")));
+
+    click(QStringLiteral("technical-view-overview"));
+    click(QStringLiteral("technical-view-workbench"));
+    EXPECT_FALSE(bench.isScanning()); // re-entering does not rescan
+
+    if (const char *folder = std::getenv("VYN_SCREENSHOT_DIR")) {
+        VynTheme::dark().apply(*qApp);
+        const QString names[] = {QStringLiteral("overview"), QStringLiteral("sensors"), QStringLiteral("workbench"),
+                                 QStringLiteral("stability")};
+        const QSize sizes[] = {{1920, 1080}, {1366, 768}, {1024, 700}};
+        for (const QSize &size : sizes) {
+            page_->resize(size);
+            for (const QString &name : names) {
+                click(QStringLiteral("technical-view-") + name);
+                QTest::qWait(50);
+                page_->grab().save(QDir(QString::fromLocal8Bit(folder))
+                                       .filePath(QStringLiteral("tc-%1-%2.png").arg(name).arg(size.width())));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vyn

@@ -1,0 +1,163 @@
+#include "features/technical_centre/technical_centre_controller.h"
+
+#include "domain/errors.h"
+
+#include <QCoro/QCoroSignal>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pending answer the test releases.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+// Jobs whose every sample waits for the test, recording the kind asked for.
+struct ScriptedJobs {
+    Gate sampleGate;
+    Gate readGate;
+    QList<bool> kinds;
+    int inFlight = 0;
+    int maxInFlight = 0;
+    int readings = 0;
+    bool failReading = false;
+    QList<StressSensorSnapshot> answers;
+    qint64 now = 0;
+
+    TechnicalCentreController *make(QObject *parent) {
+        TechnicalCentreJobs jobs;
+        jobs.readMachine = [this](TechnicalProgressCallback) -> QCoro::Task<TechnicalMachineReport> {
+            ++readings;
+            co_await qCoro(&readGate, &Gate::opened);
+            if (failReading)
+                throw TimeoutException(QStringLiteral("Processo técnico excedeu o tempo limite."));
+            co_return TechnicalMachineReport{};
+        };
+        jobs.sample = [this](bool full) -> QCoro::Task<StressSensorSnapshot> {
+            kinds.append(full);
+            maxInFlight = std::max(maxInFlight, ++inFlight);
+            co_await qCoro(&sampleGate, &Gate::opened);
+            --inFlight;
+            co_return answers.isEmpty() ? StressSensorSnapshot{} : answers.takeFirst();
+        };
+        TechnicalCentreOptions options;
+        options.samplePeriod = 5ms;
+        options.hardwareSampleInterval = 1000ms;
+        options.monotonicMs = [this] { return now; };
+        return new TechnicalCentreController(std::move(jobs), options, parent);
+    }
+};
+
+StressSensorSnapshot withCpu(std::optional<double> load, std::optional<double> gpuTemp = std::nullopt) {
+    StressSensorSnapshot sample;
+    sample.cpuLoadPercent = load;
+    sample.gpuTemperatureC = gpuTemp;
+    return sample;
+}
+
+TEST(TechnicalCentreSampling, RunsOnlyWhileActiveWithOneSampleInFlight) {
+    ScriptedJobs jobs;
+    QObject owner;
+    TechnicalCentreController *centre = jobs.make(&owner);
+    EXPECT_EQ(jobs.readings, 0);
+    EXPECT_TRUE(jobs.kinds.isEmpty());
+
+    centre->setActive(true);
+    EXPECT_EQ(jobs.readings, 1);
+    EXPECT_TRUE(centre->isLoading());
+    EXPECT_TRUE(centre->isTimerRunning());
+    ASSERT_EQ(jobs.kinds, QList<bool>{true}); // the first sample is full and immediate
+    QTest::qWait(40);                         // several ticks fall into the running sample
+    EXPECT_EQ(jobs.kinds.size(), 1);
+    EXPECT_EQ(jobs.maxInFlight, 1);
+
+    jobs.sampleGate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.kinds.size() == 2; }));
+    EXPECT_FALSE(jobs.kinds[1]); // light until the hardware interval has passed
+
+    centre->setActive(false);
+    EXPECT_FALSE(centre->isTimerRunning());
+    jobs.sampleGate.open(); // the answer of the left page is dropped
+    QTest::qWait(30);
+    EXPECT_EQ(jobs.kinds.size(), 2);
+    EXPECT_EQ(jobs.maxInFlight, 1);
+    EXPECT_TRUE(centre->isLoading()); // a reading goes on
+
+    jobs.now = 1000;
+    centre->setActive(true);
+    ASSERT_EQ(jobs.kinds.size(), 3);
+    EXPECT_TRUE(jobs.kinds[2]); // a full one again after the interval
+    EXPECT_EQ(jobs.readings, 1); // no second reading while one runs
+    centre->setActive(false);
+    jobs.sampleGate.open();
+    jobs.readGate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !centre->isSampling() && !centre->isLoading(); }));
+}
+
+TEST(TechnicalCentreSampling, HistoriesKeepTheNewestSixtyAndRepeatTheLastKnownValue) {
+    ScriptedJobs jobs;
+    QObject owner;
+    TechnicalCentreController *centre = jobs.make(&owner);
+    for (int i = 0; i < 61; ++i)
+        jobs.answers.append(withCpu(i, i == 0 ? std::optional<double>(64) : std::nullopt));
+    centre->setActive(true);
+    for (int i = 0; i < 61; ++i) {
+        const int before = int(jobs.kinds.size());
+        jobs.sampleGate.open();
+        if (i < 60) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.kinds.size() > before; }));
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre->history(QStringLiteral("cpuLoad")).value(59) == 60; }));
+    const QList<double> cpu = centre->history(QStringLiteral("cpuLoad"));
+    EXPECT_EQ(cpu.first(), 1);
+    EXPECT_EQ(cpu.last(), 60);
+    EXPECT_EQ(centre->history(QStringLiteral("gpuTemp")).last(), 64); // gap filled from the previous sample
+    EXPECT_TRUE(centre->history(QStringLiteral("disk")).isEmpty());
+    centre->setActive(false);
+    jobs.sampleGate.open();
+    jobs.readGate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !centre->isSampling() && !centre->isLoading(); }));
+}
+
+TEST(TechnicalCentreReading, AFailedReadingIsRetriedOnTheNextActivationOnly) {
+    ScriptedJobs jobs;
+    jobs.failReading = true;
+    QObject owner;
+    TechnicalCentreController *centre = jobs.make(&owner);
+    centre->setActive(true);
+    centre->loadReport(); // ignored while reading
+    EXPECT_EQ(jobs.readings, 1);
+    jobs.readGate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !centre->isLoading(); }));
+    EXPECT_EQ(centre->error(), QStringLiteral("TimeoutException: Processo técnico excedeu o tempo limite."));
+    EXPECT_EQ(jobs.readings, 1);
+
+    centre->setActive(false);
+    jobs.failReading = false;
+    centre->setActive(true);
+    EXPECT_EQ(jobs.readings, 2);
+    EXPECT_FALSE(centre->error());
+    jobs.readGate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre->report().has_value(); }));
+    centre->setActive(false);
+    centre->setActive(true);
+    EXPECT_EQ(jobs.readings, 2); // a report that exists is not read again
+    centre->setActive(false);
+    jobs.sampleGate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !centre->isSampling(); }));
+}
+
+} // namespace
+} // namespace vyn
+
+#include "technical_centre_controller_test.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+// The poppler tools the report tests read written PDFs with.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace vyn::test {
+
+// The standard output of a finished tool; a start failure or a non-zero exit fails the test.
+inline QString runTool(const QString &program, const QStringList &arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text of one page (from 1), or of all with 0, in layout order or in reading order.
+inline QString pdfText(const QString &file, int page = 0, bool layout = true) {
+    QStringList arguments;
+    if (page > 0)
+        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
+    if (layout)
+        arguments << "-layout";
+    return runTool("pdftotext", arguments << file << "-");
+}
+
+// The text with every run of blanks made one space, so wrapped and spread words compare plainly.
+inline QString flat(QString text) {
+    return text.replace(QRegularExpression("\\s+"), " ");
+}
+
+inline int pageCount(const QString &file) {
+    const auto match = QRegularExpression("Pages:\\s+(\\d+)").match(runTool("pdfinfo", {file}));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+} // namespace vyn::test
