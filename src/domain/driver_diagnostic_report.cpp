@@ -102,6 +102,25 @@ DriverSupportLink asrockLink(const QString &platform, const QString &product) {
             QStringLiteral("Downloads oficiais da placa-mãe ") + product};
 }
 
+} // namespace
+
+bool isDriverSupportAddress(const QString &address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.userInfo().isEmpty() ||
+        (url.port() != -1 && url.port() != 443))
+        return false;
+    static const QStringList hosts = [] {
+        QStringList found{QStringLiteral("www.asrock.com")};
+        for (const DriverSupportLink *link :
+             {&nvidiaLink, &amdLink, &intelLink, &realtekLink, &asusLink, &gigabyteLink, &msiLink})
+            found.append(QUrl(link->url).host());
+        return found;
+    }();
+    return hosts.contains(url.host());
+}
+
+namespace {
+
 // The maker named in an already lower-cased text.
 std::optional<DriverSupportLink> _vendorSupportLink(const QString &text) {
     if (text.contains(QLatin1String("nvidia")))

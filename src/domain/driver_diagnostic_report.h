@@ -23,6 +23,10 @@ struct DriverSupportLink {
     bool operator==(const DriverSupportLink &) const = default;
 };
 
+// An https address on the host of one of the makers' support pages above (ASRock's board pages included):
+// the only outside pages the driver screens open.
+bool isDriverSupportAddress(const QString &address);
+
 // One device with its driver, or a device that Windows reports with a problem and no driver at all.
 struct InstalledDriverInfo {
     QString deviceName;  // never empty

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,7 +14,7 @@ namespace {
 // home and temporary folders; the test reads the state lines it prints on request and ends it.
 class VynCoreProcess {
 public:
-    explicit VynCoreProcess(const QStringList &arguments = {}) {
+    explicit VynCoreProcess(const QStringList &arguments = {}, const QStringList &extraEnvironment = {}) {
         const QString home = folder_.path();
         for (const char *name : {"home", "temp", "local", "roaming", "cache"})
             QDir(home).mkpath(QString::fromLatin1(name));
@@ -32,6 +33,9 @@ public:
         // Nothing it might try to reach leaves the machine.
         environment.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:9"));
         environment.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:9"));
+        environment.insert(QStringLiteral("VYN_STANDIN_LOG"), folder_.filePath(QStringLiteral("standin-log.jsonl")));
+        for (const QString &entry : extraEnvironment)
+            environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         process_.setProcessEnvironment(environment);
         process_.setProgram(QStringLiteral(VYN_APP_PATH));
         process_.setArguments(arguments);
@@ -58,6 +62,16 @@ public:
     bool isRunning() const { return process_.state() == QProcess::Running; }
     QString output() const { return output_; }
     QString errors() { return QString::fromUtf8(process_.readAllStandardError()); }
+    bool waitForExit(int timeoutMs = 30000) {
+        return QTest::qWaitFor([&] { return !isRunning(); }, timeoutMs);
+    }
+    int exitCode() const { return process_.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+    // What the stand-in PowerShell was asked to run, one JSON line per run.
+    QString standInLog() const {
+        QFile file(folder_.filePath(QStringLiteral("standin-log.jsonl")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
 
 private:
     QTemporaryDir folder_;
@@ -78,6 +92,20 @@ TEST(VynCoreProcessTest, OpensTheWindowAndScansTheStandInMachine) {
     EXPECT_EQ(
         lines.filter(QStringLiteral("vyn-core: scan ")),
         QStringList({QStringLiteral("vyn-core: scan scanning"), QStringLiteral("vyn-core: scan success")}));
+    EXPECT_TRUE(program.isRunning());
+}
+
+// "--open-system-repair" on the stand-in's elevated machine: the integrity screen tests the rights and
+// repairs by itself after the first frame, without a dialog and without starting another copy.
+TEST(VynCoreProcessTest, TheRepairFlagRepairsInAnElevatedCopy) {
+    VynCoreProcess program({QStringLiteral("--open-system-repair")}, {QStringLiteral("VYN_STANDIN_MACHINE=administrator")});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForLine(QStringLiteral("vyn-core: first-frame"))) << program.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return program.standInLog().contains(QStringLiteral("# vyn-script: system-repair")); }, 30000))
+        << program.standInLog().toStdString();
+    EXPECT_TRUE(program.standInLog().contains(QStringLiteral("# vyn-script: is-administrator")));
+    EXPECT_FALSE(program.standInLog().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
     EXPECT_TRUE(program.isRunning());
 }
 

@@ -4,7 +4,9 @@
 #include "features/cleanup/cleanup_page.h"
 #include "features/compare/compare_page.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/drivers/driver_diagnostics_page.h"
 #include "features/games/games_page.h"
+#include "features/integrity/system_integrity_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
 #include "features/stress/stress_test_page.h"
@@ -19,10 +21,6 @@
 namespace vyn {
 
 namespace {
-
-qint64 milliseconds(std::chrono::seconds value) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(value).count();
-}
 
 // A placeholder screen; the ones told whether they are shown get a setter.
 ShellPage placeholder(int index, QVariantMap values) {
@@ -72,16 +70,20 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         return {new MarketPage(context.storePriceService ? *context.storePriceService : StorePriceService()), {}};
     case destination::stress:
         return toldWhenShown(new StressTestPage(isActive(index)));
-    case destination::systemIntegrity:
-        return placeholder(
-            index, {{QStringLiteral("service.scanTimeout"), milliseconds(T::integrityScan)},
-                    {QStringLiteral("service.repairTimeout"), milliseconds(T::integrityRepair)},
-                    {QStringLiteral("reportService"), true},
-                    {QStringLiteral("showGeneralDiagnostic"), context.openGeneralDiagnostic},
-                    {QStringLiteral("autoStartGeneralDiagnostic"), context.autoStartGeneralDiagnostic},
-                    {QStringLiteral("autoStartRepair"), context.autoStartSystemRepair}});
-    case destination::drivers:
-        return placeholder(index, {{QStringLiteral("service.timeout"), milliseconds(T::driverDiagnostics)}});
+    case destination::systemIntegrity: {
+        SystemIntegrityPageOptions options;
+        options.service = SystemIntegrityService(T::integrityScan, T::integrityRepair);
+        options.exitProgram = context.exitProgram;
+        options.showGeneralDiagnostic = context.openGeneralDiagnostic;
+        options.autoStartGeneralDiagnostic = context.autoStartGeneralDiagnostic;
+        options.autoStartRepair = context.autoStartSystemRepair;
+        return {new SystemIntegrityPage(std::move(options)), {}};
+    }
+    case destination::drivers: {
+        DriverDiagnosticsPageOptions options;
+        options.service = DriverDiagnosticsService(T::driverDiagnostics);
+        return {new DriverDiagnosticsPage(std::move(options)), {}};
+    }
     case destination::technicalCenter: {
         const TechnicalCenterServices services = shellTechnicalCenterServices();
         TechnicalCenterOptions options;

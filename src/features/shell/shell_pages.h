@@ -45,6 +45,8 @@ struct ShellPageContext {
     bool autoStartSystemRepair = false;
     int selectedIndex = 0;
     std::function<void()> openStress; // the technical centre's stress action
+    // Ends the program (after an elevated copy has started); QCoreApplication::exit when empty.
+    std::function<void(int exitCode)> exitProgram;
 };
 
 // One built screen and, for the screens told whether they are shown (2, 7 and 10), how to tell them.

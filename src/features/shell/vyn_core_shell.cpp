@@ -247,6 +247,7 @@ void VynCoreShell::ensurePage(int index) {
         if (guard)
             guard->goTo(destination::stress);
     };
+    context.exitProgram = options_.exitProgram;
     ShellPage built = buildShellPage(index, context);
     QWidget *page = built.screen;
     if (shellDestinations().at(index).warmTextScope)

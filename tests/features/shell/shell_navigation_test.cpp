@@ -1,4 +1,6 @@
 #include "features/dashboard/dashboard_page.h"
+#include "features/drivers/driver_diagnostics_page.h"
+#include "features/integrity/system_integrity_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
 #include "features/shell/shell_navigation.h"
@@ -190,13 +192,17 @@ TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
 TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
     ShellRig rig;
     VynCoreShell &shell = rig.build(true, false);
-    const QVariantMap integrity = placeholderAt(shell, 8)->constructorValues();
-    EXPECT_EQ(integrity.value("service.scanTimeout").toLongLong(), 1500000);
-    EXPECT_EQ(integrity.value("service.repairTimeout").toLongLong(), 2700000);
-    EXPECT_TRUE(integrity.value("showGeneralDiagnostic").toBool());
-    EXPECT_TRUE(integrity.value("autoStartGeneralDiagnostic").toBool());
-    EXPECT_FALSE(integrity.value("autoStartRepair").toBool());
-    EXPECT_EQ(placeholderAt(shell, 9)->constructorValues().value("service.timeout").toLongLong(), 600000);
+    auto *integrity = qobject_cast<SystemIntegrityPage *>(shell.screen(8));
+    ASSERT_TRUE(integrity);
+    EXPECT_EQ(integrity->service().scanTimeout(), std::chrono::seconds(1500));
+    EXPECT_EQ(integrity->service().repairTimeout(), std::chrono::seconds(2700));
+    EXPECT_TRUE(integrity->options().showGeneralDiagnostic);
+    EXPECT_TRUE(integrity->isShowingGeneral());
+    EXPECT_TRUE(integrity->options().autoStartGeneralDiagnostic);
+    EXPECT_FALSE(integrity->options().autoStartRepair);
+    auto *drivers = qobject_cast<DriverDiagnosticsPage *>(shell.screen(9));
+    ASSERT_TRUE(drivers);
+    EXPECT_EQ(drivers->service().timeout(), std::chrono::seconds(600));
     const TechnicalCenterServices centre = shellTechnicalCenterServices();
     EXPECT_EQ(centre.machine.timeout(), std::chrono::seconds(35));
     EXPECT_EQ(centre.monitor.processTimeout(), std::chrono::seconds(8));

@@ -1,0 +1,407 @@
+#include "features/integrity/system_integrity_page.h"
+
+#include "features/feature_test_helpers.h"
+#include "features/integrity/integrity_messages.h"
+#include "features/integrity/integrity_result_card.h"
+#include "theme/vyn_theme.h"
+#include "widgets/vyn_dialog.h"
+#include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_warm_text_scope.h"
+
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace vyn {
+namespace {
+
+using test::settle;
+using test::showsText;
+
+IntegrityCheckResult check(const QString &id, IntegrityCheckStatus status, const QString &output = {}) {
+    IntegrityCheckResult result;
+    result.id = id;
+    result.title = id == QLatin1String("permissions") ? QStringLiteral("Permissão administrativa")
+                                                      : QStringLiteral("Verificação ") + id;
+    result.description = QStringLiteral("Descrição de ") + id;
+    result.status = status;
+    result.summary = QStringLiteral("Resumo de ") + id;
+    result.output = output;
+    return result;
+}
+
+SystemIntegrityReport notElevatedReport(bool signals_) {
+    return {false,
+            {check(QStringLiteral("permissions"), IntegrityCheckStatus::unavailable),
+             check(QStringLiteral("independentSignals"),
+                   signals_ ? IntegrityCheckStatus::attention : IntegrityCheckStatus::healthy,
+                   QStringLiteral("Discos: status não disponibilizado"))}};
+}
+
+// Scripted work: each job waits until the test releases it.
+class Work : public QObject {
+    Q_OBJECT
+
+public:
+    void release() { Q_EMIT released(); }
+
+    // The jobs call member coroutines: a lambda coroutine would read its captures from a closure that dies
+    // with the controller.
+    SystemIntegrityController::Jobs jobs() {
+        SystemIntegrityController::Jobs jobs;
+        jobs.scan = [this](TechnicalProgressCallback onProgress) { return runScan(std::move(onProgress)); };
+        jobs.repair = [this](TechnicalProgressCallback onProgress) { return runRepair(std::move(onProgress)); };
+        jobs.isAdministrator = [this] { return testAdministrator(); };
+        jobs.relaunch = [this](QStringList arguments) { return runRelaunch(std::move(arguments)); };
+        jobs.exitProgram = [this](int code) { exitCodes.append(code); };
+        return jobs;
+    }
+
+    QCoro::Task<SystemIntegrityReport> runScan(TechnicalProgressCallback onProgress) {
+        ++scans;
+        progress = std::move(onProgress);
+        co_await qCoro(this, &Work::released);
+        if (failure)
+            throw SystemIntegrityException(*failure);
+        co_return scanReport;
+    }
+    QCoro::Task<SystemRepairReport> runRepair(TechnicalProgressCallback onProgress) {
+        ++repairs;
+        progress = std::move(onProgress);
+        co_await qCoro(this, &Work::released);
+        co_return repairReport;
+    }
+    QCoro::Task<bool> testAdministrator() {
+        ++administratorTests;
+        co_await qCoro(this, &Work::released);
+        co_return elevated;
+    }
+    QCoro::Task<void> runRelaunch(QStringList arguments) {
+        relaunches.append(arguments);
+        co_await qCoro(this, &Work::released);
+        if (refuse)
+            throw SystemIntegrityException(refusal());
+    }
+    static QString refusal() { return QStringLiteral("The operation was canceled by the user."); }
+
+    int scans = 0;
+    int repairs = 0;
+    int administratorTests = 0;
+    QList<QStringList> relaunches;
+    QList<int> exitCodes;
+    TechnicalProgressCallback progress;
+    bool elevated = false;
+    bool refuse = false;
+    std::optional<QString> failure;
+    SystemIntegrityReport scanReport = notElevatedReport(false);
+    SystemRepairReport repairReport{{check(QStringLiteral("componentStoreRepair"), IntegrityCheckStatus::healthy),
+                                     check(QStringLiteral("protectedFilesRepair"), IntegrityCheckStatus::healthy)},
+                                    false};
+
+Q_SIGNALS:
+    void released();
+};
+
+class SystemIntegrityPageTest : public ::testing::Test {
+protected:
+    void SetUp() override { VynTheme::dark().apply(*qApp); }
+
+    SystemIntegrityPage &build(bool autoStartRepair = false, bool general = false, int width = 1280) {
+        SystemIntegrityPageOptions options;
+        options.jobs = work.jobs();
+        options.autoStartRepair = autoStartRepair;
+        options.showGeneralDiagnostic = general;
+        options.autoStartGeneralDiagnostic = general;
+        options.generalPanel = [this](bool autoStart) {
+            panelsBuilt.append(autoStart);
+            auto *panel = new QWidget;
+            panel->setObjectName(QStringLiteral("general-panel-under-test"));
+            return panel;
+        };
+        page = std::make_unique<SystemIntegrityPage>(std::move(options));
+        page->resize(width, 900);
+        page->show();
+        return *page;
+    }
+
+    QPushButton *button(const char *key) {
+        settle();
+        return page->findChild<QPushButton *>(QString::fromLatin1(key));
+    }
+    QString progressText() {
+        settle();
+        auto *line = page->findChild<QLabel *>(QStringLiteral("system-integrity-progress-text"));
+        return line ? line->text() : QString();
+    }
+    VynDialog *openDialog() {
+        for (VynDialog *dialog : page->findChildren<VynDialog *>())
+            if (dialog->isOpen())
+                return dialog;
+        return nullptr;
+    }
+    bool idle() {
+        return QTest::qWaitFor([&] { return !page->controller().isBusy(); }, 3000);
+    }
+    void scan() {
+        QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
+        work.release();
+        ASSERT_TRUE(idle());
+        settle();
+    }
+
+    Work work;
+    QList<bool> panelsBuilt;
+    std::unique_ptr<SystemIntegrityPage> page;
+};
+
+TEST_F(SystemIntegrityPageTest, AScanWithoutElevationOffersTheRelaunch) {
+    build();
+    EXPECT_EQ(button("run-system-integrity")->text(), QStringLiteral("INICIAR ANÁLISE"));
+    EXPECT_FALSE(button("relaunch-as-administrator"));
+    QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
+    EXPECT_EQ(button("run-system-integrity")->text(), QStringLiteral("ANALISANDO…"));
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("Verificando a integridade do Windows…")));
+    EXPECT_EQ(progressText(), QStringLiteral("0% · Preparando análise"));
+    work.progress({8, QStringLiteral("Verificando repositório de componentes"), true});
+    EXPECT_EQ(progressText(), QStringLiteral("8% · Verificando repositório de componentes"));
+    EXPECT_FALSE(button("open-general-diagnostic")->isEnabled());
+    work.release();
+    ASSERT_TRUE(idle());
+
+    EXPECT_EQ(button("run-system-integrity")->text(), QStringLiteral("ANALISAR NOVAMENTE"));
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("Análise independente concluída")));
+    ASSERT_TRUE(button("relaunch-as-administrator"));
+    EXPECT_TRUE(button("relaunch-as-administrator")->isEnabled());
+    const QList<IntegrityResultCard *> cards = page->findChildren<IntegrityResultCard *>();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->findChild<VynStatusBadge *>()->label(), QStringLiteral("Indisponível"));
+    EXPECT_FALSE(cards[0]->detailsToggle()) << "no output, no details section";
+    ASSERT_TRUE(cards[1]->detailsToggle());
+    EXPECT_FALSE(cards[1]->details()->isVisibleTo(cards[1]));
+    QTest::mouseClick(cards[1]->detailsToggle(), Qt::LeftButton);
+    EXPECT_TRUE(cards[1]->details()->isVisibleTo(cards[1]));
+}
+
+TEST_F(SystemIntegrityPageTest, TheSummaryFollowsElevationAndProblems) {
+    SystemIntegrityReport elevatedHealthy{true, {check(QStringLiteral("componentStore"), IntegrityCheckStatus::healthy)}};
+    SystemIntegrityReport elevatedProblem{true, {check(QStringLiteral("componentStore"), IntegrityCheckStatus::attention)}};
+    const struct {
+        SystemIntegrityReport report;
+        const char *title;
+        QRgb color;
+    } cases[] = {
+        {notElevatedReport(true), "Sinais encontrados; análise oficial pendente", VynTheme::warning},
+        {notElevatedReport(false), "Análise independente concluída", VynTheme::warning},
+        {elevatedHealthy, "Integridade aprovada", VynTheme::success},
+        {elevatedProblem, "Revisão técnica necessária", VynTheme::warning},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<IntegrityMessage> message(integritySummary(c.report));
+        EXPECT_EQ(message->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(message->color(), c.color) << c.title;
+    }
+    const struct {
+        SystemRepairReport report;
+        const char *title;
+    } repairs[] = {
+        {SystemRepairReport({check(QStringLiteral("a"), IntegrityCheckStatus::error)}, false),
+         "Reparo concluído com pontos para revisar"},
+        {SystemRepairReport({check(QStringLiteral("a"), IntegrityCheckStatus::healthy)}, false),
+         "Reparo do Windows concluído"},
+        {SystemRepairReport({check(QStringLiteral("a"), IntegrityCheckStatus::healthy)}, true),
+         "Reparo concluído · reinicialização recomendada"},
+    };
+    for (const auto &c : repairs)
+        EXPECT_EQ(std::unique_ptr<IntegrityMessage>(repairSummary(c.report))->title(), QString::fromUtf8(c.title));
+}
+
+TEST_F(SystemIntegrityPageTest, CancellingTheDialogChangesNothing) {
+    build();
+    QTest::mouseClick(button("repair-windows"), Qt::LeftButton);
+    VynDialog *dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->kind(), VynDialog::Kind::ignoresOutsideClick);
+    EXPECT_TRUE(showsText(dialog, QStringLiteral("Reparar componentes do Windows?")));
+    QTest::mouseClick(test::buttonWithText<QPushButton>(dialog, QStringLiteral("CANCELAR")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->controller().isBusy());
+    EXPECT_EQ(work.administratorTests, 0);
+    EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARAR WINDOWS"));
+}
+
+TEST_F(SystemIntegrityPageTest, AConfirmedRepairWithoutElevationRestartsElevatedAndEnds) {
+    build();
+    QTest::mouseClick(button("repair-windows"), Qt::LeftButton);
+    QTest::mouseClick(openDialog()->findChild<QPushButton *>(QStringLiteral("confirm-repair-windows")), Qt::LeftButton);
+    EXPECT_EQ(progressText(), QStringLiteral("0% · Verificando permissão administrativa"));
+    EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARANDO…"));
+    work.release(); // not elevated
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.relaunches.size() == 1; }, 3000));
+    EXPECT_EQ(progressText(), QStringLiteral("0% · Aguardando autorização do Windows"));
+    EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARANDO…"));
+    EXPECT_EQ(work.relaunches[0], QStringList{QStringLiteral("--open-system-repair")});
+    EXPECT_TRUE(work.exitCodes.isEmpty());
+    work.release(); // Windows started the copy
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !work.exitCodes.isEmpty(); }, 3000));
+    EXPECT_EQ(work.exitCodes, QList<int>{0});
+}
+
+TEST_F(SystemIntegrityPageTest, ARefusedPromptShowsItsTextAndFreesTheButtons) {
+    build();
+    work.refuse = true;
+    page->repair(true);
+    work.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.relaunches.size() == 1; }, 3000));
+    work.release();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("Diagnóstico não concluído")));
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("The operation was canceled by the user.")));
+    EXPECT_TRUE(work.exitCodes.isEmpty());
+    EXPECT_TRUE(button("repair-windows")->isEnabled());
+    EXPECT_TRUE(button("run-system-integrity")->isEnabled());
+}
+
+TEST_F(SystemIntegrityPageTest, TheRepairFlagRepairsAfterTheFirstFrameWithoutTheDialog) {
+    work.elevated = true;
+    build(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.administratorTests == 1; }, 3000));
+    EXPECT_FALSE(openDialog());
+    EXPECT_EQ(progressText(), QStringLiteral("0% · Verificando permissão administrativa"));
+    work.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.repairs == 1; }, 3000));
+    work.progress({30, QStringLiteral("Executando componentStoreRepair"), false});
+    EXPECT_EQ(progressText(), QStringLiteral("30% · Executando componentStoreRepair"));
+    work.release();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("Reparo do Windows concluído")));
+    EXPECT_EQ(page->findChildren<IntegrityResultCard *>().size(), 2);
+
+    // A scan afterwards keeps the repair above it.
+    scan();
+    const QList<IntegrityResultCard *> cards = page->findChildren<IntegrityResultCard *>();
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_EQ(cards[0]->property("checkId").toString(), QStringLiteral("componentStoreRepair"));
+    EXPECT_EQ(cards[2]->property("checkId").toString(), QStringLiteral("permissions"));
+}
+
+TEST_F(SystemIntegrityPageTest, ACopyStartedToRepairNeverStartsAnotherOne) {
+    build(true); // still not elevated
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.administratorTests == 1; }, 3000));
+    work.release();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(work.relaunches.isEmpty());
+    EXPECT_TRUE(work.exitCodes.isEmpty());
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("O reparo exige permissão de administrador. Reabra o VYN Core "
+                                                     "pelo botão de reparo.")));
+}
+
+TEST_F(SystemIntegrityPageTest, TheRelaunchButtonWaitsForWindowsAndIsNeverOfferedDuringWork) {
+    build();
+    scan();
+    QPushButton *relaunch = button("relaunch-as-administrator");
+    ASSERT_TRUE(relaunch);
+    // While a scan runs the relaunch would end the program in the middle of it.
+    QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
+    EXPECT_FALSE(button("relaunch-as-administrator")->isEnabled());
+    work.release();
+    ASSERT_TRUE(idle());
+
+    QTest::mouseClick(button("relaunch-as-administrator"), Qt::LeftButton);
+    EXPECT_EQ(button("relaunch-as-administrator")->text(), QStringLiteral("AGUARDANDO PERMISSÃO…"));
+    EXPECT_FALSE(button("relaunch-as-administrator")->isEnabled());
+    EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARAR WINDOWS"));
+    ASSERT_EQ(work.relaunches.size(), 1);
+    EXPECT_TRUE(work.relaunches[0].isEmpty());
+    work.refuse = true;
+    work.release();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(button("relaunch-as-administrator")->text(), QStringLiteral("REABRIR COMO ADMINISTRADOR"));
+    EXPECT_TRUE(button("relaunch-as-administrator")->isEnabled());
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("The operation was canceled by the user.")));
+
+    work.refuse = false;
+    QTest::mouseClick(button("relaunch-as-administrator"), Qt::LeftButton);
+    work.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !work.exitCodes.isEmpty(); }, 3000));
+    EXPECT_EQ(work.exitCodes, QList<int>{0});
+}
+
+TEST_F(SystemIntegrityPageTest, TheGeneralViewKeepsOnePanelAndDisablesTheWindowsButtons) {
+    build(false, true);
+    EXPECT_TRUE(page->isShowingGeneral());
+    ASSERT_EQ(panelsBuilt, QList<bool>{true});
+    EXPECT_TRUE(page->generalPanel()->isVisibleTo(page.get()));
+    EXPECT_FALSE(button("run-system-integrity")->isEnabled());
+    EXPECT_FALSE(button("repair-windows")->isEnabled());
+    EXPECT_EQ(button("open-general-diagnostic")->text(), QStringLiteral("VOLTAR À ANÁLISE DO WINDOWS"));
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("integrity-method-grid")));
+
+    QTest::mouseClick(button("open-general-diagnostic"), Qt::LeftButton);
+    EXPECT_FALSE(page->isShowingGeneral());
+    EXPECT_EQ(button("open-general-diagnostic")->text(), QStringLiteral("ANÁLISE GERAL"));
+    EXPECT_TRUE(button("run-system-integrity")->isEnabled());
+    EXPECT_FALSE(page->generalPanel()->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("integrity-method-grid")));
+
+    // Back again: the same panel, not a second one that would start a second run.
+    QTest::mouseClick(button("open-general-diagnostic"), Qt::LeftButton);
+    EXPECT_EQ(panelsBuilt.size(), 1);
+    EXPECT_TRUE(page->generalPanel()->isVisibleTo(page.get()));
+}
+
+TEST_F(SystemIntegrityPageTest, ResultsArrivingAfterThePageWentAwayAreDropped) {
+    build();
+    QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
+    TechnicalProgressCallback progress = work.progress;
+    page.reset();
+    progress({50, QStringLiteral("x"), false});
+    work.release();
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+// Pictures of the page for a look by eye: set VYN_TECH_SHOTS to a folder to write them.
+TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
+    const QString folder = qEnvironmentVariable("VYN_TECH_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VYN_TECH_SHOTS not set";
+    work.elevated = true;
+    work.repairReport = SystemRepairReport(
+        {check(QStringLiteral("componentStoreRepair"), IntegrityCheckStatus::healthy, QStringLiteral("The restore operation completed successfully.")),
+         check(QStringLiteral("protectedFilesRepair"), IntegrityCheckStatus::attention, QStringLiteral("Windows Resource Protection found corrupt files."))},
+        true);
+    work.scanReport = notElevatedReport(true);
+    build();
+    page->repair(true);
+    work.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.repairs == 1; }, 3000));
+    work.release();
+    ASSERT_TRUE(idle());
+    scan();
+    // As the shell shows it: in the light text of a warm-text scope.
+    VynWarmTextScope scope(page.get());
+    scope.show();
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
+        scope.resize(size);
+        for (int i = 0; i < 6; ++i)
+            QCoreApplication::processEvents();
+        settle();
+        QWidget *content = page->findChild<QScrollArea *>()->widget();
+        content->grab().save(folder + QStringLiteral("/integrity-%1x%2-full.png").arg(size.width()).arg(size.height()));
+        scope.grab().save(folder + QStringLiteral("/integrity-%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+    page->setParent(nullptr);
+}
+
+} // namespace
+} // namespace vyn
+
+#include "system_integrity_page_test.moc"

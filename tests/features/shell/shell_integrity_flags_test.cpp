@@ -1,0 +1,86 @@
+#include "features/feature_test_helpers.h"
+#include "features/integrity/system_integrity_page.h"
+#include "features/shell/vyn_core_app.h"
+#include "shell_test_rig.h"
+#include "support/scoped_environment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+// The repair flag read from the command line, through the shell, to the integrity screen and the real
+// integrity service on the PowerShell stand-in.
+class ShellIntegrityFlagsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        environment.set("VYN_POWERSHELL", QByteArray(VYN_TOOLS_DIR "/vyn-powershell"));
+        environment.set("VYN_STANDIN_LOG", log().toLocal8Bit());
+        for (const char *name : {"VYN_STANDIN_MACHINE", "VYN_STANDIN_ELEVATION", "VYN_STANDIN_EXIT_CODE",
+                                 "VYN_STANDIN_STDERR", "VYN_STANDIN_SLEEP_MS", "VYN_STANDIN_ANSWER"})
+            environment.unset(name);
+        rig.options.exitProgram = [this](int code) { exitCodes.append(code); };
+    }
+
+    SystemIntegrityPage &start(const QStringList &arguments) {
+        const VynStartFlags flags = readStartFlags(arguments);
+        rig.build(flags.openGeneralDiagnostic, flags.openSystemRepair);
+        rig.shell->show();
+        EXPECT_TRUE(rig.waitForFirstFrame());
+        return *qobject_cast<SystemIntegrityPage *>(rig.shell->screen(destination::systemIntegrity));
+    }
+
+    QString log() const { return folder.filePath(QStringLiteral("standin.jsonl")); }
+    QString logText() const {
+        QFile file(log());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir folder;
+    test::ScopedEnvironment environment;
+    test::ShellRig rig;
+    QList<int> exitCodes;
+};
+
+TEST_F(ShellIntegrityFlagsTest, AnElevatedCopyRepairsByItself) {
+    environment.set("VYN_STANDIN_MACHINE", "administrator");
+    SystemIntegrityPage &page = start({QStringLiteral("--open-system-repair")});
+    EXPECT_EQ(rig.shell->selectedIndex(), destination::systemIntegrity);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller().repairReport().has_value(); }, 20000))
+        << page.controller().errorMessage().value_or(QString()).toStdString();
+    EXPECT_FALSE(page.controller().isBusy());
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_FALSE(logText().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
+}
+
+TEST_F(ShellIntegrityFlagsTest, ACopyStillWithoutRightsWaitsForTheUser) {
+    environment.set("VYN_STANDIN_ELEVATION", "accept");
+    SystemIntegrityPage &page = start({QStringLiteral("--open-system-repair")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller().errorMessage().has_value(); }, 20000));
+    EXPECT_FALSE(page.controller().isBusy());
+    EXPECT_FALSE(logText().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
+    EXPECT_TRUE(exitCodes.isEmpty());
+
+    // The user's own confirmed repair does start the elevated copy, and the program then ends.
+    page.repair(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exitCodes.isEmpty(); }, 20000))
+        << page.controller().errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(exitCodes, QList<int>{0});
+    EXPECT_TRUE(logText().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
+}
+
+TEST_F(ShellIntegrityFlagsTest, TheGeneralFlagOpensTheGeneralView) {
+    SystemIntegrityPage &page = start({QStringLiteral("--open-general-diagnostic")});
+    EXPECT_EQ(rig.shell->selectedIndex(), destination::systemIntegrity);
+    EXPECT_TRUE(page.isShowingGeneral());
+    EXPECT_TRUE(page.options().autoStartGeneralDiagnostic);
+    EXPECT_FALSE(page.options().autoStartRepair);
+}
+
+} // namespace
+} // namespace vyn
