@@ -6,6 +6,7 @@
 #include "features/dashboard/dashboard_page.h"
 #include "features/drivers/driver_diagnostics_page.h"
 #include "features/games/games_page.h"
+#include "features/integrity/general_diagnostic_panel.h"
 #include "features/integrity/system_integrity_page.h"
 #include "features/market/market_page.h"
 #include "features/pc_builder/pc_builder_page.h"
@@ -23,7 +24,7 @@ namespace vyn {
 namespace {
 
 // A placeholder screen; the ones told whether they are shown get a setter.
-ShellPage placeholder(int index, QVariantMap values) {
+[[maybe_unused]] ShellPage placeholder(int index, QVariantMap values) {
     auto *page = new ShellPlaceholderPage(index, std::move(values));
     if (page->constructorValues().contains(QStringLiteral("isActive")))
         return toldWhenShown(page);
@@ -77,6 +78,16 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         options.showGeneralDiagnostic = context.openGeneralDiagnostic;
         options.autoStartGeneralDiagnostic = context.autoStartGeneralDiagnostic;
         options.autoStartRepair = context.autoStartSystemRepair;
+        options.generalPanel = [exitProgram = context.exitProgram](bool autoStart) -> QWidget * {
+            GeneralDiagnosticPanelOptions panel;
+            panel.service = GeneralDiagnosticService(
+                {TechnicalMachineService(T::machineInformation),
+                 SystemIntegrityService(T::integrityScan, T::integrityRepair),
+                 DriverDiagnosticsService(T::driverDiagnostics), TechnicianToolkitService(T::toolkitScan, T::toolkitLong)});
+            panel.autoStart = autoStart;
+            panel.exitProgram = exitProgram;
+            return new GeneralDiagnosticPanel(std::move(panel));
+        };
         return {new SystemIntegrityPage(std::move(options)), {}};
     }
     case destination::drivers: {

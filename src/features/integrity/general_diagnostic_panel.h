@@ -1,0 +1,90 @@
+#pragma once
+
+#include "services/report/technical_report_service.h"
+#include "services/technician/general_diagnostic_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vyn {
+
+class VynText;
+
+struct GeneralDiagnosticPanelOptions {
+    GeneralDiagnosticService service;     // its integrity service also tests and gains administrator rights
+    TechnicalReportService reportService; // the business name and the PDF
+    bool autoStart = false;               // start a run right after the first frame
+    // Ends the program after the elevated copy has started; QCoreApplication::exit when empty.
+    std::function<void(int exitCode)> exitProgram;
+};
+
+// The general view of the integrity screen: one button makes sure the program has administrator rights
+// (restarting it elevated with "--open-general-diagnostic" when not), runs the general diagnosis under one
+// progress bar, shows every step as it ends, sums the run up and turns it into the technician's PDF report
+// under the business name typed in, which is remembered on this computer.
+class GeneralDiagnosticPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GeneralDiagnosticPanel(GeneralDiagnosticPanelOptions options, QWidget *parent = nullptr);
+    ~GeneralDiagnosticPanel() override;
+
+    bool isRunning() const { return running_; }
+    bool isExporting() const { return exporting_; }
+    const std::optional<GeneralDiagnosticReport> &report() const { return report_; }
+    const QList<GeneralDiagnosticStepResult> &steps() const { return steps_; }
+    const GeneralDiagnosticProgress &progress() const { return progress_; }
+    const std::optional<QString> &errorMessage() const { return error_; }
+
+    // The administrator test, then the run; ignored while running. Never fails.
+    QCoro::Task<void> run();
+    // Saves the name, writes and opens the PDF; ignored without a report or while exporting. Never fails.
+    QCoro::Task<void> exportPdf();
+
+    // The summary's title and text for these steps, finished or not.
+    static QString summaryTitle(const QList<GeneralDiagnosticStepResult> &steps, bool finished);
+    static QString summaryText(const QList<GeneralDiagnosticStepResult> &steps, bool finished);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<void> loadIdentity();
+    void render();
+    void renderProgress();
+    GeneralDiagnosticService::ProgressCallback progressSink();
+    GeneralDiagnosticService::StepCallback stepSink();
+    void setError(const QString &text);
+    void notifySaved(const QString &file);
+
+    GeneralDiagnosticPanelOptions options_;
+    std::optional<GeneralDiagnosticReport> report_;
+    QList<GeneralDiagnosticStepResult> steps_;
+    GeneralDiagnosticProgress progress_{0, QStringLiteral("Aguardando início"), QStringLiteral("idle"), false};
+    bool running_ = false;
+    bool exporting_ = false;
+    std::optional<QString> error_;
+    bool firstFrameDone_ = false;
+
+    VynText *title_;
+    QPushButton *runButton_;
+    QWidget *progressBlock_;
+    QProgressBar *progressBar_;
+    VynText *progressText_;
+    QVBoxLayout *results_;
+    QWidget *resultsBody_ = nullptr;
+    QWidget *identity_;
+    QLineEdit *businessName_;
+    QPushButton *exportButton_;
+};
+
+} // namespace vyn
