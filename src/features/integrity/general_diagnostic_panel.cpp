@@ -472,8 +472,8 @@ void GeneralDiagnosticPanel::render() {
         for (const GeneralDiagnosticStepResult &step : steps_)
             column->addWidget(generalStepCard(step));
     }
-    resultsBody_->setVisible(column->count() > 0);
     results_->addWidget(resultsBody_);
+    resultsBody_->setVisible(column->count() > 0);
     identity_->setVisible(report_.has_value());
 }
 

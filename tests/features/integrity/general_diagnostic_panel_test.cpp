@@ -1,0 +1,242 @@
+#include "features/integrity/general_diagnostic_panel.h"
+
+#include "features/feature_test_helpers.h"
+#include "services/technician/standin_session.h"
+#include "support/recording_link_opener.h"
+#include "widgets/vyn_notification.h"
+#include "widgets/vyn_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace vyn {
+namespace {
+
+using namespace std::chrono_literals;
+
+class GeneralPanel : public test::StandInSession {
+protected:
+    void SetUp() override {
+        StandInSession::SetUp();
+        QDir().mkpath(profile());
+        QDir().mkpath(appData());
+        environment_.set("VYN_STANDIN_LINE_DELAY_MS", "1");
+    }
+
+    QString profile() const { return dir_.filePath("profile"); }
+    QString appData() const { return dir_.filePath("profile/AppData"); }
+
+    // A private machine: the default answers, with the elevated machine's administrator test and scan when
+    // `elevated`.
+    void useMachine(bool elevated) {
+        const QString target = dir_.filePath("machine/technician");
+        ASSERT_TRUE(QDir().mkpath(target));
+        QStringList sources = {QStringLiteral("default")};
+        if (elevated)
+            sources.append(QStringLiteral("administrator"));
+        for (const QString &machine : sources) {
+            const QDir source(QStringLiteral(VYN_TEST_FIXTURES "/machines/") + machine + "/technician");
+            for (const QString &name : source.entryList(QDir::Files)) {
+                QFile::remove(QDir(target).filePath(name));
+                ASSERT_TRUE(QFile::copy(source.filePath(name), QDir(target).filePath(name)));
+            }
+        }
+        environment_.set("VYN_STANDIN_MACHINE", dir_.filePath("machine").toLocal8Bit());
+    }
+
+    GeneralDiagnosticPanel *makePanel(bool autoStart) {
+        TechnicianToolkitSettings toolkit;
+        toolkit.scanTimeout = toolkit.longTimeout = toolkit.networkTimeout = toolkit.diskReadTimeout = 20s;
+        toolkit.memoryProgressPeriod = 5ms;
+        GeneralDiagnosticPanelOptions options;
+        options.service = GeneralDiagnosticService({TechnicalMachineService(20s), SystemIntegrityService(20s, 20s, 5s),
+                                                    DriverDiagnosticsService(20s, 10ms), TechnicianToolkitService(toolkit)});
+        options.reportService = TechnicalReportService(ReportServiceSeams{
+            [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 30)); },
+            [this](const QString &name) -> QString {
+                if (name == "USERPROFILE")
+                    return profile();
+                if (name == "APPDATA")
+                    return appData();
+                return {};
+            },
+            &opener_});
+        options.autoStart = autoStart;
+        options.exitProgram = [this](int code) { exitCodes_->append(code); };
+        panel_ = std::make_unique<GeneralDiagnosticPanel>(std::move(options));
+        panel_->resize(900, 800);
+        panel_->show();
+        return panel_.get();
+    }
+
+    QString progressText() const {
+        return panel_->findChild<VynText *>("general-diagnostic-progress-text")->text();
+    }
+    QList<QWidget *> cards() const {
+        QList<QWidget *> shown;
+        for (QWidget *card : panel_->findChildren<QWidget *>("general-step-card"))
+            if (card->isVisibleTo(panel_.get()))
+                shown.append(card);
+        return shown;
+    }
+    QString summaryTitle() const {
+        for (QWidget *summary : panel_->findChildren<QWidget *>("general-diagnostic-summary"))
+            if (summary->isVisibleTo(panel_.get()))
+                return summary->property("title").toString();
+        return {};
+    }
+    QPushButton *button(const char *key) const { return panel_->findChild<QPushButton *>(key); }
+
+    void runToEnd() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return panel_->report().has_value() && !panel_->isRunning(); }, 120000));
+    }
+
+    test::RecordingLinkOpener opener_;
+    std::shared_ptr<QList<int>> exitCodes_ = std::make_shared<QList<int>>();
+    std::unique_ptr<GeneralDiagnosticPanel> panel_;
+};
+
+TEST_F(GeneralPanel, ElevatedAutoStartShowsTheStepsAsTheyEndAndSumsTheRunUp) {
+    useMachine(true);
+    makePanel(true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel_->isRunning(); }, 5000));
+    EXPECT_EQ(button("run-general-diagnostic")->text(), QStringLiteral("EXECUTANDO…"));
+    EXPECT_FALSE(button("run-general-diagnostic")->isEnabled());
+    EXPECT_TRUE(panel_->findChild<QProgressBar *>("general-diagnostic-progress")->isVisibleTo(panel_.get()));
+
+    // While running, each ended step is a card under the summary that counts the steps so far.
+    bool sawRunningCard = false;
+    bool sawEstimate = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (panel_->isRunning() && !cards().isEmpty()) {
+                sawRunningCard = true;
+                EXPECT_EQ(summaryTitle(), QStringLiteral("%1 etapa(s) concluída(s)").arg(cards().size()));
+            }
+            if (panel_->isRunning() && panel_->progress().estimated) {
+                sawEstimate = true;
+                EXPECT_EQ(progressText(), QString::number(panel_->progress().percent) + "% estimado · " +
+                                              panel_->progress().stage);
+            }
+            return panel_->report().has_value();
+        },
+        120000));
+    runToEnd();
+    EXPECT_TRUE(sawRunningCard);
+    EXPECT_TRUE(sawEstimate);
+    EXPECT_TRUE(exitCodes_->isEmpty());
+
+    const GeneralDiagnosticReport &report = *panel_->report();
+    EXPECT_EQ(cards().size(), report.steps().size());
+    EXPECT_EQ(summaryTitle(), GeneralDiagnosticPanel::summaryTitle(report.steps(), true));
+    EXPECT_EQ(button("run-general-diagnostic")->text(), QStringLiteral("TESTAR NOVAMENTE"));
+    EXPECT_FALSE(panel_->findChild<QProgressBar *>("general-diagnostic-progress")->isVisibleTo(panel_.get()));
+    EXPECT_TRUE(panel_->findChild<QWidget *>("general-diagnostic-identity")->isVisibleTo(panel_.get()));
+    EXPECT_TRUE(test::showsText(panel_.get(), QStringLiteral("Diagnóstico geral concluído.")));
+}
+
+TEST_F(GeneralPanel, WithoutRightsStartsTheElevatedCopyWithTheFlagAndEndsWithCodeZero) {
+    useMachine(false);
+    makePanel(true);
+    bool sawWaiting = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sawWaiting = sawWaiting || progressText() == QStringLiteral("0% · Aguardando autorização do Windows");
+            return !exitCodes_->isEmpty();
+        },
+        30000));
+    EXPECT_TRUE(sawWaiting);
+    EXPECT_EQ(*exitCodes_, QList<int>{0});
+    bool relaunched = false;
+    for (const QJsonObject &entry : logEntries()) {
+        const QString script = entry.value(QLatin1String("script")).toString();
+        relaunched = relaunched || script.startsWith(QStringLiteral("# vyn-script: relaunch-as-administrator\n"));
+    }
+    EXPECT_TRUE(relaunched);
+    EXPECT_FALSE(panel_->report().has_value());
+}
+
+TEST_F(GeneralPanel, ARefusedElevationShowsTheMessageAndTheRunCanStartAgain) {
+    useMachine(false);
+    environment_.set("VYN_STANDIN_ELEVATION", "refuse");
+    makePanel(false);
+    EXPECT_EQ(button("run-general-diagnostic")->text(), QStringLiteral("INICIAR TESTE GERAL"));
+    EXPECT_EQ(progressText(), QStringLiteral("0% · Aguardando início"));
+    button("run-general-diagnostic")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isRunning(); }, 30000));
+    ASSERT_TRUE(panel_->errorMessage().has_value());
+    EXPECT_TRUE(panel_->errorMessage()->contains(QStringLiteral("canceled by the user")));
+    QWidget *message = panel_->findChild<QWidget *>("general-diagnostic-error");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("title").toString(), QStringLiteral("Atenção"));
+    EXPECT_TRUE(exitCodes_->isEmpty());
+    EXPECT_TRUE(button("run-general-diagnostic")->isEnabled());
+}
+
+TEST_F(GeneralPanel, ExportsUnderTheSavedNameAndAsksForANameWhenBlank) {
+    useMachine(true);
+    ASSERT_TRUE(QDir().mkpath(appData() + "/VYN Core"));
+    test::StandInSession::write(appData() + "/VYN Core/technician_identity.json", R"({"businessName":"Oficina  Central"})");
+    makePanel(true);
+    auto *field = panel_->findChild<QLineEdit *>("technical-business-name");
+    ASSERT_TRUE(QTest::qWaitFor([field] { return !field->text().isEmpty(); }, 5000));
+    EXPECT_EQ(field->text(), QStringLiteral("Oficina Central"));
+    runToEnd();
+
+    field->setText(QStringLiteral("   "));
+    button("export-general-diagnostic-pdf")->click();
+    ASSERT_TRUE(panel_->errorMessage().has_value());
+    EXPECT_EQ(*panel_->errorMessage(), QStringLiteral("Informe o nome da assistência antes de gerar o laudo em PDF."));
+    EXPECT_FALSE(QDir(profile() + "/Documents/VYN Core/Laudos").exists());
+
+    field->setText(QStringLiteral("  Loja   do João "));
+    button("export-general-diagnostic-pdf")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }, 30000));
+    const QString file = opener_.protocolLinks.first().toLocalFile();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("Laudo-Loja-do-João-")));
+    EXPECT_EQ(VynNotificationHost::of(panel_.get())->currentMessage(),
+              QStringLiteral("Laudo salvo em ") + QDir::toNativeSeparators(file));
+    EXPECT_FALSE(panel_->errorMessage().has_value());
+    EXPECT_EQ(field->text(), QStringLiteral("  Loja   do João "));
+    QFile identity(appData() + "/VYN Core/technician_identity.json");
+    ASSERT_TRUE(identity.open(QIODevice::ReadOnly));
+    EXPECT_EQ(identity.readAll(), QByteArray(R"({"businessName":"Loja do João"})"));
+}
+
+TEST_F(GeneralPanel, ATypedNameIsNotReplacedByTheSavedOne) {
+    ASSERT_TRUE(QDir().mkpath(appData() + "/VYN Core"));
+    test::StandInSession::write(appData() + "/VYN Core/technician_identity.json", R"({"businessName":"Salva"})");
+    makePanel(false);
+    auto *field = panel_->findChild<QLineEdit *>("technical-business-name");
+    field->setText(QStringLiteral("Digitada"));
+    QTest::qWait(0);
+    test::settle();
+    EXPECT_EQ(field->text(), QStringLiteral("Digitada"));
+}
+
+TEST(GeneralPanelSummary, CountsFailedStepsAmongTheCriticals) {
+    GeneralDiagnosticStepResult ok{QStringLiteral("A"), GeneralDiagnosticStatus::healthy, {}, {}, {}};
+    GeneralDiagnosticStepResult failed{QStringLiteral("B"), GeneralDiagnosticStatus::failed, {}, {}, {}};
+    GeneralDiagnosticStepResult missing{QStringLiteral("C"), GeneralDiagnosticStatus::unavailable, {}, {}, {}};
+    EXPECT_EQ(GeneralDiagnosticPanel::summaryTitle({ok, failed, missing}, true),
+              QStringLiteral("Teste geral concluído com falhas"));
+    EXPECT_EQ(GeneralDiagnosticPanel::summaryText({ok, failed, missing}, true),
+              QStringLiteral("3 etapas registradas · 1 crítica(s)/falha(s) · 1 aviso(s) ou indisponível(is)."));
+    EXPECT_EQ(GeneralDiagnosticPanel::summaryTitle({ok, missing}, true),
+              QStringLiteral("Teste geral concluído com observações"));
+    EXPECT_EQ(GeneralDiagnosticPanel::summaryTitle({ok, ok}, true), QStringLiteral("Teste geral aprovado"));
+    EXPECT_EQ(GeneralDiagnosticPanel::summaryTitle({ok, ok}, false), QStringLiteral("2 etapa(s) concluída(s)"));
+}
+
+} // namespace
+} // namespace vyn
