@@ -1,6 +1,8 @@
 #include "features/integrity/general_diagnostic_panel.h"
 
 #include "features/feature_test_helpers.h"
+#include "features/shell/shell_destinations.h"
+#include "features/shell/shell_pages.h"
 #include "services/technician/standin_session.h"
 #include "support/recording_link_opener.h"
 #include "widgets/vyn_notification.h"
@@ -236,6 +238,37 @@ TEST(GeneralPanelSummary, CountsFailedStepsAmongTheCriticals) {
               QStringLiteral("Teste geral concluído com observações"));
     EXPECT_EQ(GeneralDiagnosticPanel::summaryTitle({ok, ok}, true), QStringLiteral("Teste geral aprovado"));
     EXPECT_EQ(GeneralDiagnosticPanel::summaryTitle({ok, ok}, false), QStringLiteral("2 etapa(s) concluída(s)"));
+}
+
+} // namespace
+} // namespace vyn
+
+namespace vyn {
+namespace {
+
+class GeneralPanelFromShell : public GeneralPanel {};
+
+TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichRelaunchesElevatedAndEndsTheProgram) {
+    useMachine(false);
+    auto codes = std::make_shared<QList<int>>();
+    ShellPageContext context;
+    context.openGeneralDiagnostic = true;
+    context.autoStartGeneralDiagnostic = true;
+    context.selectedIndex = destination::systemIntegrity;
+    context.exitProgram = [codes](int code) { codes->append(code); };
+    std::unique_ptr<QWidget> page(buildShellPage(destination::systemIntegrity, context).screen);
+    page->resize(1100, 900);
+    page->show();
+    auto *panel = page->findChild<GeneralDiagnosticPanel *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([codes] { return !codes->isEmpty(); }, 30000));
+    EXPECT_EQ(*codes, QList<int>{0});
+    bool flagged = false;
+    for (const QJsonObject &entry : logEntries())
+        flagged = flagged || entry.value(QLatin1String("script"))
+                                 .toString()
+                                 .startsWith(QStringLiteral("# vyn-script: relaunch-as-administrator\n"));
+    EXPECT_TRUE(flagged);
 }
 
 } // namespace
