@@ -341,7 +341,9 @@ QCoro::Task<void> GeneralDiagnosticPanel::run() {
                 renderProgress();
             }
             co_await integrity->relaunchAsAdministrator(relaunchArguments());
-            exitProgram(0);
+            // The hook belongs to the screens' owner, gone with the panel.
+            if (self)
+                exitProgram(0);
         } else {
             if (self) {
                 report_.reset();

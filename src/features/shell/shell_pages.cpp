@@ -15,23 +15,10 @@
 #include "features/upgrades/upgrades_page.h"
 
 #include "features/shell/shell_destinations.h"
-#include "features/shell/shell_placeholder_page.h"
 
 #include <QTimer>
 
 namespace vyn {
-
-namespace {
-
-// A placeholder screen; the ones told whether they are shown get a setter.
-[[maybe_unused]] ShellPage placeholder(int index, QVariantMap values) {
-    auto *page = new ShellPlaceholderPage(index, std::move(values));
-    if (page->constructorValues().contains(QStringLiteral("isActive")))
-        return toldWhenShown(page);
-    return {page, {}};
-}
-
-} // namespace
 
 TechnicalCenterServices shellTechnicalCenterServices() {
     using T = ShellServiceTimeouts;

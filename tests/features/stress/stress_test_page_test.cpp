@@ -140,7 +140,7 @@ TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext)
     samples->full.cpuLoadPercent = 12.0;
     samples->light.cpuLoadPercent = 64.0;
     build();
-    run().setSelectedDuration(milliseconds(1000));
+    run().setSelectedDuration(milliseconds(4000));
     startAndConfirm();
     ASSERT_TRUE(waitState(StressTestState::running));
     ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("gpu-stress-fps") == "64% CPU"; }, 5000));
