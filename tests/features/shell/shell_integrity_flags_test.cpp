@@ -80,6 +80,8 @@ TEST_F(ShellIntegrityFlagsTest, TheGeneralFlagOpensTheGeneralView) {
     EXPECT_TRUE(page.isShowingGeneral());
     EXPECT_TRUE(page.options().autoStartGeneralDiagnostic);
     EXPECT_FALSE(page.options().autoStartRepair);
+    // The run it started ends with the elevated copy (the sample machine has no administrator rights).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !exitCodes.isEmpty(); }, 20000));
 }
 
 } // namespace
