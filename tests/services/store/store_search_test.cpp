@@ -13,11 +13,18 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace vyn;
 using namespace std::chrono_literals;
@@ -176,6 +183,44 @@ TEST_F(StoreSearch, SixResultsInStoreOrderWithRankedOffersAndSuggestions) {
     // Magazine Luiza: the query and its three variants; one variant page is blocked, the others still count.
     EXPECT_EQ(targetsOf("www.magazineluiza.com.br").size(), 4);
     EXPECT_TRUE(namesOf(results[5]).contains(QStringLiteral("Processador AMD Ryzen 5 5600X")));
+}
+
+// Pages are read and titles judged on background threads: never on the event loop's thread, and below the
+// event loop's priority, so a search of large pages never delays a frame.
+TEST_F(StoreSearch, TitlesAreJudgedOffTheEventLoopBelowItsPriority) {
+    struct Seen {
+        QMutex lock;
+        int calls = 0;
+        int onLoop = 0;
+        int notLowered = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    QThread *const loop = QThread::currentThread();
+#ifdef Q_OS_LINUX
+    const int loopNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+#endif
+    const StorePriceService recording(15s, 14s, [=]() -> QCoro::Task<store::TitleJudge> {
+        co_return [=](const QString &query, const QString &title) {
+            const QMutexLocker locker(&seen->lock);
+            ++seen->calls;
+            if (QThread::currentThread() == loop)
+                ++seen->onLoop;
+#ifdef Q_OS_LINUX
+            if (getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) <= loopNice)
+                ++seen->notLowered;
+#endif
+            return vyn::test::acceptingJudge()(query, title);
+        };
+    });
+    const auto results = vyn::test::runTask(recording.search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_GT(seen->calls, 6);
+    EXPECT_EQ(seen->onLoop, 0);
+    EXPECT_EQ(seen->notLowered, 0);
+    // The same offers, in the same order, as the ordinary search.
+    const auto ordinary = vyn::test::runTask(service().search(QStringLiteral("Ryzen 5 5600")), 60s);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(namesOf(results[i]), namesOf(ordinary[i])) << results[i].store.toStdString();
 }
 
 TEST_F(StoreSearch, PichauPageCountsFollowTheKnownProductTable) {
