@@ -3,7 +3,7 @@
 // of the total and the responsive grid.
 
 #include "features/pc_builder/pc_builder_page.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 
 #include "features/feature_test_helpers.h"
 #include "support/recording_link_opener.h"

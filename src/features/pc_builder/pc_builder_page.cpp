@@ -1,6 +1,6 @@
 #include "features/pc_builder/pc_builder_page.h"
 
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "features/shared/page_parts.h"
 #include "platform/link_opener.h"
 #include "widgets/component_preview.h"

@@ -1,7 +1,7 @@
 #include "features/upgrades/upgrade_part_cards.h"
 
 #include "features/shared/page_parts.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "widgets/component_preview.h"
 #include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_icons.h"
