@@ -40,6 +40,7 @@ public:
     LoopbackStores &operator=(const LoopbackStores &) = delete;
 
     LoopbackHttpServer &server() { return *server_; }
+    const LoopbackHttpServer &server() const { return *server_; }
     quint16 port() const { return port_; }
 
     // Writes the .curlrc again: the given hosts go to other ports first, every other host to the server.
