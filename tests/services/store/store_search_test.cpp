@@ -12,10 +12,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace vyn;
@@ -132,6 +134,25 @@ TEST_F(StoreSearch, SixResultsInStoreOrderWithRankedOffersAndSuggestions) {
     // Magazine Luiza: the query and its three variants; one variant page is blocked, the others still count.
     EXPECT_EQ(targetsOf("www.magazineluiza.com.br").size(), 4);
     EXPECT_TRUE(namesOf(results[5]).contains(QStringLiteral("Processador AMD Ryzen 5 5600X")));
+}
+
+TEST_F(StoreSearch, PagesAreJudgedOffTheEventLoop) {
+    // Every title of every page is judged while the page is read; none of it may hold the event loop.
+    struct Calls {
+        std::atomic<int> onEventLoop{0};
+        std::atomic<int> elsewhere{0};
+    };
+    auto calls = std::make_shared<Calls>();
+    const StorePriceService recording(15s, 14s, [calls]() -> QCoro::Task<store::TitleJudge> {
+        co_return [calls](const QString &query, const QString &title) {
+            ++(QThread::currentThread() == qApp->thread() ? calls->onEventLoop : calls->elsewhere);
+            return vyn::test::acceptingJudge()(query, title);
+        };
+    });
+    const auto results = vyn::test::runTask(recording.search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_EQ(calls->onEventLoop, 0);
+    EXPECT_GT(calls->elsewhere, 6);
 }
 
 TEST_F(StoreSearch, PichauPageCountsFollowTheKnownProductTable) {
