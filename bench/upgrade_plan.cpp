@@ -57,6 +57,24 @@ QCoro::Task<QList<StoreSearchResult>> answer(std::chrono::milliseconds delay, st
     co_return results;
 }
 
+// The drift of a 1 ms timer while it lives: the longest time the event loop went without serving it.
+class StallMeter {
+public:
+    explicit StallMeter(qint64 &longestUs) {
+        ticker_.setInterval(1);
+        QObject::connect(&ticker_, &QTimer::timeout, [this, &longestUs] {
+            longestUs = std::max(longestUs, sinceTick_.nsecsElapsed() / 1000);
+            sinceTick_.restart();
+        });
+        sinceTick_.start();
+        ticker_.start();
+    }
+
+private:
+    QElapsedTimer sinceTick_;
+    QTimer ticker_;
+};
+
 QCoro::Task<void> planInto(UpgradePlanService service, QList<UpgradeRecommendation> ordered,
                            HardwareInventory inventory, UpgradeBudgets budgets, qsizetype *items, bool *done) {
     const auto found = co_await service.verifiedOffers(ordered, {}, inventory, upgrade_strategy::value(), budgets);
@@ -77,15 +95,7 @@ void fullPlan(benchmark::State &state) {
     qsizetype items = 0;
     for (auto _ : state) {
         bool done = false;
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallUs = std::max(longestStallUs, sinceTick.nsecsElapsed() / 1000);
-            sinceTick.restart();
-        });
-        sinceTick.start();
-        ticker.start();
+        const StallMeter meter(longestStallUs);
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -111,17 +121,9 @@ void idleLoop(benchmark::State &state) {
     const auto delay = std::chrono::milliseconds(state.range(0));
     qint64 longestStallUs = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallUs = std::max(longestStallUs, sinceTick.nsecsElapsed() / 1000);
-            sinceTick.restart();
-        });
         QEventLoop loop;
         QTimer::singleShot(delay + delay / 2, &loop, &QEventLoop::quit);
-        sinceTick.start();
-        ticker.start();
+        const StallMeter meter(longestStallUs);
         loop.exec();
     }
     state.counters["longest_stall_ms"] = static_cast<double>(longestStallUs) / 1000.0;
