@@ -8,7 +8,7 @@
 #include "controllers/hardware_inventory_controller.h"
 #include "features/feature_test_helpers.h"
 #include "services/analysis/upgrade_recommendation_service.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "support/loopback_stores.h"
 #include "support/run_task.h"
 #include "theme/vyn_theme.h"
