@@ -1,24 +1,23 @@
 // The whole six-store search: the real curl with its twelve arguments against loopback HTTPS stores.
 //
-// curl is routed with a temporary CURL_HOME whose .curlrc connects every store host to the loopback server
-// and trusts the test CA made for the six store hosts.
+// curl reaches the stores through the loopback store fixture (a temporary CURL_HOME whose .curlrc connects
+// every store host to the loopback server and trusts the test CA made for the six store hosts).
 
 #include "domain/errors.h"
 #include "services/store/store_price_service.h"
 #include "services/store/store_readers.h"
 #include "support/run_task.h"
-#include "support/scoped_environment.h"
+#include "support/loopback_stores.h"
 #include "support/store_fixtures.h"
-#include "support/test_tls.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -32,48 +31,15 @@ using vyn::test::storeFixture;
 
 namespace {
 
-const QStringList storeHosts = {
-    QStringLiteral("www.kabum.com.br"),        QStringLiteral("www.pichau.com.br"),
-    QStringLiteral("www.terabyteshop.com.br"), QStringLiteral("lista.mercadolivre.com.br"),
-    QStringLiteral("www.amazon.com.br"),       QStringLiteral("www.magazineluiza.com.br")};
-
 class StoreSearch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        certificates =
-            std::make_unique<vyn::test::TestCertificates>(vyn::test::generateTestCertificates(storeHosts));
-    }
-    static void TearDownTestSuite() { certificates.reset(); }
-
     void SetUp() override {
-        server = std::make_unique<vyn::test::LoopbackHttpServer>(*certificates);
-        port = server->start();
+        server = &stores.server();
         server->setHandler([this](const vyn::test::LoopbackRequest &request) { return answer(request); });
-        environment.unset("VYN_CURL");
-        for (const char *proxy :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            environment.unset(proxy);
-        writeCurlrc({});
-    }
-
-    void TearDown() override {
-        // Closing the server ends any stalled transfer, so no curl outlives the test.
-        server.reset();
-        QTest::qWait(300);
     }
 
     // Routes every store host to the loopback server, some of them first to other ports.
-    void writeCurlrc(const QList<QPair<QString, quint16>> &elsewhere) {
-        QFile rc(home.filePath(QStringLiteral(".curlrc")));
-        ASSERT_TRUE(rc.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        for (const auto &[host, otherPort] : elsewhere)
-            rc.write(QStringLiteral("connect-to = \"%1::127.0.0.1:%2\"\n").arg(host).arg(otherPort).toUtf8());
-        rc.write(QStringLiteral("connect-to = \"::127.0.0.1:%1\"\n").arg(port).toUtf8());
-        rc.write(QStringLiteral("cacert = \"%1\"\n").arg(certificates->caCertificatePath).toUtf8());
-        rc.write("noproxy = \"*\"\n");
-        rc.close();
-        environment.set("CURL_HOME", home.path().toUtf8());
-    }
+    void writeCurlrc(const QList<QPair<QString, quint16>> &elsewhere) { stores.routeElsewhere(elsewhere); }
 
     vyn::test::LoopbackReply answer(const vyn::test::LoopbackRequest &request) {
         const QByteArray host = request.headers.value("host");
@@ -99,14 +65,7 @@ protected:
         return vyn::test::LoopbackReply::ok(page.toUtf8(), "text/html; charset=utf-8");
     }
 
-    QStringList targetsOf(const QByteArray &host) const {
-        QStringList targets;
-        for (const auto &request : server->requests()) {
-            if (request.headers.value("host") == host)
-                targets.append(QString::fromUtf8(request.target));
-        }
-        return targets;
-    }
+    QStringList targetsOf(const QByteArray &host) const { return stores.targetsOf(host); }
 
     StorePriceService service(std::chrono::milliseconds storeLimit = 15s,
                               std::chrono::milliseconds killLimit = 14s) {
@@ -117,11 +76,8 @@ protected:
         });
     }
 
-    static inline std::unique_ptr<vyn::test::TestCertificates> certificates;
-    std::unique_ptr<vyn::test::LoopbackHttpServer> server;
-    quint16 port = 0;
-    QTemporaryDir home;
-    vyn::test::ScopedEnvironment environment;
+    vyn::test::LoopbackStores stores;
+    vyn::test::LoopbackHttpServer *server = nullptr;
     QByteArray stalledHost;
     std::shared_ptr<int> loaderCalls = std::make_shared<int>(0);
 };
@@ -185,43 +141,56 @@ TEST_F(StoreSearch, SixResultsInStoreOrderWithRankedOffersAndSuggestions) {
     EXPECT_TRUE(namesOf(results[5]).contains(QStringLiteral("Processador AMD Ryzen 5 5600X")));
 }
 
-// Pages are read and titles judged on background threads: never on the event loop's thread, and below the
-// event loop's priority, so a search of large pages never delays a frame.
-TEST_F(StoreSearch, TitlesAreJudgedOffTheEventLoopBelowItsPriority) {
-    struct Seen {
-        QMutex lock;
-        int calls = 0;
-        int onLoop = 0;
-        int notLowered = 0;
+TEST_F(StoreSearch, PagesAreJudgedOffTheEventLoop) {
+    // Every title of every page is judged while the page is read; none of it may hold the event loop.
+    struct Calls {
+        std::atomic<int> onEventLoop{0};
+        std::atomic<int> elsewhere{0};
     };
-    auto seen = std::make_shared<Seen>();
-    QThread *const loop = QThread::currentThread();
-#ifdef Q_OS_LINUX
-    const int loopNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-#endif
-    const StorePriceService recording(15s, 14s, [=]() -> QCoro::Task<store::TitleJudge> {
-        co_return [=](const QString &query, const QString &title) {
-            const QMutexLocker locker(&seen->lock);
-            ++seen->calls;
-            if (QThread::currentThread() == loop)
-                ++seen->onLoop;
-#ifdef Q_OS_LINUX
-            if (getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) <= loopNice)
-                ++seen->notLowered;
-#endif
+    auto calls = std::make_shared<Calls>();
+    const StorePriceService recording(15s, 14s, [calls]() -> QCoro::Task<store::TitleJudge> {
+        co_return [calls](const QString &query, const QString &title) {
+            ++(QThread::currentThread() == qApp->thread() ? calls->onEventLoop : calls->elsewhere);
             return vyn::test::acceptingJudge()(query, title);
         };
     });
     const auto results = vyn::test::runTask(recording.search(QStringLiteral("Ryzen 5 5600")), 60s);
     ASSERT_EQ(results.size(), 6);
-    EXPECT_GT(seen->calls, 6);
-    EXPECT_EQ(seen->onLoop, 0);
-    EXPECT_EQ(seen->notLowered, 0);
-    // The same offers, in the same order, as the ordinary search.
+    EXPECT_EQ(calls->onEventLoop, 0);
+    EXPECT_GT(calls->elsewhere, 6);
+}
+
+#ifdef Q_OS_LINUX
+static int niceOfThisThread() {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+// The threads that read pages run below the event loop's priority, so a search of large pages never takes the
+// processor from a frame; the offers and their order stay those of the ordinary search.
+TEST_F(StoreSearch, PagesAreReadBelowTheEventLoopsPriority) {
+    struct Calls {
+        std::atomic<int> all{0};
+        std::atomic<int> notLowered{0};
+    };
+    auto calls = std::make_shared<Calls>();
+    const int loopNice = niceOfThisThread();
+    const StorePriceService recording(15s, 14s, [calls, loopNice]() -> QCoro::Task<store::TitleJudge> {
+        co_return [calls, loopNice](const QString &query, const QString &title) {
+            ++calls->all;
+            if (niceOfThisThread() <= loopNice)
+                ++calls->notLowered;
+            return vyn::test::acceptingJudge()(query, title);
+        };
+    });
+    const auto results = vyn::test::runTask(recording.search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_GT(calls->all, 6);
+    EXPECT_EQ(calls->notLowered, 0);
     const auto ordinary = vyn::test::runTask(service().search(QStringLiteral("Ryzen 5 5600")), 60s);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(namesOf(results[i]), namesOf(ordinary[i])) << results[i].store.toStdString();
 }
+#endif
 
 TEST_F(StoreSearch, PichauPageCountsFollowTheKnownProductTable) {
     const struct {
