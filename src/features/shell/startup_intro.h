@@ -33,10 +33,16 @@ public:
     void paint(QPainter &painter, const QSize &size, double ambient, double e);
     // The same, painted from scratch without any kept layer.
     static void paintDirect(QPainter &painter, const QSizeF &size, double ambient, double e);
+    // The background with the grid at full entrance, every line painted.
+    static QImage paintedBoard(const QSize &size);
+    // One 44-px cell of that board, and the board of a `size` canvas under the grid's opacity `e` painted
+    // from it (the background, then the board blended at `e`).
+    static QImage gridCell();
+    static void paintBoard(QPainter &painter, const QImage &cell, const QSize &size, double e);
 
 private:
-    QImage board_; // background, grid and traces at full entrance
-    QImage glow_;  // the glow disc at full entrance
+    QImage cell_; // one cell of the background with the grid at full entrance
+    QImage glow_; // the glow disc at full entrance
     QSize size_;
 };
 

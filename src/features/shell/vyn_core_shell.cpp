@@ -107,8 +107,13 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
+        // A boot screen that paints all of itself hides the whole shell: nothing under it is painted
+        // until it starts to fade.
+        setAttribute(Qt::WA_OpaquePaintEvent, screen->testAttribute(Qt::WA_OpaquePaintEvent));
     }
     QWidget *screen() const { return screen_; }
+    // Lets the shell under it show through, for its fade.
+    void setSeeThrough() { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
 private:
     QWidget *screen_;
@@ -375,6 +380,7 @@ void VynCoreShell::dismissStartup() {
     if (startupMaximumTimer_)
         startupMaximumTimer_->stop();
     startupFading_ = true;
+    static_cast<StartupLayer *>(startup_.data())->setSeeThrough();
     // While it fades, the pointer reaches the shell under it.
     startup_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *effect = new QGraphicsOpacityEffect(startup_);
