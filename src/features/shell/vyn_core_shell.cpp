@@ -352,8 +352,6 @@ void VynCoreShell::runFirstFrameAction() {
     if (firstFrameDone_)
         return;
     firstFrameDone_ = true;
-    ensurePage(selectedIndex_);
-    stack_->setCurrentIndex(selectedIndex_);
     // The first scans start without waiting; their controllers report how they end.
     if (inventory_.state() == HardwareScanState::idle) {
         inventory_.scan();
@@ -362,6 +360,12 @@ void VynCoreShell::runFirstFrameAction() {
     if (!startupVisible_)
         startAutomaticUpdateCheck();
     Q_EMIT firstFrameActionRan();
+    // The screen behind the boot screen is built in the next turn of the event loop, once the first scans
+    // run; a switch before then builds its page at once.
+    QTimer::singleShot(0, this, [this] {
+        ensurePage(selectedIndex_);
+        stack_->setCurrentIndex(selectedIndex_);
+    });
 }
 
 void VynCoreShell::handleStartupState() {
