@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -438,6 +439,10 @@ bool VynStartupIntro::isSkipAllowed() const {
     return entrance_ > 0.72 && controller_.state() == HardwareScanState::scanning;
 }
 
+void VynStartupIntro::prepareFor(const QSize &size) {
+    circuit_.prepare(size);
+}
+
 QSize VynStartupIntro::wordmarkSize() const {
     return wordmark_->box();
 }
@@ -640,20 +645,33 @@ void VynStartupCircuit::paintBoard(QPainter &painter, const QImage &cell, const 
     painter.restore();
 }
 
+QImage VynStartupCircuit::glowLayer(const QSize &size) {
+    const double radius = glowRadius(size.width(), size.height());
+    const int side = std::max(1, static_cast<int>(std::ceil(radius * 2)));
+    QImage layer(side, side, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter glow(&layer);
+    glow.setRenderHint(QPainter::Antialiasing);
+    paintGlow(glow, QPointF(side / 2.0, side / 2.0), radius, 1.0);
+    return layer;
+}
+
+void VynStartupCircuit::prepare(const QSize &size) {
+    if (size == size_ || (preparedGlow_.isValid() && preparedSize_ == size))
+        return;
+    preparedSize_ = size;
+    preparedGlow_ = QtConcurrent::run([size] { return glowLayer(size); });
+}
+
 void VynStartupCircuit::paint(QPainter &painter, const QSize &size, double p, double e) {
     const double w = size.width();
     const double h = size.height();
-    const double radius = glowRadius(w, h);
     if (size != size_) {
         size_ = size;
         if (cell_.isNull())
             cell_ = gridCell();
-        const int side = std::max(1, static_cast<int>(std::ceil(radius * 2)));
-        glow_ = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-        glow_.fill(Qt::transparent);
-        QPainter glow(&glow_);
-        glow.setRenderHint(QPainter::Antialiasing);
-        paintGlow(glow, QPointF(side / 2.0, side / 2.0), radius, 1.0);
+        glow_ = preparedGlow_.isValid() && preparedSize_ == size ? preparedGlow_.result() : glowLayer(size);
+        preparedGlow_ = {};
     }
     // Under the grid's opacity e the board is the background blended with the full board, which is
     // what the grid at e × its opacity gives.

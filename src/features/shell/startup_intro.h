@@ -2,6 +2,7 @@
 
 #include "controllers/hardware_inventory_controller.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QWidget>
 
@@ -39,11 +40,18 @@ public:
     // from it (the background, then the board blended at `e`).
     static QImage gridCell();
     static void paintBoard(QPainter &painter, const QImage &cell, const QSize &size, double e);
+    // The glow disc of a `size` canvas at full entrance.
+    static QImage glowLayer(const QSize &size);
+    // Starts painting the layers of a `size` canvas on a worker, so that the first paint at that size
+    // finds them ready (or waits for them).
+    void prepare(const QSize &size);
 
 private:
     QImage cell_; // one cell of the background with the grid at full entrance
     QImage glow_; // the glow disc at full entrance
     QSize size_;
+    QFuture<QImage> preparedGlow_;
+    QSize preparedSize_;
 };
 
 // The boot screen that covers the window while the first hardware scan runs: the wordmark drawn in over
@@ -75,6 +83,8 @@ public:
     double skipOpacity() const { return skipOpacity_; }
     bool isCompact() const { return width() < compactBelow; }
     QSize wordmarkSize() const;
+    // Starts painting the still parts of the board for the size the screen is about to take.
+    void prepareFor(const QSize &size);
 
     QString headerText() const;
     QString statusText() const;

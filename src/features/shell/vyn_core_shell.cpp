@@ -9,6 +9,7 @@
 #include "platform/link_opener.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_dialog.h"
+#include "widgets/vyn_icons.h"
 #include "widgets/vyn_notification.h"
 #include "widgets/vyn_warm_text_scope.h"
 #include "widgets/vyn_workspace_backdrop.h"
@@ -328,6 +329,13 @@ void VynCoreShell::paintEvent(QPaintEvent *) {
 }
 
 bool VynCoreShell::event(QEvent *event) {
+    if (event->type() == QEvent::Polish && startup_) {
+        // Polished right before it is first shown, at the size it is shown with: the boot screen, which
+        // covers all of it, starts on its board while the rest is polished and laid out.
+        if (auto *intro =
+                qobject_cast<VynStartupIntro *>(static_cast<StartupLayer *>(startup_.data())->screen()))
+            intro->prepareFor(size());
+    }
     if (event->type() == QEvent::Show && !firstFrameWatched_ && !firstFrameDone_) {
         // The first paint of anything in the window marks the first frame; the action runs right after it.
         firstFrameWatched_ = true;
@@ -365,6 +373,9 @@ void VynCoreShell::runFirstFrameAction() {
     QTimer::singleShot(0, this, [this] {
         ensurePage(selectedIndex_);
         stack_->setCurrentIndex(selectedIndex_);
+        // The icons of the navigation and of that screen, made so far but drawn only once the boot screen
+        // fades.
+        renderVynIcons();
     });
 }
 
