@@ -3,7 +3,8 @@
 // the same run, alternately: each iteration starts this program again as a child in one of the two modes and times it from the
 // start of the child process to the line the child prints right after its first frame. The shell child then
 // waits for its first hardware scan (the PowerShell stand-in's sample machine) and reports its resident
-// memory.
+// memory. The figure that counts is the least time of each program over the runs (the one least disturbed by
+// the rest of the machine); the means follow as a second figure.
 #include "controllers/hardware_inventory_controller.h"
 #include "features/shell/vyn_core_app.h"
 
@@ -18,15 +19,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
 
 QString selfPath;
-double shellSeconds = 0;
-double minimalSeconds = 0;
+
+// The times of one program over the runs.
+struct Runs {
+    double least = std::numeric_limits<double>::infinity();
+    double total = 0;
+    int count = 0;
+
+    void add(double seconds) {
+        least = std::min(least, seconds);
+        total += seconds;
+        ++count;
+    }
+    double mean() const { return count > 0 ? total / count : 0; }
+};
+
+Runs shellRuns;
+Runs minimalRuns;
 double residentKilobytes = 0;
 
 void say(const char *line) {
@@ -146,27 +164,30 @@ double timeChild(const char *mode, double *rssKilobytes) {
 }
 
 // Each iteration starts the minimal window and then the shell, so both meet the same machine load; the
-// iteration time is the shell's, the minimal window's time and the ratio are counters.
+// iteration time is the shell's, the minimal window's time and the ratios are counters.
 void BM_FirstFrameShellAgainstMinimalWindow(benchmark::State &state) {
-    double shellTotal = 0;
-    double minimalTotal = 0;
+    Runs shell;
+    Runs minimal;
     double rss = 0;
     for (auto _ : state) {
-        const double minimal = timeChild("--child-minimal", nullptr);
-        const double shell = timeChild("--child-shell", &rss);
-        if (minimal < 0 || shell < 0) {
+        const double minimalTime = timeChild("--child-minimal", nullptr);
+        const double shellTime = timeChild("--child-shell", &rss);
+        if (minimalTime < 0 || shellTime < 0) {
             state.SkipWithError("a child painted no frame");
             return;
         }
-        state.SetIterationTime(shell);
-        shellTotal += shell;
-        minimalTotal += minimal;
+        state.SetIterationTime(shellTime);
+        shell.add(shellTime);
+        minimal.add(minimalTime);
     }
-    shellSeconds = shellTotal / state.iterations();
-    minimalSeconds = minimalTotal / state.iterations();
+    shellRuns = shell;
+    minimalRuns = minimal;
     residentKilobytes = rss;
-    state.counters["minimal_window_ms"] = minimalSeconds * 1000;
-    state.counters["ratio"] = shellSeconds / minimalSeconds;
+    state.counters["shell_least_ms"] = shell.least * 1000;
+    state.counters["minimal_window_least_ms"] = minimal.least * 1000;
+    state.counters["ratio_least"] = shell.least / minimal.least;
+    state.counters["minimal_window_mean_ms"] = minimal.mean() * 1000;
+    state.counters["ratio_mean"] = shell.mean() / minimal.mean();
     state.counters["rss_after_first_scan_MiB"] = rss / 1024.0;
 }
 
@@ -187,11 +208,13 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (minimalSeconds > 0 && shellSeconds > 0)
+    if (shellRuns.count > 0 && minimalRuns.count > 0)
         std::printf(
-            "first frame: shell %.1f ms, minimal window %.1f ms, ratio %.2f; resident memory after the first "
-            "scan %.1f MiB\n",
-            shellSeconds * 1000, minimalSeconds * 1000, shellSeconds / minimalSeconds,
+            "first frame, least of %d alternated runs: shell %.1f ms, minimal window %.1f ms, ratio %.2f; "
+            "mean: shell %.1f ms, minimal window %.1f ms, ratio %.2f; resident memory after the first scan "
+            "%.1f MiB\n",
+            shellRuns.count, shellRuns.least * 1000, minimalRuns.least * 1000, shellRuns.least / minimalRuns.least,
+            shellRuns.mean() * 1000, minimalRuns.mean() * 1000, shellRuns.mean() / minimalRuns.mean(),
             residentKilobytes / 1024.0);
     return 0;
 }
