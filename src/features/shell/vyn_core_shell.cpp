@@ -168,7 +168,10 @@ VynCoreShell::VynCoreShell(StorePriceService storePriceService, bool openGeneral
         startupMaximumTimer_->start();
     }
 
-    buildPages();
+    for (int index = 0; index < shellDestinations().size(); ++index) {
+        screens_.append(nullptr);
+        pages_.append(nullptr);
+    }
 
     if (startupVisible_) {
         const auto skip = [guard = QPointer<VynCoreShell>(this)] {
@@ -183,6 +186,10 @@ VynCoreShell::VynCoreShell(StorePriceService storePriceService, bool openGeneral
         placeStartup();
         layer->raise();
     }
+    // A boot screen that paints all of itself hides the navigation and the pages until the first frame is
+    // painted: they are made right after it. Under any other boot screen, or none, they are made at once.
+    if (!startup_ || !startup_->testAttribute(Qt::WA_OpaquePaintEvent))
+        ensureChrome();
 }
 
 VynCoreShell::~VynCoreShell() {
@@ -195,18 +202,17 @@ VynCoreShell::~VynCoreShell() {
         qApp->removeEventFilter(this);
 }
 
-void VynCoreShell::buildPages() {
+void VynCoreShell::ensureChrome() {
+    if (stack_)
+        return;
     const QList<ShellDestination> &destinations = shellDestinations();
 
     stack_ = new QStackedWidget;
     stack_->setObjectName(QStringLiteral("shell-page-stack"));
     // Each screen is built when it is first shown. Behind the boot screen the first one waits for the first
     // frame (the boot screen covers it until then); without a boot screen it is built at once.
-    for (int index = 0; index < destinations.size(); ++index) {
-        screens_.append(nullptr);
-        pages_.append(nullptr);
+    for (int index = 0; index < destinations.size(); ++index)
         stack_->addWidget(new QWidget);
-    }
     if (!startupVisible_)
         ensurePage(selectedIndex_);
     stack_->setCurrentIndex(selectedIndex_);
@@ -236,11 +242,16 @@ void VynCoreShell::buildPages() {
     bottomNav_ = new ShellBottomNav(destinations, select, this);
     bottomNav_->setSelectedIndex(selectedIndex_);
     applyLayout(width());
+    // Made after the shell was shown, the column shows by itself; the boot screen stays on top.
+    content_->show();
+    if (startup_)
+        startup_->raise();
 }
 
 void VynCoreShell::ensurePage(int index) {
     if (screens_.at(index))
         return;
+    ensureChrome();
     ShellPageContext context;
     context.storePriceService = &storePriceService_;
     context.inventory = &inventory_;
@@ -314,7 +325,8 @@ void VynCoreShell::applyLayout(int width) {
 
 void VynCoreShell::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    applyLayout(event->size().width());
+    if (stack_)
+        applyLayout(event->size().width());
     placeStartup();
 }
 
@@ -368,6 +380,7 @@ void VynCoreShell::runFirstFrameAction() {
     if (!startupVisible_)
         startAutomaticUpdateCheck();
     Q_EMIT firstFrameActionRan();
+    ensureChrome();
     // The screen behind the boot screen is built in the next turn of the event loop, once the first scans
     // run; a switch before then builds its page at once.
     QTimer::singleShot(0, this, [this] {
@@ -395,6 +408,7 @@ void VynCoreShell::dismissStartup() {
     if (startupMaximumTimer_)
         startupMaximumTimer_->stop();
     startupFading_ = true;
+    ensureChrome();
     static_cast<StartupLayer *>(startup_.data())->setSeeThrough();
     // While it fades, the pointer reaches the shell under it.
     startup_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -545,6 +559,7 @@ void VynCoreShell::openUpdateSite(QUrl address) {
 void VynCoreShell::goTo(int index) {
     if (index == selectedIndex_ || index < 0 || index >= pages_.size())
         return;
+    ensureChrome();
     selectedIndex_ = index;
     ensurePage(index);
     stack_->setCurrentIndex(index);
@@ -558,7 +573,7 @@ void VynCoreShell::goTo(int index) {
 }
 
 double VynCoreShell::pageTransitionValue() const {
-    return pageArea_->value();
+    return pageArea_ ? pageArea_->value() : 1.0;
 }
 
 void VynCoreShell::showSettingsNotice() {

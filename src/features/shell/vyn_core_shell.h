@@ -81,7 +81,7 @@ public:
     // Selects a destination; selecting the shown one again does nothing.
     void goTo(int index);
 
-    Layout currentLayout() const { return layout_; }
+    Layout currentLayout() const { return chromeBuilt() ? layout_ : layoutForWidth(width()); }
     static Layout layoutForWidth(int width);
 
     // The eleven screens, by destination number (the wrapper when the table wraps it in a warm-text scope).
@@ -90,10 +90,25 @@ public:
     // The screen itself.
     QWidget *screen(int index);
     bool isPageBuilt(int index) const { return screens_.at(index) != nullptr; }
-    QStackedWidget *pageStack() const { return stack_; }
-    ShellSidebar *sidebar() const { return sidebar_; }
-    ShellBottomNav *bottomNav() const { return bottomNav_; }
-    ShellTopBar *topBar() const { return topBar_; }
+    // The navigation, the top bar and the page stack: under a boot screen that covers them they are made
+    // right after the first frame, or here when they are asked for first.
+    QStackedWidget *pageStack() {
+        ensureChrome();
+        return stack_;
+    }
+    ShellSidebar *sidebar() {
+        ensureChrome();
+        return sidebar_;
+    }
+    ShellBottomNav *bottomNav() {
+        ensureChrome();
+        return bottomNav_;
+    }
+    ShellTopBar *topBar() {
+        ensureChrome();
+        return topBar_;
+    }
+    bool chromeBuilt() const { return stack_ != nullptr; }
     AppUpdateService *updateService() const { return updateService_; }
     // The update dialog open now, else null.
     VynDialog *updateDialog() const { return updateDialog_; }
@@ -119,7 +134,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void buildPages();
+    void ensureChrome();
     // Builds the screen of `index` into its place in the page stack unless it is there already.
     void ensurePage(int index);
     void applyLayout(int width);

@@ -137,6 +137,66 @@ TEST(ShellStartupTest, NothingUnderTheBootScreenIsPaintedOrBuiltBeforeTheFirstFr
     EXPECT_TRUE(QTest::qWaitFor([&] { return covered.paints > 0; }, 3000));
 }
 
+// How the shell starts: under the program's boot screen, which paints all of itself, under a boot screen that
+// lets the shell show through, or on a destination without any boot screen.
+enum class BootScreen { covering, seeThrough, none };
+
+struct NavigationTimingCase {
+    const char *name;
+    BootScreen boot;
+    bool madeAtConstruction;
+};
+
+class ShellNavigationTimingTest : public testing::TestWithParam<NavigationTimingCase> {};
+
+TEST_P(ShellNavigationTimingTest, NavigationUnderACoveringBootScreenIsMadeAfterTheFirstFrame) {
+    const NavigationTimingCase &c = GetParam();
+    ShellRig rig;
+    rig.options.startupMinimum = 60000ms;
+    rig.options.startupMaximum = 60000ms;
+    if (c.boot == BootScreen::seeThrough)
+        rig.options.startupScreen = [](std::function<void()>) { return new QWidget; };
+    rig.build(c.boot == BootScreen::none);
+    EXPECT_EQ(rig.shell->chromeBuilt(), c.madeAtConstruction);
+    rig.shell->show();
+    ASSERT_TRUE(rig.waitForFirstFrame());
+    ASSERT_TRUE(rig.shell->chromeBuilt());
+    ShellSidebar *sidebar = rig.shell->sidebar();
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sidebar->isVisible() && rig.shell->topBar()->isVisible(); }, 3000));
+    EXPECT_EQ(sidebar->geometry(), QRect(0, 0, ShellSidebar::expandedWidth, rig.shell->height()));
+    // The boot screen stays above everything made after it.
+    if (QWidget *boot = rig.shell->startupScreen()) {
+        EXPECT_EQ(rig.shell->children().constLast(), boot);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BootScreens, ShellNavigationTimingTest,
+    testing::Values(NavigationTimingCase{"covering", BootScreen::covering, false},
+                    NavigationTimingCase{"seeThrough", BootScreen::seeThrough, true},
+                    NavigationTimingCase{"none", BootScreen::none, true}),
+    [](const testing::TestParamInfo<NavigationTimingCase> &info) { return std::string(info.param.name); });
+
+TEST(ShellStartupTest, NavigationAskedForBeforeTheFirstFrameIsMadeAtOnce) {
+    ShellRig rig;
+    rig.options.startupMinimum = 60000ms;
+    rig.build();
+    ASSERT_FALSE(rig.shell->chromeBuilt());
+    EXPECT_EQ(rig.shell->currentLayout(), VynCoreShell::Layout::expandedRail);
+    ASSERT_NE(rig.shell->topBar(), nullptr);
+    EXPECT_TRUE(rig.shell->chromeBuilt());
+    // A switch before the first frame builds and shows its page at once.
+    rig.shell->show();
+    rig.shell->goTo(destination::stress);
+    EXPECT_TRUE(rig.shell->isPageBuilt(destination::stress));
+    EXPECT_EQ(rig.shell->pageStack()->currentWidget(), rig.shell->page(destination::stress));
+    const auto *item =
+        rig.shell->sidebar()->findChild<ShellNavItem *>(QStringLiteral("shell-nav-%1").arg(destination::stress));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->accessibleDescription(), QStringLiteral("selected"));
+}
+
 TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     ShellRig rig;
     rig.options.startupMinimum = 60000ms;
