@@ -194,7 +194,7 @@ void BM_FirstFrameShellAgainstMinimalWindow(benchmark::State &state) {
 BENCHMARK(BM_FirstFrameShellAgainstMinimalWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(12);
+    ->Iterations(24);
 
 } // namespace
 
