@@ -2,6 +2,7 @@
 
 #include "controllers/hardware_inventory_controller.h"
 #include "features/feature_test_helpers.h"
+#include "support/run_task.h"
 #include "features/stress/stress_preview.h"
 #include "features/stress/stress_telemetry_panel.h"
 #include "theme/vyn_theme.h"
@@ -35,29 +36,44 @@ QCoro::Task<StressSensorSnapshot> answer(std::shared_ptr<Samples> samples, bool 
     co_return full ? samples->full : samples->light;
 }
 
-StressTestPageOptions fastOptions() {
-    StressTestPageOptions options;
-    options.run.lightSamplePeriod = milliseconds(30);
-    options.run.fullSamplePeriod = milliseconds(60);
-    options.run.frameWindow = milliseconds(100);
-    options.run.engine.tickPeriod = milliseconds(20);
-    options.logicalProcessors = 4;
-    return options;
-}
+// A period no test outlasts: the run's samples then come only from its start, its end and the test.
+constexpr milliseconds never{std::chrono::hours(24)};
 
+struct SamplePeriods {
+    milliseconds light;
+    milliseconds full;
+};
+
+// The page with the engine on a clock of the test's own: a run ends only when the test moves the clock past
+// its duration.
 struct PageFixture : testing::Test {
     std::shared_ptr<Samples> samples = std::make_shared<Samples>();
+    std::shared_ptr<milliseconds> now = std::make_shared<milliseconds>(0);
     HardwareInventoryController inventory{{}, {}, {}};
     std::unique_ptr<StressTestPage> page;
 
-    void build() {
+    void build(SamplePeriods periods = {never, never}) {
         StressRunJobs jobs = StressRunJobs::defaults();
         auto s = samples;
         jobs.sample = [s](bool full) { return answer(s, full); };
-        page = std::make_unique<StressTestPage>(true, std::move(jobs), fastOptions(), &inventory);
+        StressTestPageOptions options;
+        options.run.lightSamplePeriod = periods.light;
+        options.run.fullSamplePeriod = periods.full;
+        options.run.frameWindow = milliseconds(100);
+        options.run.engine.tickPeriod = milliseconds(20);
+        options.run.engine.clock = [clock = now] { return *clock; };
+        options.logicalProcessors = 4;
+        page = std::make_unique<StressTestPage>(true, std::move(jobs), std::move(options), &inventory);
         page->resize(1380, 1000);
         page->show();
     }
+    // Moves the engine's clock past the end of the run and waits for its end.
+    bool finishRun() {
+        *now += std::chrono::minutes(5);
+        return waitState(StressTestState::completed);
+    }
+    // One sample of the given kind, delivered as the sampler's timer would.
+    void deliverSample(bool full) { test::runTask(run().sampleSensors(full)); }
     StressRunController &run() { return page->controller(); }
     QString textOf(const char *key) { return page->findChild<QLabel *>(key)->text(); }
     void click(const char *key) {
@@ -143,9 +159,16 @@ TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext)
     run().setSelectedDuration(milliseconds(4000));
     startAndConfirm();
     ASSERT_TRUE(waitState(StressTestState::running));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("gpu-stress-fps") == "64% CPU"; }, 5000));
+    // The light sample taken as the run starts shows the load over the full sample of the pre-checks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("gpu-stress-fps") == "64% CPU"; }, 5000))
+        << textOf("gpu-stress-fps").toStdString();
     EXPECT_EQ(textOf("stress-verdict").left(43), "Teste em andamento. Pico térmico até agora:");
-    ASSERT_TRUE(waitState(StressTestState::completed));
+    // A full sample's own load replaces it.
+    deliverSample(true);
+    EXPECT_EQ(textOf("gpu-stress-fps"), "12% CPU");
+    deliverSample(false);
+    EXPECT_EQ(textOf("gpu-stress-fps"), "64% CPU");
+    ASSERT_TRUE(finishRun());
     EXPECT_TRUE(run().engine().workerNames().isEmpty());
     EXPECT_TRUE(textOf("stress-status").startsWith("Triagem concluída: ")) << textOf("stress-status").toStdString();
     EXPECT_EQ(page->findChild<QLabel *>("stress-verdict-icon")->property("iconName").toString(), "check_circle");
@@ -154,9 +177,26 @@ TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext)
     startAndConfirm();
     ASSERT_TRUE(waitState(StressTestState::running));
     samples->full.cpuTemperatureC = 85.0;
+    deliverSample(true);
     ASSERT_TRUE(waitState(StressTestState::stopped));
     EXPECT_EQ(textOf("stress-status"), "Teste encerrado: a temperatura da CPU chegou a 85 °C.");
     EXPECT_TRUE(run().engine().workerNames().isEmpty());
+}
+
+TEST_F(PageFixture, WhileARunGoesOnBothSamplersKeepSamplingAndStopWithIt) {
+    samples->full.cpuTemperatureC = 55.0;
+    build({milliseconds(10), milliseconds(20)});
+    run().setSelectedDuration(milliseconds(15000));
+    startAndConfirm();
+    ASSERT_TRUE(waitState(StressTestState::running));
+    const int light = samples->lightCount;
+    const int full = samples->fullCount;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return samples->lightCount >= light + 3 && samples->fullCount >= full + 3; },
+                                10000));
+    EXPECT_TRUE(run().isMonitoring());
+    run().stop();
+    ASSERT_TRUE(waitState(StressTestState::stopped));
+    EXPECT_FALSE(run().isMonitoring());
 }
 
 TEST_F(PageFixture, LeavingThePageOrTheApplicationStopsTheRun) {
@@ -192,7 +232,7 @@ TEST_F(PageFixture, AGpuRunWithoutTheNativeEngineRendersTheFallbackAndMeasuresIt
     EXPECT_GE(canvas->lastMeshLayers(), 1);
     EXPECT_TRUE(run().safetyMessage()->startsWith("Direct3D indisponível (")) << run().safetyMessage()->toStdString();
     EXPECT_TRUE(textOf("gpu-stress-fps").endsWith(" FPS"));
-    ASSERT_TRUE(waitState(StressTestState::completed));
+    ASSERT_TRUE(finishRun());
 }
 
 TEST(StressMeshShape, NinetyBySixtyRowsOfVerticesAndTheirTriangles) {
@@ -229,7 +269,7 @@ TEST_F(PageFixture, Screenshots) {
     ASSERT_TRUE(waitState(StressTestState::running));
     QTest::qWait(600);
     grab("running");
-    ASSERT_TRUE(waitState(StressTestState::completed));
+    ASSERT_TRUE(finishRun());
     QTest::qWait(100);
     grab("finished");
 }
