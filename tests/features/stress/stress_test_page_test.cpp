@@ -168,6 +168,8 @@ TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext)
     EXPECT_EQ(textOf("gpu-stress-fps"), "12% CPU");
     deliverSample(false);
     EXPECT_EQ(textOf("gpu-stress-fps"), "64% CPU");
+    // A run counts as passed only with work its workers verified.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run().engine().verifiedBlocks() > 0; }, 10000));
     ASSERT_TRUE(finishRun());
     EXPECT_TRUE(run().engine().workerNames().isEmpty());
     EXPECT_TRUE(textOf("stress-status").startsWith("Triagem concluída: ")) << textOf("stress-status").toStdString();
