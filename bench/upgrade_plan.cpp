@@ -1,6 +1,8 @@
 // A full automatic upgrade plan for the default sample machine against a stand-in six-store search that answers
 // each store page after a fixed delay: the wall time of one plan beside what one round of searches in flight
-// allows (every card is searched at once, so one round), and the longest stall of the event loop meanwhile.
+// allows (every card is searched at once, so one round), and the longest stall of the event loop meanwhile,
+// beside the longest stall of an idle loop ticking as long on the same machine (what other processes' load
+// alone causes).
 
 #include "services/analysis/upgrade_recommendation_service.h"
 #include "services/upgrades/upgrade_plan.h"
@@ -55,6 +57,24 @@ QCoro::Task<QList<StoreSearchResult>> answer(std::chrono::milliseconds delay, st
     co_return results;
 }
 
+// The drift of a 1 ms timer while it lives: the longest time the event loop went without serving it.
+class StallMeter {
+public:
+    explicit StallMeter(qint64 &longestUs) {
+        ticker_.setInterval(1);
+        QObject::connect(&ticker_, &QTimer::timeout, [this, &longestUs] {
+            longestUs = std::max(longestUs, sinceTick_.nsecsElapsed() / 1000);
+            sinceTick_.restart();
+        });
+        sinceTick_.start();
+        ticker_.start();
+    }
+
+private:
+    QElapsedTimer sinceTick_;
+    QTimer ticker_;
+};
+
 QCoro::Task<void> planInto(UpgradePlanService service, QList<UpgradeRecommendation> ordered,
                            HardwareInventory inventory, UpgradeBudgets budgets, qsizetype *items, bool *done) {
     const auto found = co_await service.verifiedOffers(ordered, {}, inventory, upgrade_strategy::value(), budgets);
@@ -75,15 +95,7 @@ void fullPlan(benchmark::State &state) {
     qsizetype items = 0;
     for (auto _ : state) {
         bool done = false;
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallUs = std::max(longestStallUs, sinceTick.nsecsElapsed() / 1000);
-            sinceTick.restart();
-        });
-        sinceTick.start();
-        ticker.start();
+        const StallMeter meter(longestStallUs);
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -104,8 +116,22 @@ void fullPlan(benchmark::State &state) {
     state.counters["items"] = static_cast<double>(items);
 }
 
+// The same 1 ms ticks for as long as a plan at the given delay takes, with nothing else on the loop.
+void idleLoop(benchmark::State &state) {
+    const auto delay = std::chrono::milliseconds(state.range(0));
+    qint64 longestStallUs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(delay + delay / 2, &loop, &QEventLoop::quit);
+        const StallMeter meter(longestStallUs);
+        loop.exec();
+    }
+    state.counters["longest_stall_ms"] = static_cast<double>(longestStallUs) / 1000.0;
+}
+
 } // namespace
 
+BENCHMARK(idleLoop)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(fullPlan)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {

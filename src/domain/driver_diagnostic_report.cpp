@@ -1,7 +1,7 @@
 #include "domain/driver_diagnostic_report.h"
 
 #include "domain/technical_instant.h"
-#include "domain/technician_json.h"
+#include "domain/json_reading.h"
 
 #include <QTimeZone>
 #include <QUrl>
@@ -13,8 +13,6 @@
 namespace vyn {
 
 namespace {
-
-namespace json = technician_json;
 
 // 1,826 days of 24 hours: a critical vendor driver older than this is worth comparing with the maker's.
 constexpr qint64 oldDriverAgeSeconds = 157766400;

@@ -1,7 +1,8 @@
 #include "domain/hardware_inventory.h"
 
+#include "domain/json_reading.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
 
@@ -13,73 +14,16 @@ namespace vyn {
 
 namespace {
 
-// Tolerant readers of the scan JSON. A JSON null counts as a missing value everywhere.
+// The scan JSON is read with the tolerant readers; a whole number beyond qint64 gives the nearest one, and a
+// decimal text that spells an infinity or "nan" is kept.
 
-// Every key of the scan JSON is read through here, by its literal name.
-QJsonValue member(const QJsonObject &object, const char *key) {
-    return object.value(QLatin1String(key));
-}
-
-bool missing(const QJsonValue &value) {
-    return value.isNull() || value.isUndefined();
-}
-
-QJsonObject map(const QJsonValue &value) {
-    return value.isObject() ? value.toObject() : QJsonObject();
-}
-
-QJsonArray list(const QJsonValue &value) {
-    if (missing(value))
-        return {};
-    if (value.isArray())
-        return value.toArray();
-    return QJsonArray{value};
-}
-
-// The text form of any value; numbers without a fraction are written as integers.
-QString textForm(const QJsonValue &value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && std::abs(number) < 9.0e15)
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
-}
-
-QString text(const QJsonValue &value, const QString &fallback = QString()) {
-    if (missing(value))
-        return fallback;
-    const QString trimmed = textForm(value).trimmed();
-    return trimmed.isEmpty() ? fallback : trimmed;
-}
+using json::list;
+using json::map;
+using json::member;
+using json::text;
 
 qint64 integer(const QJsonValue &value) {
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (!std::isfinite(number))
-            return 0;
-        constexpr double limit = 9.2e18; // inside the range of qint64
-        return std::llround(std::clamp(number, -limit, limit));
-    }
-    if (missing(value))
-        return 0;
-    bool ok = false;
-    const qint64 parsed = textForm(value).trimmed().toLongLong(&ok, 10);
-    return ok ? parsed : 0;
+    return json::integer(value, 0, json::OutOfRange::nearest);
 }
 
 int smallInteger(const QJsonValue &value) {
@@ -88,17 +32,7 @@ int smallInteger(const QJsonValue &value) {
 }
 
 std::optional<double> decimalOrNull(const QJsonValue &value) {
-    if (value.isDouble())
-        return value.toDouble();
-    if (missing(value))
-        return std::nullopt;
-    QString form = textForm(value).trimmed();
-    form.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double parsed = form.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return parsed;
+    return json::decimal(value, json::NonFinite::kept);
 }
 
 bool containsAny(const QString &haystack, std::initializer_list<const char *> needles) {
@@ -268,10 +202,6 @@ SystemSlot SystemSlot::fromJson(const QJsonObject &object) {
 // -----------------------------------------------------------------------------------------
 
 HardwareInventory HardwareInventory::fromJson(const QJsonObject &object) {
-    const auto member = [](const QJsonObject &from, const char *key) {
-        return from.value(QLatin1String(key));
-    };
-
     const QJsonObject cpu = map(member(object, "cpu"));
     const QJsonObject memory = map(member(object, "memory"));
     const QJsonObject storage = map(member(object, "storage"));

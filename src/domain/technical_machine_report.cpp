@@ -1,6 +1,6 @@
 #include "domain/technical_machine_report.h"
 
-#include "domain/technician_json.h"
+#include "domain/json_reading.h"
 
 #include <QStringList>
 
@@ -10,7 +10,6 @@
 
 namespace vyn {
 
-namespace json = technician_json;
 using json::member;
 
 namespace {

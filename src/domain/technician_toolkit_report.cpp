@@ -1,6 +1,6 @@
 #include "domain/technician_toolkit_report.h"
 
-#include "domain/technician_json.h"
+#include "domain/json_reading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,6 @@
 
 namespace vyn {
 
-namespace json = technician_json;
 using json::member;
 
 namespace {

@@ -2,7 +2,7 @@
 // texts, the offer order, the badges as shown, and the store links through the trust check.
 
 #include "features/market/market_page.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 
 #include "domain/errors.h"
 #include "features/feature_test_helpers.h"

@@ -3,7 +3,7 @@
 // of the total and the responsive grid.
 
 #include "features/pc_builder/pc_builder_page.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 
 #include "features/feature_test_helpers.h"
 #include "support/recording_link_opener.h"
@@ -439,11 +439,11 @@ TEST(PcBuilderParts, IconsColoursAndMoney) {
 }
 
 TEST(PcBuilderGrid, ColumnsFollowTheWidth) {
-    EXPECT_EQ(ResponsiveCardGrid::columnsFor(1280), 3);
-    EXPECT_EQ(ResponsiveCardGrid::columnsFor(1000), 3);
-    EXPECT_EQ(ResponsiveCardGrid::columnsFor(999), 2);
-    EXPECT_EQ(ResponsiveCardGrid::columnsFor(620), 2);
-    EXPECT_EQ(ResponsiveCardGrid::columnsFor(619), 1);
+    EXPECT_EQ(VynCardGrid::columnsFor(1280, PcBuilderPage::cardColumns), 3);
+    EXPECT_EQ(VynCardGrid::columnsFor(1000, PcBuilderPage::cardColumns), 3);
+    EXPECT_EQ(VynCardGrid::columnsFor(999, PcBuilderPage::cardColumns), 2);
+    EXPECT_EQ(VynCardGrid::columnsFor(620, PcBuilderPage::cardColumns), 2);
+    EXPECT_EQ(VynCardGrid::columnsFor(619, PcBuilderPage::cardColumns), 1);
 
     QList<QWidget *> cards;
     for (int i = 0; i < 4; ++i) {
@@ -451,7 +451,8 @@ TEST(PcBuilderGrid, ColumnsFollowTheWidth) {
         card->setMinimumHeight(40 + i * 10);
         cards.append(card);
     }
-    ResponsiveCardGrid grid(cards);
+    const std::unique_ptr<VynCardGrid> owned(PcBuilderPage::cardGrid(cards));
+    VynCardGrid &grid = *owned;
     grid.show();
     grid.resize(1000, grid.heightForWidth(1000));
     QCoreApplication::processEvents();

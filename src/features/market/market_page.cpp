@@ -1,7 +1,7 @@
 #include "features/market/market_page.h"
 
 #include "domain/errors.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "features/shared/page_parts.h"
 #include "platform/link_opener.h"
 #include "widgets/network_picture_cache.h"

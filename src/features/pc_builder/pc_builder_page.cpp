@@ -1,6 +1,6 @@
 #include "features/pc_builder/pc_builder_page.h"
 
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "features/shared/page_parts.h"
 #include "platform/link_opener.h"
 #include "widgets/component_preview.h"
@@ -87,70 +87,6 @@ QWidget *centred(QWidget *child) {
 }
 
 } // namespace
-
-// --- ResponsiveCardGrid ---
-
-ResponsiveCardGrid::ResponsiveCardGrid(const QList<QWidget *> &cards, QWidget *parent)
-    : QWidget(parent)
-    , cards_(cards) {
-    for (QWidget *card : cards_)
-        card->setParent(this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-}
-
-int ResponsiveCardGrid::columnsFor(int width) {
-    if (width >= 1000)
-        return 3;
-    if (width >= 620)
-        return 2;
-    return 1;
-}
-
-int ResponsiveCardGrid::place(int width, bool apply) const {
-    const int columns = columnsFor(width);
-    const int cardWidth = std::max(0, (width - (columns - 1) * gap) / columns);
-    int y = 0;
-    for (int start = 0; start < cards_.size(); start += columns) {
-        int rowHeight = 0;
-        for (int i = start; i < std::min<int>(start + columns, cards_.size()); ++i) {
-            QWidget *card = cards_[i];
-            const int h =
-                std::max(card->minimumHeight(), card->hasHeightForWidth() ? card->heightForWidth(cardWidth)
-                                                                          : card->sizeHint().height());
-            if (apply)
-                card->setGeometry((i - start) * (cardWidth + gap), y, cardWidth, h);
-            rowHeight = std::max(rowHeight, h);
-        }
-        y += rowHeight + gap;
-    }
-    return cards_.isEmpty() ? 0 : y - gap;
-}
-
-int ResponsiveCardGrid::heightForWidth(int width) const {
-    return place(width, false);
-}
-
-QSize ResponsiveCardGrid::sizeHint() const {
-    const int w = std::max(width(), 320);
-    return {w, heightForWidth(w)};
-}
-
-QSize ResponsiveCardGrid::minimumSizeHint() const {
-    return {0, 0};
-}
-
-void ResponsiveCardGrid::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    place(width(), true);
-}
-
-bool ResponsiveCardGrid::event(QEvent *event) {
-    if (event->type() == QEvent::LayoutRequest) {
-        place(width(), true);
-        updateGeometry();
-    }
-    return QWidget::event(event);
-}
 
 // --- PcBuilderPage ---
 
@@ -534,6 +470,10 @@ QWidget *PcBuilderPage::partCard(const QString &category, const QString &title, 
     return card;
 }
 
+VynCardGrid *PcBuilderPage::cardGrid(const QList<QWidget *> &cards) {
+    return new VynCardGrid(cards, cardColumns, cardGap, VynCardGridHeight::own);
+}
+
 QWidget *PcBuilderPage::blueprintGrid(const PcBuildBlueprint &tier) const {
     QList<QWidget *> cards;
     for (const PcBuildPartSpec &part : tier.parts)
@@ -541,7 +481,7 @@ QWidget *PcBuilderPage::blueprintGrid(const PcBuildBlueprint &tier) const {
             partCard(part.category, part.query, part.reason,
                      QString::number(std::lround(part.budgetShare * 100)) + QStringLiteral("% do orçamento"),
                      std::nullopt, {}));
-    return new ResponsiveCardGrid(cards);
+    return cardGrid(cards);
 }
 
 QWidget *PcBuilderPage::resultGrid(const PcBuildPlan &plan) {
@@ -572,7 +512,7 @@ QWidget *PcBuilderPage::resultGrid(const PcBuildPlan &plan) {
                          }));
         }
     }
-    return new ResponsiveCardGrid(cards);
+    return cardGrid(cards);
 }
 
 QWidget *PcBuilderPage::totalModule(const PcBuildPlan &plan) const {

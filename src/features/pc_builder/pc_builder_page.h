@@ -3,6 +3,7 @@
 #include "domain/pc_build.h"
 #include "services/store/pc_build_service.h"
 #include "services/store/store_price_service.h"
+#include "widgets/vyn_card_grid.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -19,34 +20,6 @@ namespace vyn {
 
 class ScrollPage;
 class VynText;
-
-// Cards in a wrap, 12 px apart both ways: three columns from 1,000 px of width, two from 620 px, else one.
-// Each card is as wide as its column and as high as it needs; a row is as high as its highest card.
-class ResponsiveCardGrid : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int gap = 12;
-
-    explicit ResponsiveCardGrid(const QList<QWidget *> &cards, QWidget *parent = nullptr);
-
-    static int columnsFor(int width);
-    QList<QWidget *> cards() const { return cards_; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
-
-private:
-    int place(int width, bool apply) const;
-
-    QList<QWidget *> cards_;
-};
 
 // Destination 3, the PC builder: the budget, typed or chosen on a slider, the tier that budget selects with
 // its parts and shares, and a build search that prices a complete PC. While the search runs it can be
@@ -84,6 +57,12 @@ public:
     void build();
     // Cancels the running search and says so.
     void cancelSearch();
+
+    // The wrap of the part cards, 12 px apart both ways: three columns from 1,000 px of width, two from 620 px,
+    // else one; each card as high as it needs.
+    static constexpr VynCardGridBreakpoints cardColumns{1000, 620};
+    static constexpr int cardGap = 12;
+    static VynCardGrid *cardGrid(const QList<QWidget *> &cards);
 
     // Icon name and colour of a part category.
     static QString iconFor(const QString &category);

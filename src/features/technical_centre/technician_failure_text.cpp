@@ -1,17 +1,14 @@
 #include "features/technical_centre/technician_failure_text.h"
 
 #include "domain/errors.h"
-#include "services/technician/technical_machine_service.h"
-#include "services/technician/technician_toolkit_service.h"
+#include "services/technician/technician_exception.h"
 
 namespace vyn {
 
 QString technicianFailureText(const std::exception_ptr &failure) {
     try {
         std::rethrow_exception(failure);
-    } catch (const TechnicalMachineException &error) {
-        return error.textForm();
-    } catch (const TechnicianToolkitException &error) {
+    } catch (const TechnicianException &error) {
         return error.textForm();
     } catch (const TimeoutException &error) {
         return error.textForm();

@@ -6,6 +6,7 @@
 #include "features/upgrades/upgrade_store_cards.h"
 #include "services/store/budget_offer_service.h"
 #include "widgets/component_preview.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_icons.h"
 #include "widgets/vyn_label.h"
 #include "widgets/vyn_panel.h"
@@ -175,7 +176,7 @@ UpgradeDealPanel::UpgradeDealPanel(const UpgradeDealInputs &inputs, const Upgrad
             options.append(candidateOption(search, search.candidate.query == inputs.query, inputs.budget, timings,
                                            [this, index] { Q_EMIT candidateSelected(static_cast<int>(index)); }));
         }
-        layout->addWidget(new ColumnWrap(options, sideBySideFrom, INT_MAX, 8));
+        layout->addWidget(new VynCardGrid(options, {sideBySideFrom, INT_MAX}, 8, VynCardGridHeight::row));
     }
     layout->addWidget(dividerLine());
 

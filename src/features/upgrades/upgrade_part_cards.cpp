@@ -1,8 +1,9 @@
 #include "features/upgrades/upgrade_part_cards.h"
 
 #include "features/shared/page_parts.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "widgets/component_preview.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_icons.h"
 #include "widgets/vyn_panel.h"
 #include "widgets/vyn_text.h"
@@ -353,7 +354,7 @@ UpgradePartsGrid::UpgradePartsGrid(const Inputs &inputs, const UpgradesTimings &
         reveal.played = inputs.revealPlayed && inputs.revealPlayed(index);
         shown.append(new Reveal(card, reveal));
     }
-    column(this)->addWidget(new ColumnWrap(shown, 1040, 650, 12));
+    column(this)->addWidget(new VynCardGrid(shown, {1040, 650}, 12, VynCardGridHeight::row));
 }
 
 UpgradePartCard *UpgradePartsGrid::card(const QString &category) const {

@@ -1,7 +1,7 @@
 #include "features/upgrades/upgrade_plan_panel.h"
 
 #include "features/shared/page_parts.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "widgets/vyn_animated_number.h"
 #include "widgets/vyn_panel.h"
 #include "widgets/vyn_section_title.h"

@@ -1,7 +1,7 @@
 #include "features/upgrades/upgrade_price_summary.h"
 
 #include "features/shared/page_parts.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "widgets/vyn_icons.h"
 #include "widgets/vyn_label.h"
 #include "widgets/vyn_status_badge.h"

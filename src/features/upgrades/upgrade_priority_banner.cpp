@@ -2,7 +2,7 @@
 
 #include "features/shared/page_parts.h"
 #include "features/upgrades/upgrade_view_parts.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "widgets/vyn_icons.h"
 #include "widgets/vyn_label.h"
 #include "widgets/vyn_panel.h"

@@ -3,6 +3,7 @@
 #include "features/market/market_page.h"
 #include "features/shared/page_parts.h"
 #include "widgets/network_picture_cache.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_icons.h"
 #include "widgets/vyn_panel.h"
 #include "widgets/vyn_status_badge.h"
@@ -144,7 +145,7 @@ QWidget *upgradeStoreGrid(const QList<StoreSearchResult> &results, const StoreOf
     QList<QWidget *> cards;
     for (const StoreSearchResult &result : results)
         cards.append(new UpgradeStoreCard(result, bestOffer, timings));
-    auto *grid = new ColumnWrap(cards, 1080, 650, 9);
+    auto *grid = new VynCardGrid(cards, {1080, 650}, 9, VynCardGridHeight::row);
     grid->setObjectName(QStringLiteral("upgrade-store-grid"));
     return grid;
 }

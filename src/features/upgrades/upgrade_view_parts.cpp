@@ -1,7 +1,7 @@
 #include "features/upgrades/upgrade_view_parts.h"
 
 #include "features/shared/page_parts.h"
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 #include "widgets/vyn_animated_number.h"
 #include "widgets/vyn_text.h"
 
@@ -66,75 +66,6 @@ QWidget *moneyCounter(double value, std::chrono::milliseconds duration, double s
             return label;
         },
         duration);
-}
-
-// --- ColumnWrap ---
-
-ColumnWrap::ColumnWrap(const QList<QWidget *> &cards, int three, int two, int gap, QWidget *parent)
-    : QWidget(parent)
-    , cards_(cards)
-    , three_(three)
-    , two_(two)
-    , gap_(gap) {
-    for (QWidget *card : cards_)
-        card->setParent(this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-}
-
-int ColumnWrap::columnsFor(int width, int three, int two) {
-    if (width >= three)
-        return 3;
-    if (width >= two)
-        return 2;
-    return 1;
-}
-
-int ColumnWrap::place(int width, bool apply) const {
-    const int columns = columnsFor(width, three_, two_);
-    const int cardWidth = std::max(0, (width - (columns - 1) * gap_) / columns);
-    int y = 0;
-    for (int start = 0; start < cards_.size(); start += columns) {
-        int rowHeight = 0;
-        const int end = std::min<int>(start + columns, static_cast<int>(cards_.size()));
-        for (int i = start; i < end; ++i) {
-            QWidget *card = cards_[i];
-            rowHeight = std::max({rowHeight, card->minimumHeight(),
-                                  card->hasHeightForWidth() ? card->heightForWidth(cardWidth)
-                                                            : card->sizeHint().height()});
-        }
-        // The cards of a row share its height, so their buttons line up.
-        if (apply)
-            for (int i = start; i < end; ++i)
-                cards_[i]->setGeometry((i - start) * (cardWidth + gap_), y, cardWidth, rowHeight);
-        y += rowHeight + gap_;
-    }
-    return cards_.isEmpty() ? 0 : y - gap_;
-}
-
-int ColumnWrap::heightForWidth(int width) const {
-    return place(width, false);
-}
-
-QSize ColumnWrap::sizeHint() const {
-    const int w = std::max(width(), 320);
-    return {w, heightForWidth(w)};
-}
-
-QSize ColumnWrap::minimumSizeHint() const {
-    return {0, 0};
-}
-
-void ColumnWrap::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    place(width(), true);
-}
-
-bool ColumnWrap::event(QEvent *event) {
-    if (event->type() == QEvent::LayoutRequest) {
-        place(width(), true);
-        updateGeometry();
-    }
-    return QWidget::event(event);
 }
 
 // --- Reveal ---

@@ -62,34 +62,6 @@ QWidget *textsAndButton(QWidget *texts, QWidget *button, int breakpoint, int gap
 QWidget *moneyCounter(double value, std::chrono::milliseconds duration, double size, int weight, QRgb color,
                       const QString &prefix = {});
 
-// Cards in a wrap: as many columns as the first breakpoint the width reaches allows (three from `three`,
-// two from `two`, else one), each card (width - gap x (columns - 1)) / columns wide, `gap` apart both ways.
-class ColumnWrap : public QWidget {
-public:
-    ColumnWrap(const QList<QWidget *> &cards, int three, int two, int gap, QWidget *parent = nullptr);
-
-    static int columnsFor(int width, int three, int two);
-    int columns() const { return columnsFor(width(), three_, two_); }
-    QList<QWidget *> cards() const { return cards_; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
-
-private:
-    int place(int width, bool apply) const;
-
-    QList<QWidget *> cards_;
-    int three_;
-    int two_;
-    int gap_;
-};
-
 // How an entrance plays: after `delay`, over `duration` along `curve`, the child fades in while sliding up
 // from `slideFraction` of its height (or `slidePixels` when given) to its place.
 struct RevealOptions {

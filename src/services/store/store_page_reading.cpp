@@ -3,7 +3,6 @@
 #include "services/store/store_text.h"
 
 #include <QJsonArray>
-#include <QVariant>
 
 #include <QJsonDocument>
 #include <algorithm>
@@ -256,29 +255,6 @@ OfferStock availabilityStock(const std::optional<QString> &text) {
     if (hasAnyToken(lowered, {"instock", "in_stock", "limitedavailability"}))
         return OfferStock::inStock;
     return OfferStock::unknown;
-}
-
-QJsonObject map(const QJsonValue &value) {
-    return value.isObject() ? value.toObject() : QJsonObject();
-}
-
-QString textForm(const QJsonValue &value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return value.toVariant().toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
 }
 
 QString unescape(const QString &text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/json_reading.h"
 #include "domain/store_offer.h"
 
 #include <QJsonObject>
@@ -60,9 +61,10 @@ std::optional<double> brlNumber(const QString &text);
 // A JSON number, or a text form parsed as a finite number.
 std::optional<double> number(const QJsonValue &value);
 OfferStock availabilityStock(const std::optional<QString> &text);
-QJsonObject map(const QJsonValue &value);
-// The text form of a JSON value; the empty text for a missing or null one.
-QString textForm(const QJsonValue &value);
+// The text form of a JSON value, numbers written plain; the empty text for a missing or null one.
+inline QString textForm(const QJsonValue &value) {
+    return json::textForm(value, json::NumberText::plain);
+}
 // A name escaped inside a script's JSON text, unescaped.
 QString unescape(const QString &text);
 

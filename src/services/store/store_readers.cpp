@@ -67,7 +67,8 @@ struct StructuredWalk {
         if (priceValue.isNull() || priceValue.isUndefined())
             priceValue = offer.value(QLatin1String("lowPrice"));
         if (readsPriceSpecification && (priceValue.isNull() || priceValue.isUndefined()))
-            priceValue = map(offer.value(QLatin1String("priceSpecification"))).value(QLatin1String("price"));
+            priceValue =
+                json::map(offer.value(QLatin1String("priceSpecification"))).value(QLatin1String("price"));
         const std::optional<double> price = number(priceValue);
         QJsonValue linkValue = offer.value(QLatin1String("url"));
         if (linkValue.isNull() || linkValue.isUndefined())
@@ -212,7 +213,7 @@ OfferStock kabumStock(const QJsonObject &item) {
     const QJsonValue available = item.value(QLatin1String("available"));
     const std::optional<double> quantity = number(item.value(QLatin1String("quantity")));
     const std::optional<double> quantityAvailable =
-        number(map(item.value(QLatin1String("offer"))).value(QLatin1String("quantityAvailable")));
+        number(json::map(item.value(QLatin1String("offer"))).value(QLatin1String("quantityAvailable")));
     if (available.isBool() && !available.toBool())
         return OfferStock::outOfStock;
     if (quantity && *quantity == 0)
@@ -245,14 +246,14 @@ QList<StoreOfferPtr> readKabumPage(const QString &rawPage, const QString &query,
 
     QJsonValue step = *decoded;
     for (const char *key : {"props", "pageProps", "data", "catalogServer", "data"})
-        step = map(step).value(QLatin1String(key));
+        step = json::map(step).value(QLatin1String(key));
     const QJsonArray items = step.isArray() ? step.toArray() : QJsonArray();
 
     const QString base = site(kabumSite);
     QList<StoreOfferPtr> offers;
     for (const QJsonValue entry : items) {
         ReadingDeadline::check();
-        const QJsonObject item = map(entry);
+        const QJsonObject item = json::map(entry);
         const QString title = textForm(item.value(QLatin1String("name")));
         const std::optional<bool> verdict = matchQuality(judge, query, title);
         if (!verdict)

@@ -1,7 +1,7 @@
 #include "services/technician/driver_diagnostics_service.h"
 
 #include "domain/errors.h"
-#include "domain/technician_json.h"
+#include "domain/json_reading.h"
 #include "platform/process_tree.h"
 #include "services/technician/driver_scan_progress.h"
 
@@ -17,8 +17,6 @@
 namespace vyn {
 
 namespace {
-
-namespace json = technician_json;
 
 const QString onlineLine = QStringLiteral("$includeOnlineUpdates = $true");
 const QString offlineLine = QStringLiteral("$includeOnlineUpdates = $false");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/driver_diagnostic_report.h"
+#include "services/technician/technician_exception.h"
 #include "services/technician/technician_script_protocol.h"
 
 #include <QCoro/QCoroTask>
@@ -15,17 +16,10 @@
 
 namespace vyn {
 
-// A driver scan that failed, with one Portuguese sentence for the user, which is also its text form.
-class DriverDiagnosticsException : public std::runtime_error {
+// A driver scan that failed.
+class DriverDiagnosticsException : public TechnicianException {
 public:
-    explicit DriverDiagnosticsException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , message_(message) {}
-    const QString &message() const noexcept { return message_; }
-    const QString &textForm() const noexcept { return message_; }
-
-private:
-    QString message_;
+    using TechnicianException::TechnicianException;
 };
 
 // Takes stock of every device driver of the PC in one run of the driver script, handed to PowerShell as an

@@ -2,6 +2,8 @@
 
 // The records of the Windows integrity check and the Windows repair.
 
+#include "services/technician/technician_exception.h"
+
 #include <QList>
 #include <QString>
 
@@ -59,18 +61,10 @@ private:
     bool rebootRecommended_ = false;
 };
 
-// A failed integrity check, repair or elevated start, with one Portuguese sentence for the user, which is
-// also its text form.
-class SystemIntegrityException : public std::runtime_error {
+// A failed integrity check, repair or elevated start.
+class SystemIntegrityException : public TechnicianException {
 public:
-    explicit SystemIntegrityException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , message_(message) {}
-    const QString &message() const noexcept { return message_; }
-    const QString &textForm() const noexcept { return message_; }
-
-private:
-    QString message_;
+    using TechnicianException::TechnicianException;
 };
 
 } // namespace vyn

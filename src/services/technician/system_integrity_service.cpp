@@ -1,7 +1,7 @@
 #include "services/technician/system_integrity_service.h"
 
 #include "domain/errors.h"
-#include "domain/technician_json.h"
+#include "domain/json_reading.h"
 #include "platform/elevation_shell.h"
 #include "platform/process_tree.h"
 
@@ -18,8 +18,6 @@
 #include <utility>
 
 namespace vyn {
-
-namespace json = technician_json;
 
 namespace {
 

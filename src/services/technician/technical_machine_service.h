@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/technical_machine_report.h"
+#include "services/technician/technician_exception.h"
 #include "services/technician/technician_script_protocol.h"
 
 #include <QCoro/QCoroTask>
@@ -11,17 +12,10 @@
 
 namespace vyn {
 
-// A machine inventory that failed, with one Portuguese sentence for the user, which is also its text form.
-class TechnicalMachineException : public std::runtime_error {
+// A machine inventory that failed.
+class TechnicalMachineException : public TechnicianException {
 public:
-    explicit TechnicalMachineException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , message_(message) {}
-    const QString &message() const noexcept { return message_; }
-    const QString &textForm() const noexcept { return message_; }
-
-private:
-    QString message_;
+    using TechnicianException::TechnicianException;
 };
 
 // Takes the technician's full inventory of the PC by running the machine inventory script from a temporary

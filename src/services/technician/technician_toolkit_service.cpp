@@ -1,7 +1,7 @@
 #include "services/technician/technician_toolkit_service.h"
 
 #include "domain/errors.h"
-#include "domain/technician_json.h"
+#include "domain/json_reading.h"
 #include "platform/process_tree.h"
 #include "platform/program_launcher.h"
 
@@ -21,7 +21,6 @@
 
 namespace vyn {
 
-namespace json = technician_json;
 using json::member;
 using Status = TechnicianDiagnosticStatus;
 

@@ -2,6 +2,7 @@
 
 #include "domain/technician_toolkit_report.h"
 #include "services/technician/memory_pattern_test.h"
+#include "services/technician/technician_exception.h"
 #include "services/technician/technician_script_protocol.h"
 
 #include <QCoro/QCoroTask>
@@ -13,17 +14,10 @@
 
 namespace vyn {
 
-// A workbench operation that failed, with one Portuguese sentence for the user, which is also its text form.
-class TechnicianToolkitException : public std::runtime_error {
+// A workbench operation that failed.
+class TechnicianToolkitException : public TechnicianException {
 public:
-    explicit TechnicianToolkitException(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , message_(message) {}
-    const QString &message() const noexcept { return message_; }
-    const QString &textForm() const noexcept { return message_; }
-
-private:
-    QString message_;
+    using TechnicianException::TechnicianException;
 };
 
 // The time-outs and periods of the workbench; the defaults are the program's.

@@ -3,10 +3,10 @@
 #include "services/analysis/catalog_name_match.h"
 #include "services/analysis/compatibility_service.h"
 #include "services/store/budget_offer_service.h"
+#include "services/store/money_text.h"
 #include "services/store/store_price_service.h"
 #include "services/upgrades/all_tasks.h"
 #include "services/upgrades/component_comparison.h"
-#include "services/upgrades/money_text.h"
 
 #include <QRegularExpression>
 

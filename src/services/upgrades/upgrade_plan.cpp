@@ -1,8 +1,8 @@
 #include "services/upgrades/upgrade_plan.h"
 
 #include "services/store/budget_offer_service.h"
+#include "services/store/money_text.h"
 #include "services/upgrades/all_tasks.h"
-#include "services/upgrades/money_text.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,7 +5,6 @@
 #include "features/pc_builder/pc_builder_page.h"
 #include "features/shell/shell_navigation.h"
 #include "features/compare/compare_page.h"
-#include "features/shell/shell_placeholder_page.h"
 #include "features/shell/shell_top_bar.h"
 #include "features/stress/stress_test_page.h"
 #include "features/technical_centre/technical_center_page.h"
@@ -24,14 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace vyn {
 namespace {
 
 using test::ShellRig;
-
-ShellPlaceholderPage *placeholderAt(VynCoreShell &shell, int index) {
-    return qobject_cast<ShellPlaceholderPage *>(shell.screen(index));
-}
 
 TEST(ShellDestinationsTest, ElevenEntriesWithTheirLabelsGroupsAndScopes) {
     const QList<ShellDestination> &destinations = shellDestinations();
@@ -156,36 +153,39 @@ TEST(ShellNavigationTest, SelectingRunsTheTransitionAndSwitchesTitleAndPage) {
 TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
     ShellRig rig;
     VynCoreShell &shell = rig.show();
-    const auto active = [&](int index) {
+    // Whether the screen at `index` is shown, for the screens that are told; nothing for the others.
+    const auto active = [&](int index) -> std::optional<bool> {
         if (auto *upgrades = qobject_cast<UpgradesPage *>(shell.screen(index)))
             return upgrades->isActive();
         if (auto *stress = qobject_cast<StressTestPage *>(shell.screen(index)))
             return stress->isActive();
         if (auto *centre = qobject_cast<TechnicalCenterPage *>(shell.screen(index)))
             return centre->isActive();
-        return placeholderAt(shell, index)->isActive();
+        return std::nullopt;
     };
-    EXPECT_FALSE(active(2));
-    EXPECT_FALSE(active(7));
-    EXPECT_FALSE(active(10));
-    for (int index : {0, 1, 3, 4, 5, 6, 8, 9}) {
-        if (ShellPlaceholderPage *page = placeholderAt(shell, index)) {
-            EXPECT_FALSE(page->constructorValues().contains("isActive")) << index;
-        }
-    }
+    EXPECT_EQ(active(2), false);
+    EXPECT_EQ(active(7), false);
+    EXPECT_EQ(active(10), false);
+    for (int index : {0, 1, 3, 4, 5, 6, 8, 9})
+        EXPECT_EQ(active(index), std::nullopt) << index;
 
     shell.goTo(2);
-    EXPECT_TRUE(active(2));
+    EXPECT_EQ(active(2), true);
+    // Leaving for a screen that is not told still tells the one left.
+    shell.goTo(3);
+    EXPECT_EQ(active(2), false);
+    shell.goTo(2);
+    EXPECT_EQ(active(2), true);
     shell.goTo(10);
-    EXPECT_FALSE(active(2));
-    EXPECT_TRUE(active(10));
+    EXPECT_EQ(active(2), false);
+    EXPECT_EQ(active(10), true);
     // The technical centre's stress action selects "Teste" like a tap does.
     auto *centre = qobject_cast<TechnicalCenterPage *>(shell.screen(10));
     ASSERT_NE(centre, nullptr);
     Q_EMIT centre->openStressRequested();
     EXPECT_EQ(shell.selectedIndex(), 7);
-    EXPECT_TRUE(active(7));
-    EXPECT_FALSE(active(10));
+    EXPECT_EQ(active(7), true);
+    EXPECT_EQ(active(10), false);
     EXPECT_LT(shell.pageTransitionValue(), 1.0);
 }
 

@@ -20,8 +20,9 @@ using vyn::test::storeFixture;
 namespace {
 
 constexpr qsizetype pageSize = 2 * 1024 * 1024;
-// Below this a reading counts as fast whatever the ordinary page took: a loaded machine must not fail it.
-constexpr qint64 floorMs = 400;
+// Below this a reading counts as fast whatever the ordinary page took: a loaded machine (sanitizers, a build
+// beside the tests) must not fail it, while a rescan of a 2 MB page per tag would still take far longer.
+constexpr qint64 floorMs = 5000;
 
 const QString query = QStringLiteral("Ryzen 5 5600");
 

@@ -1,22 +1,23 @@
 // The whole six-store search: the real curl with its twelve arguments against loopback HTTPS stores.
 //
-// curl is routed with a temporary CURL_HOME whose .curlrc connects every store host to the loopback server
-// and trusts the test CA made for the six store hosts.
+// curl reaches the stores through the loopback store fixture (a temporary CURL_HOME whose .curlrc connects
+// every store host to the loopback server and trusts the test CA made for the six store hosts).
 
 #include "domain/errors.h"
 #include "services/store/store_price_service.h"
 #include "services/store/store_readers.h"
 #include "support/run_task.h"
-#include "support/scoped_environment.h"
+#include "support/loopback_stores.h"
 #include "support/store_fixtures.h"
-#include "support/test_tls.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace vyn;
@@ -25,48 +26,15 @@ using vyn::test::storeFixture;
 
 namespace {
 
-const QStringList storeHosts = {
-    QStringLiteral("www.kabum.com.br"),        QStringLiteral("www.pichau.com.br"),
-    QStringLiteral("www.terabyteshop.com.br"), QStringLiteral("lista.mercadolivre.com.br"),
-    QStringLiteral("www.amazon.com.br"),       QStringLiteral("www.magazineluiza.com.br")};
-
 class StoreSearch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        certificates =
-            std::make_unique<vyn::test::TestCertificates>(vyn::test::generateTestCertificates(storeHosts));
-    }
-    static void TearDownTestSuite() { certificates.reset(); }
-
     void SetUp() override {
-        server = std::make_unique<vyn::test::LoopbackHttpServer>(*certificates);
-        port = server->start();
+        server = &stores.server();
         server->setHandler([this](const vyn::test::LoopbackRequest &request) { return answer(request); });
-        environment.unset("VYN_CURL");
-        for (const char *proxy :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            environment.unset(proxy);
-        writeCurlrc({});
-    }
-
-    void TearDown() override {
-        // Closing the server ends any stalled transfer, so no curl outlives the test.
-        server.reset();
-        QTest::qWait(300);
     }
 
     // Routes every store host to the loopback server, some of them first to other ports.
-    void writeCurlrc(const QList<QPair<QString, quint16>> &elsewhere) {
-        QFile rc(home.filePath(QStringLiteral(".curlrc")));
-        ASSERT_TRUE(rc.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        for (const auto &[host, otherPort] : elsewhere)
-            rc.write(QStringLiteral("connect-to = \"%1::127.0.0.1:%2\"\n").arg(host).arg(otherPort).toUtf8());
-        rc.write(QStringLiteral("connect-to = \"::127.0.0.1:%1\"\n").arg(port).toUtf8());
-        rc.write(QStringLiteral("cacert = \"%1\"\n").arg(certificates->caCertificatePath).toUtf8());
-        rc.write("noproxy = \"*\"\n");
-        rc.close();
-        environment.set("CURL_HOME", home.path().toUtf8());
-    }
+    void writeCurlrc(const QList<QPair<QString, quint16>> &elsewhere) { stores.routeElsewhere(elsewhere); }
 
     vyn::test::LoopbackReply answer(const vyn::test::LoopbackRequest &request) {
         const QByteArray host = request.headers.value("host");
@@ -92,14 +60,7 @@ protected:
         return vyn::test::LoopbackReply::ok(page.toUtf8(), "text/html; charset=utf-8");
     }
 
-    QStringList targetsOf(const QByteArray &host) const {
-        QStringList targets;
-        for (const auto &request : server->requests()) {
-            if (request.headers.value("host") == host)
-                targets.append(QString::fromUtf8(request.target));
-        }
-        return targets;
-    }
+    QStringList targetsOf(const QByteArray &host) const { return stores.targetsOf(host); }
 
     StorePriceService service(std::chrono::milliseconds storeLimit = 15s,
                               std::chrono::milliseconds killLimit = 14s) {
@@ -110,11 +71,8 @@ protected:
         });
     }
 
-    static inline std::unique_ptr<vyn::test::TestCertificates> certificates;
-    std::unique_ptr<vyn::test::LoopbackHttpServer> server;
-    quint16 port = 0;
-    QTemporaryDir home;
-    vyn::test::ScopedEnvironment environment;
+    vyn::test::LoopbackStores stores;
+    vyn::test::LoopbackHttpServer *server = nullptr;
     QByteArray stalledHost;
     std::shared_ptr<int> loaderCalls = std::make_shared<int>(0);
 };
@@ -176,6 +134,25 @@ TEST_F(StoreSearch, SixResultsInStoreOrderWithRankedOffersAndSuggestions) {
     // Magazine Luiza: the query and its three variants; one variant page is blocked, the others still count.
     EXPECT_EQ(targetsOf("www.magazineluiza.com.br").size(), 4);
     EXPECT_TRUE(namesOf(results[5]).contains(QStringLiteral("Processador AMD Ryzen 5 5600X")));
+}
+
+TEST_F(StoreSearch, PagesAreJudgedOffTheEventLoop) {
+    // Every title of every page is judged while the page is read; none of it may hold the event loop.
+    struct Calls {
+        std::atomic<int> onEventLoop{0};
+        std::atomic<int> elsewhere{0};
+    };
+    auto calls = std::make_shared<Calls>();
+    const StorePriceService recording(15s, 14s, [calls]() -> QCoro::Task<store::TitleJudge> {
+        co_return [calls](const QString &query, const QString &title) {
+            ++(QThread::currentThread() == qApp->thread() ? calls->onEventLoop : calls->elsewhere);
+            return vyn::test::acceptingJudge()(query, title);
+        };
+    });
+    const auto results = vyn::test::runTask(recording.search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_EQ(calls->onEventLoop, 0);
+    EXPECT_GT(calls->elsewhere, 6);
 }
 
 TEST_F(StoreSearch, PichauPageCountsFollowTheKnownProductTable) {

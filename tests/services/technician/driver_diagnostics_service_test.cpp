@@ -385,7 +385,7 @@ TEST_F(DriverScan, ATimeOutIsTheWindowsUpdateTimeOutAndStopsTheProgress) {
     environment_.set("VYN_STANDIN_LINE_DELAY_MS", "10000");
     QList<TechnicalScanProgress> seen;
     try {
-        runTask(service(600ms, 20ms).scan([&seen](const TechnicalScanProgress &value) { seen.append(value); }),
+        runTask(service(3s, 20ms).scan([&seen](const TechnicalScanProgress &value) { seen.append(value); }),
                 30s);
         FAIL() << "no time-out";
     } catch (const vyn::DriverDiagnosticsException &error) {

@@ -1,4 +1,4 @@
-#include "services/upgrades/money_text.h"
+#include "services/store/money_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,49 @@
-#include "domain/technician_json.h"
+#include "domain/json_reading.h"
 
 #include <QJsonDocument>
 #include <QLocale>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
 
-namespace vyn::technician_json {
+namespace vyn::json {
 
 namespace {
 
-QString textForm(const QJsonValue &value) {
+std::optional<qint64> rounded(double number, OutOfRange outOfRange) {
+    constexpr double limit = 9.2e18; // inside the range of qint64
+    if (!std::isfinite(number))
+        return std::nullopt;
+    if (std::abs(number) > limit) {
+        if (outOfRange == OutOfRange::fallback)
+            return std::nullopt;
+        number = std::clamp(number, -limit, limit);
+    }
+    return std::llround(number);
+}
+
+std::optional<qint64> parsedInteger(const QJsonValue &value, OutOfRange outOfRange) {
+    if (isMissing(value))
+        return std::nullopt;
+    if (value.isDouble())
+        return rounded(value.toDouble(), outOfRange);
+    bool ok = false;
+    const qint64 parsed = textForm(value).trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(parsed) : std::nullopt;
+}
+
+} // namespace
+
+QString textForm(const QJsonValue &value, NumberText numbers) {
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
+        if (numbers == NumberText::plain)
+            return value.toVariant().toString();
         const double number = value.toDouble();
         if (std::trunc(number) == number && std::abs(number) < 9.0e15)
             return QString::number(static_cast<qint64>(number));
@@ -33,25 +60,6 @@ QString textForm(const QJsonValue &value) {
     return {};
 }
 
-std::optional<qint64> rounded(double number) {
-    constexpr double limit = 9.2e18; // inside the range of qint64
-    if (!std::isfinite(number) || std::abs(number) > limit)
-        return std::nullopt;
-    return std::llround(number);
-}
-
-std::optional<qint64> parsedInteger(const QJsonValue &value) {
-    if (isMissing(value))
-        return std::nullopt;
-    if (value.isDouble())
-        return rounded(value.toDouble());
-    bool ok = false;
-    const qint64 parsed = textForm(value).trimmed().toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(parsed) : std::nullopt;
-}
-
-} // namespace
-
 QJsonValue member(const QJsonObject &object, const char *key) {
     return object.value(QLatin1String(key));
 }
@@ -67,15 +75,15 @@ QString text(const QJsonValue &value, const QString &fallback) {
     return trimmed.isEmpty() ? fallback : trimmed;
 }
 
-qint64 integer(const QJsonValue &value, qint64 fallback) {
-    return parsedInteger(value).value_or(fallback);
+qint64 integer(const QJsonValue &value, qint64 fallback, OutOfRange outOfRange) {
+    return parsedInteger(value, outOfRange).value_or(fallback);
 }
 
 std::optional<qint64> nullableInteger(const QJsonValue &value) {
-    return parsedInteger(value);
+    return parsedInteger(value, OutOfRange::fallback);
 }
 
-std::optional<double> decimal(const QJsonValue &value) {
+std::optional<double> decimal(const QJsonValue &value, NonFinite nonFinite) {
     if (isMissing(value))
         return std::nullopt;
     if (value.isDouble())
@@ -84,7 +92,7 @@ std::optional<double> decimal(const QJsonValue &value) {
     form.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double parsed = form.toDouble(&ok);
-    if (!ok || !std::isfinite(parsed))
+    if (!ok || (nonFinite == NonFinite::missing && !std::isfinite(parsed)))
         return std::nullopt;
     return parsed;
 }
@@ -111,4 +119,4 @@ QStringList stringList(const QJsonValue &value) {
     return texts;
 }
 
-} // namespace vyn::technician_json
+} // namespace vyn::json
