@@ -3,6 +3,7 @@
 #include "controllers/hardware_inventory_controller.h"
 #include "features/feature_test_helpers.h"
 #include "support/run_task.h"
+#include "features/shared/page_parts.h"
 #include "features/stress/stress_preview.h"
 #include "features/stress/stress_telemetry_panel.h"
 #include "theme/vyn_theme.h"
@@ -71,6 +72,15 @@ struct PageFixture : testing::Test {
     bool finishRun() {
         *now += std::chrono::minutes(5);
         return waitState(StressTestState::completed);
+    }
+    // Waits until the controls row took the arrangement of its width and was laid out in it.
+    bool waitArranged() {
+        auto *row = page->findChild<ResponsiveRow *>("stress-controls-row");
+        QWidget *controls = row->rowLayout()->itemAt(0)->widget();
+        return QTest::qWaitFor([&] {
+            return row->width() > 0 && row->isSideBySide() == (row->width() >= StressTestPageOptions::sideBySideFrom) &&
+                   (controls->y() == page->preview()->y()) == row->isSideBySide();
+        });
     }
     // One sample of the given kind, delivered as the sampler's timer would.
     void deliverSample(bool full) { test::runTask(run().sampleSensors(full)); }
@@ -246,6 +256,29 @@ TEST(StressMeshShape, NinetyBySixtyRowsOfVerticesAndTheirTriangles) {
     EXPECT_EQ(vynFormationPoints().size(), 292);
 }
 
+// The controls stand beside the preview, 4 to 6 and aligned at the top, from 820 of content width on, and
+// above it below that.
+TEST_F(PageFixture, TheControlsStandBesideThePreviewOnWideWindowsAndAboveItOnNarrowOnes) {
+    build();
+    auto *row = page->findChild<ResponsiveRow *>("stress-controls-row");
+    ASSERT_NE(row, nullptr);
+    QWidget *controls = row->rowLayout()->itemAt(0)->widget();
+    QWidget *preview = page->preview();
+    for (const int width : {1920, 1366, 1024, 700}) {
+        page->resize(width, 900);
+        const bool wide = width >= 1024; // the page's margins take the rest below 820 of content
+        ASSERT_TRUE(waitArranged()) << width;
+        EXPECT_EQ(row->isSideBySide(), wide) << width << " row " << row->width();
+        if (row->isSideBySide()) {
+            EXPECT_EQ(controls->y(), preview->y()) << width;
+            EXPECT_LT(controls->geometry().right(), preview->x()) << width;
+            EXPECT_NEAR(double(controls->width()) / preview->width(), 4.0 / 6.0, 0.05) << width;
+        } else {
+            EXPECT_LT(controls->geometry().bottom(), preview->y()) << width;
+        }
+    }
+}
+
 // Grabs the page idle, running and finished at three window sizes when VYN_SCREENSHOT_DIR is set.
 TEST_F(PageFixture, Screenshots) {
     const QString dir = qEnvironmentVariable("VYN_SCREENSHOT_DIR");
@@ -260,7 +293,7 @@ TEST_F(PageFixture, Screenshots) {
     const auto grab = [&](const QString &name) {
         for (const QSize &size : sizes) {
             page->resize(size);
-            QTest::qWait(50);
+            EXPECT_TRUE(waitArranged());
             page->grab().save(QDir(dir).filePath(
                 QStringLiteral("stress-%1-%2.png").arg(name).arg(size.width())));
         }
