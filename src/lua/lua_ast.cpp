@@ -152,6 +152,15 @@ Block::Block(std::vector<StatementPtr> statements)
     }
 }
 
+Block::Block(const Block &other)
+    : Ast(other)
+    , statements_(other.statements_)
+    , declaresLocals_(other.declaresLocals_)
+    , frameSize_(other.frameSize_)
+    , slotsResolved_(other.slotsResolved())
+    , hash_(other.hash_)
+    , hashed_(other.hashed_) {}
+
 bool Block::equals(const Ast &other) const {
     if (other.kind() != NodeKind::Block) {
         return false;

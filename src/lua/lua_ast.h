@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +62,23 @@ enum class NodeKind : std::uint8_t {
     Not,
     Negative,
     Length,
+};
+
+// One place a name can be bound at run time: the scope that many scopes out from the running one, and the
+// slot of that scope.
+struct SlotRef {
+    std::uint32_t hops = 0;
+    std::uint32_t slot = 0;
+};
+
+// Where one use of a name is looked for: the slots of the enclosing scopes that can bind that name,
+// innermost first; past them, the globals. Filled by resolveSlots (lua_slots.h); until then, or when more
+// scopes bind the name than it holds, the name is looked for by its number through every scope.
+struct NameSlots {
+    static constexpr int kMax = 3;
+    bool byName = true;
+    std::uint8_t count = 0;
+    SlotRef refs[kMax];
 };
 
 class Visitor;
@@ -127,9 +146,17 @@ QString nodeName(NodeKind kind);
 class Block final : public Ast {
 public:
     explicit Block(std::vector<StatementPtr> statements = {});
+    Block(const Block &other);
+    Block &operator=(const Block &other) = delete;
     const std::vector<StatementPtr> &statements() const noexcept { return statements_; }
     // Whether a statement of this block declares a local of the block's own scope.
     bool declaresLocals() const noexcept { return declaresLocals_; }
+    // Number of slots of the block's own scope (set by resolveSlots).
+    std::uint32_t frameSize() const noexcept { return frameSize_; }
+    void setFrameSize(std::uint32_t n) const noexcept { frameSize_ = n; }
+    // Whether the tree under this block, taken as a whole chunk, has had its names resolved to slots.
+    bool slotsResolved() const noexcept { return slotsResolved_.load(std::memory_order_acquire); }
+    void markSlotsResolved() const noexcept { slotsResolved_.store(true, std::memory_order_release); }
     Value accept(Visitor &visitor) const override;
     bool equals(const Ast &other) const override;
     std::size_t hash() const override; // computed once, on first use
@@ -137,6 +164,8 @@ public:
 private:
     std::vector<StatementPtr> statements_;
     bool declaresLocals_ = false;
+    mutable std::uint32_t frameSize_ = 0;
+    mutable std::atomic<bool> slotsResolved_{false};
     mutable std::size_t hash_ = 0;
     mutable bool hashed_ = false;
 };
@@ -169,6 +198,11 @@ struct FunctionShape {
     std::vector<NameId> parameterIds;
     BlockPtr body;
     bool isVariadic = false;
+    // The call scope's layout (set by resolveSlots): the slot of each parameter, of the extra arguments of
+    // a variadic function, and the number of slots (the body's own locals included).
+    mutable std::vector<std::uint32_t> parameterSlots;
+    mutable std::uint32_t varargsSlot = 0;
+    mutable std::uint32_t frameSize = 0;
 };
 
 class Assign final : public Statement {
@@ -177,6 +211,9 @@ public:
     bool isLocal() const noexcept { return isLocal_; }
     const QStringList &targets() const noexcept { return targets_; }
     const std::vector<NameId> &targetIds() const noexcept { return targetIds_; }
+    // Where each target is stored: for a local, the slot it declares (none at the top level of a chunk).
+    const std::vector<NameSlots> &targetSlots() const noexcept { return targetSlots_; }
+    void setTargetSlots(std::vector<NameSlots> slots) const { targetSlots_ = std::move(slots); }
     const ExpressionList &values() const noexcept { return values_; }
     Value accept(Visitor &visitor) const override;
     bool equals(const Ast &other) const override;
@@ -186,6 +223,7 @@ private:
     bool isLocal_;
     QStringList targets_;
     std::vector<NameId> targetIds_;
+    mutable std::vector<NameSlots> targetSlots_;
     ExpressionList values_;
 };
 
@@ -248,6 +286,9 @@ public:
     For(QString variable, ExpressionPtr start, ExpressionPtr limit, ExpressionPtr step, BlockPtr body);
     const QString &variable() const noexcept { return variable_; }
     NameId variableId() const noexcept { return variableId_; }
+    // Number of slots of the loop's scope; the variable is slot 0.
+    std::uint32_t frameSize() const noexcept { return frameSize_; }
+    void setFrameSize(std::uint32_t n) const noexcept { frameSize_ = n; }
     const ExpressionPtr &start() const noexcept { return start_; }
     const ExpressionPtr &limit() const noexcept { return limit_; }
     const ExpressionPtr &step() const noexcept { return step_; } // null when absent
@@ -259,6 +300,7 @@ public:
 private:
     QString variable_;
     NameId variableId_;
+    mutable std::uint32_t frameSize_ = 1;
     ExpressionPtr start_;
     ExpressionPtr limit_;
     ExpressionPtr step_;
@@ -270,6 +312,13 @@ public:
     ForEach(QStringList names, ExpressionList iterators, BlockPtr body);
     const QStringList &names() const noexcept { return names_; }
     const std::vector<NameId> &nameIds() const noexcept { return nameIds_; }
+    // The slot of each name in the loop's scope (a repeated name shares one), and the number of slots.
+    const std::vector<std::uint32_t> &nameSlots() const noexcept { return nameSlots_; }
+    std::uint32_t frameSize() const noexcept { return frameSize_; }
+    void setNameSlots(std::vector<std::uint32_t> slots, std::uint32_t frameSize) const {
+        nameSlots_ = std::move(slots);
+        frameSize_ = frameSize;
+    }
     const ExpressionList &iterators() const noexcept { return iterators_; }
     const BlockPtr &body() const noexcept { return body_; }
     Value accept(Visitor &visitor) const override;
@@ -279,6 +328,8 @@ public:
 private:
     QStringList names_;
     std::vector<NameId> nameIds_;
+    mutable std::vector<std::uint32_t> nameSlots_;
+    mutable std::uint32_t frameSize_ = 0;
     ExpressionList iterators_;
     BlockPtr body_;
 };
@@ -288,6 +339,9 @@ public:
     FunctionDef(QString name, QStringList parameters, BlockPtr body, bool isLocal, bool isVariadic);
     const QString &name() const noexcept { return name_; }
     NameId nameId() const noexcept { return nameId_; }
+    // For a local function, the slot its name is declared in (none at the top level of a chunk).
+    const NameSlots &nameSlots() const noexcept { return nameSlots_; }
+    void setNameSlots(const NameSlots &slots) const noexcept { nameSlots_ = slots; }
     const QStringList &parameters() const noexcept { return shape_->parameters; }
     const BlockPtr &body() const noexcept { return shape_->body; }
     bool isLocal() const noexcept { return isLocal_; }
@@ -300,6 +354,7 @@ public:
 private:
     QString name_;
     NameId nameId_;
+    mutable NameSlots nameSlots_;
     std::shared_ptr<const FunctionShape> shape_;
     bool isLocal_;
 };
@@ -363,6 +418,8 @@ public:
     Call(QString name, ExpressionList arguments);
     const QString &name() const noexcept { return name_; }
     NameId nameId() const noexcept { return nameId_; }
+    const NameSlots &nameSlots() const noexcept { return nameSlots_; }
+    void setNameSlots(const NameSlots &slots) const noexcept { nameSlots_ = slots; }
     const ExpressionList &arguments() const noexcept { return arguments_; }
     Value accept(Visitor &visitor) const override;
     bool equals(const Ast &other) const override;
@@ -371,6 +428,7 @@ public:
 private:
     QString name_;
     NameId nameId_;
+    mutable NameSlots nameSlots_;
     ExpressionList arguments_;
 };
 
@@ -410,6 +468,8 @@ public:
     explicit VarRef(QString name);
     const QString &name() const noexcept { return name_; }
     NameId nameId() const noexcept { return nameId_; }
+    const NameSlots &nameSlots() const noexcept { return nameSlots_; }
+    void setNameSlots(const NameSlots &slots) const noexcept { nameSlots_ = slots; }
     Value accept(Visitor &visitor) const override;
     bool equals(const Ast &other) const override;
     std::size_t hash() const override;
@@ -417,6 +477,7 @@ public:
 private:
     QString name_;
     NameId nameId_;
+    mutable NameSlots nameSlots_;
 };
 
 class VariadicArgs final : public Expression {

@@ -2,6 +2,7 @@
 
 #include "lua/lua_env.h"
 #include "lua/lua_errors.h"
+#include "lua/lua_slots.h"
 #include "lua/lua_thread.h"
 
 #include <cmath>
@@ -11,9 +12,15 @@ namespace vyn::lua {
 
 // ---- Scope
 
-Scope::Scope(Ref<Scope> parent, bool callScope)
+Scope::Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots)
     : parent_(std::move(parent))
-    , callScope_(callScope) {}
+    , callScope_(callScope)
+    , count_(static_cast<int>(slots)) {
+    chainRoot_ = parent_->isRoot() ? parent_.get() : parent_->chainRoot_;
+    if (slots > static_cast<std::uint32_t>(kInline)) {
+        more_ = std::make_unique<std::vector<Binding>>(slots - kInline);
+    }
+}
 
 namespace {
 
@@ -57,7 +64,8 @@ Ref<Scope> Scope::makeRoot() {
 }
 
 Scope::Scope()
-    : root_(std::make_unique<RootStore>()) {}
+    : chainRoot_(this)
+    , root_(std::make_unique<RootStore>()) {}
 
 Value *Scope::findMore(NameId id) {
     for (auto &b : *more_) {
@@ -273,6 +281,9 @@ namespace {
 
 enum class Flow : std::uint8_t { Normal, Return, Break };
 
+// Where a name not resolved to slots is looked for: by its number, through every scope.
+constexpr NameSlots kByName{};
+
 // a + b, or true when the sum leaves the 64-bit range.
 bool addOverflows(std::int64_t a, std::int64_t b, std::int64_t &out) {
     if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b)) {
@@ -354,7 +365,11 @@ public:
             root_->bind(Names::intern(it.key()), it.value());
         }
         for (auto it = env.builtins.cbegin(); it != env.builtins.cend(); ++it) {
-            builtins_.push_back({Names::intern(it.key()), it.value()});
+            const auto at = static_cast<std::size_t>(Names::intern(it.key()));
+            if (at >= builtins_.size()) {
+                builtins_.resize(at + 1);
+            }
+            builtins_[at] = it.value();
         }
         char here = 0;
         stackBase_ = reinterpret_cast<std::uintptr_t>(&here);
@@ -398,22 +413,62 @@ public:
         Ref<Scope> saved_;
     };
 
-    // The value bound to a name, in place; valid until the next binding is made.
-    const Value &lookupRef(NameId id) {
-        for (Scope *s = scope_.get(); s; s = s->parent()) {
-            if (Value *v = s->find(id)) {
-                return *v;
+    // The binding of a name where the scopes hold it, or null when none does (not even the root scope at
+    // the end of the chain, which holds the globals).
+    Value *findBinding(const NameSlots &at, NameId id) {
+        if (!at.byName && at.count != 0) [[likely]] {
+            Scope *s = scope_.get();
+            for (std::uint32_t h = at.refs[0].hops; h != 0; --h) {
+                s = s->parent();
+            }
+            if (Value *v = s->slot(at.refs[0].slot)) [[likely]] {
+                return v;
+            }
+        } else if (!at.byName) {
+            return scope_->chainRoot()->find(id); // a name no enclosing scope declares: a global
+        }
+        return findBindingPast(at, id);
+    }
+
+    // findBinding past the innermost slot: the other slots, the globals, or, for a name not resolved to
+    // slots, every scope by name.
+    VYN_LUA_NOINLINE Value *findBindingPast(const NameSlots &at, NameId id) {
+        if (at.byName) {
+            for (Scope *s = scope_.get(); s; s = s->parent()) {
+                if (Value *v = s->find(id)) {
+                    return v;
+                }
+            }
+            return nullptr;
+        }
+        Scope *s = scope_.get();
+        std::uint32_t walked = 0;
+        for (int i = 0; i < at.count; ++i) {
+            for (; walked < at.refs[i].hops; ++walked) {
+                s = s->parent();
+            }
+            if (Value *v = s->slot(at.refs[i].slot)) {
+                return v;
             }
         }
-        for (const auto &b : builtins_) {
-            if (b.first == id) {
-                return b.second;
-            }
+        return s->chainRoot()->find(id);
+    }
+
+    // The value bound to a name, in place; valid until the next binding is made.
+    const Value &lookupRef(const NameSlots &at, NameId id) {
+        if (Value *v = findBinding(at, id)) [[likely]] {
+            return *v;
+        }
+        return builtin(id);
+    }
+
+    VYN_LUA_NOINLINE const Value &builtin(NameId id) {
+        const auto b = static_cast<std::size_t>(id);
+        if (b < builtins_.size() && !builtins_[b].isNil()) {
+            return builtins_[b];
         }
         throw EvaluationException(QStringLiteral("reference to unknown key: ") + Names::text(id));
     }
-
-    Value lookup(NameId id) { return lookupRef(id); }
 
     // Variables and literals: reading them has no effect, so a binary operator whose operands are both of
     // this kind reads them in place instead of copying them.
@@ -432,7 +487,8 @@ public:
 
     const Value &plainValue(const Ast &e) {
         if (e.kind() == NodeKind::VarRef) {
-            return lookupRef(static_cast<const VarRef &>(e).nameId());
+            const auto &ref = static_cast<const VarRef &>(e);
+            return lookupRef(ref.nameSlots(), ref.nameId());
         }
         return static_cast<const Literal &>(e).value();
     }
@@ -451,20 +507,30 @@ public:
         return then(l, r);
     }
 
-    void declare(NameId id, const Value &v) {
-        if (scope_->find(id)) {
+    // Binds a local in the running scope; a name already bound there is an error.
+    void declare(const NameSlots &at, NameId id, const Value &v) {
+        const bool inSlot = !at.byName && at.count == 1;
+        if (inSlot ? scope_->slot(at.refs[0].slot) != nullptr : scope_->find(id) != nullptr) {
             throw ArgumentError(QStringLiteral("Cannot override local scope ") + quoted(Names::text(id)) +
                                 QLatin1Char('.'));
         }
-        scope_->bind(id, v);
+        bindHere(at, id, v);
     }
 
-    void assign(NameId id, const Value &v) {
-        for (Scope *s = scope_.get(); s; s = s->parent()) {
-            if (Value *slot = s->find(id)) {
-                *slot = v;
-                return;
-            }
+    // Binds a name in the running scope, replacing a binding of it there.
+    void bindHere(const NameSlots &at, NameId id, const Value &v) {
+        if (!at.byName && at.count == 1) {
+            scope_->bindSlot(at.refs[0].slot, id, v);
+        } else {
+            scope_->bind(id, v);
+        }
+    }
+
+    // Stores into the binding of a name where the scopes hold it, else makes it a global of this run.
+    void assign(const NameSlots &at, NameId id, const Value &v) {
+        if (Value *slot = findBinding(at, id)) {
+            *slot = v;
+            return;
         }
         root_->bind(id, v);
     }
@@ -487,7 +553,7 @@ public:
         if (!b.declaresLocals()) {
             return runBlock(b);
         }
-        ScopeSwitch sw(*this, makeRef<Scope>(scope_));
+        ScopeSwitch sw(*this, makeRef<Scope>(scope_, false, b.frameSize()));
         return runBlock(b);
     }
 
@@ -587,20 +653,44 @@ public:
 
     Value eval(const ExpressionPtr &e) { return dispatch(*e); }
 
+    // Whether a condition holds; comparisons and "not" give their answer without making a value.
+    bool holds(const Ast &n) {
+        switch (n.kind()) {
+        case NodeKind::Less:
+            return order(static_cast<const BinaryExpression &>(n)) < 0;
+        case NodeKind::LessEq:
+            return order(static_cast<const BinaryExpression &>(n)) <= 0;
+        case NodeKind::Greater:
+            return order(static_cast<const BinaryExpression &>(n)) > 0;
+        case NodeKind::GreaterEq:
+            return order(static_cast<const BinaryExpression &>(n)) >= 0;
+        case NodeKind::Equals:
+            return equalOperands(static_cast<const BinaryExpression &>(n));
+        case NodeKind::NotEquals:
+            return !equalOperands(static_cast<const BinaryExpression &>(n));
+        case NodeKind::Not:
+            return !holds(*static_cast<const Not &>(n).operand());
+        default:
+            return !dispatch(n).isFalse();
+        }
+    }
+
     // ---- Visitor
 
     VYN_LUA_NOINLINE Value visitBlock(const Block &node) override { return runBlock(node); }
 
     VYN_LUA_NOINLINE Value visitAssign(const Assign &node) override {
         const auto &ids = node.targetIds();
+        const auto &slots = node.targetSlots();
         const auto &values = node.values();
         const std::size_t n = ids.size();
+        auto at = [&](std::size_t i) -> const NameSlots & { return i < slots.size() ? slots[i] : kByName; };
         if (n == 1) {
             Value v = values.empty() ? Value() : eval(values[0]);
             if (node.isLocal()) {
-                declare(ids[0], v);
+                declare(at(0), ids[0], v);
             } else {
-                assign(ids[0], v);
+                assign(at(0), ids[0], v);
             }
             return v;
         }
@@ -610,21 +700,21 @@ public:
         }
         for (std::size_t i = 0; i < n; ++i) {
             if (node.isLocal()) {
-                declare(ids[i], computed[i]);
+                declare(at(i), ids[i], computed[i]);
             } else {
-                assign(ids[i], computed[i]);
+                assign(at(i), ids[i], computed[i]);
             }
         }
         return Value::list(std::move(computed));
     }
 
     VYN_LUA_NOINLINE Value visitIf(const If &node) override {
-        if (!eval(node.condition()).isFalse()) {
+        if (holds(*node.condition())) {
             return unwrapSingle(runChild(*node.thenBlock()));
         }
         if (node.elseIfs()) {
             for (const auto &e : *node.elseIfs()) {
-                if (!eval(e.condition).isFalse()) {
+                if (holds(*e.condition)) {
                     return unwrapSingle(runChild(*e.block));
                 }
             }
@@ -640,11 +730,12 @@ public:
     // tell one scope from many, and its passes share one.
     class LoopScopes {
     public:
-        LoopScopes(Context &c, const Block &body)
+        LoopScopes(Context &c, const Block &body, std::uint32_t slots)
             : c_(c)
             , outer_(c.scope_)
             , fresh_(body.makesFunctions())
-            , sw_(c, makeRef<Scope>(c.scope_)) {}
+            , slots_(slots)
+            , sw_(c, makeRef<Scope>(c.scope_, false, slots)) {}
         // Makes the current scope the one of the next pass; true when it is a new scope.
         bool nextPass() {
             if (!fresh_ || first_) {
@@ -652,7 +743,7 @@ public:
                 first_ = false;
                 return made;
             }
-            c_.scope_ = makeRef<Scope>(outer_);
+            c_.scope_ = makeRef<Scope>(outer_, false, slots_);
             return true;
         }
 
@@ -660,6 +751,7 @@ public:
         Context &c_;
         Ref<Scope> outer_;
         bool fresh_;
+        std::uint32_t slots_;
         bool first_ = true;
         ScopeSwitch sw_;
     };
@@ -691,7 +783,7 @@ public:
 
     VYN_LUA_NOINLINE Value visitWhile(const While &node) override {
         Value last;
-        while (!eval(node.condition()).isFalse()) {
+        while (holds(*node.condition())) {
             if (!runPass(*node.body(), last)) {
                 break;
             }
@@ -705,7 +797,7 @@ public:
             if (!runPass(*node.body(), last)) {
                 break;
             }
-            if (!eval(node.condition()).isFalse()) {
+            if (holds(*node.condition())) {
                 break;
             }
         }
@@ -733,7 +825,7 @@ public:
         }
         const bool up = compareNumbers(step, Value(0)) > 0;
         const Block &body = *node.body();
-        LoopScopes scopes(*this, body);
+        LoopScopes scopes(*this, body, node.frameSize());
         const NameId var = node.variableId();
         Value last;
         if (start.isInteger() && step.isInteger() && limit.isInteger()) {
@@ -743,8 +835,8 @@ public:
             Value *counter = nullptr;
             while (up ? i <= lim : i >= lim) {
                 if (scopes.nextPass()) {
-                    scope_->bind(var, Value(i));
-                    counter = scope_->find(var);
+                    scope_->bindSlot(0, var, Value(i));
+                    counter = scope_->slot(0);
                 } else {
                     // A scope shared by every pass holds nothing but the counter, so its slot stays put.
                     counter->setInteger(i);
@@ -770,7 +862,7 @@ public:
         };
         while (inRange()) {
             scopes.nextPass();
-            scope_->bind(var, control);
+            scope_->bindSlot(0, var, control);
             if (!runPass(body, last)) {
                 break;
             }
@@ -798,18 +890,27 @@ public:
                 QStringLiteral("For-in loop requires an iterator (use pairs() or ipairs())"));
         }
         Ref<LuaIterator> iterator(it.asIterator());
-        LoopScopes scopes(*this, *node.body());
         const auto &names = node.nameIds();
+        const auto &slots = node.nameSlots();
+        const bool inSlots = slots.size() == names.size();
+        LoopScopes scopes(*this, *node.body(), node.frameSize());
+        auto bindName = [&](std::size_t i, const Value &v) {
+            if (inSlots) {
+                scope_->bindSlot(slots[i], names[i], v);
+            } else {
+                scope_->bind(names[i], v);
+            }
+        };
         Value key;
         Value value;
         Value last;
         while (iterator->step(key, value)) {
             scopes.nextPass();
             if (!names.empty()) {
-                scope_->bind(names[0], key);
+                bindName(0, key);
             }
             if (names.size() > 1) {
-                scope_->bind(names[1], value);
+                bindName(1, value);
             }
             if (!runPass(*node.body(), last)) {
                 break;
@@ -825,7 +926,7 @@ public:
     VYN_LUA_NOINLINE Value visitFunctionDef(const FunctionDef &node) override {
         Value f = makeFunction(node.shape());
         if (node.isLocal()) {
-            scope_->bind(node.nameId(), f);
+            bindHere(node.nameSlots(), node.nameId(), f);
         } else {
             root_->bind(node.nameId(), f);
         }
@@ -872,18 +973,29 @@ public:
         if (static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) > stackBudget_) {
             throw EvaluationException(QStringLiteral("stack overflow"));
         }
-        Ref<Scope> call = makeRef<Scope>(f.scope, true);
         const FunctionShape &shape = *f.shape;
+        Ref<Scope> call = makeRef<Scope>(f.scope, true, shape.frameSize);
         const std::size_t n = shape.parameterIds.size();
+        const bool inSlots = shape.parameterSlots.size() == n;
         for (std::size_t i = 0; i < n; ++i) {
-            call->bind(shape.parameterIds[i], i < args.size() ? args[i] : Value());
+            Value arg = i < args.size() ? args[i] : Value();
+            if (inSlots) {
+                call->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(arg));
+            } else {
+                call->bind(shape.parameterIds[i], std::move(arg));
+            }
         }
         if (shape.isVariadic) {
             std::vector<Value> extra;
             for (std::size_t i = n; i < args.size(); ++i) {
                 extra.push_back(args[i]);
             }
-            call->bind(Names::varargs(), Value::list(std::move(extra)));
+            Value list = Value::list(std::move(extra));
+            if (inSlots) {
+                call->bindSlot(shape.varargsSlot, Names::varargs(), std::move(list));
+            } else {
+                call->bind(Names::varargs(), std::move(list));
+            }
         }
         ScopeSwitch sw(*this, std::move(call));
         Value v = runBlock(*shape.body);
@@ -910,7 +1022,7 @@ public:
     }
 
     VYN_LUA_NOINLINE Value visitCall(const Call &node) override {
-        Value callee = lookup(node.nameId());
+        Value callee = lookupRef(node.nameSlots(), node.nameId());
         if (!callee.isFunction()) {
             throw EvaluationException(QStringLiteral("Function ") + quoted(node.name()) +
                                       QStringLiteral(" is not implemented"));
@@ -955,7 +1067,9 @@ public:
         return target.asTable()->get(key);
     }
 
-    VYN_LUA_NOINLINE Value visitVarRef(const VarRef &node) override { return lookup(node.nameId()); }
+    VYN_LUA_NOINLINE Value visitVarRef(const VarRef &node) override {
+        return lookupRef(node.nameSlots(), node.nameId());
+    }
 
     VYN_LUA_NOINLINE Value visitVariadicArgs(const VariadicArgs &) override {
         // Found in the blocks of the running function, up to its call scope, and no further.
@@ -1043,8 +1157,12 @@ public:
             });
     }
 
-    VYN_LUA_NOINLINE Value visitAdd(const Add &node) override { return fold(node, add); }
-    VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override { return fold(node, multiply); }
+    VYN_LUA_NOINLINE Value visitAdd(const Add &node) override {
+        return fold(node, [](const Value &a, const Value &b) { return add(a, b); });
+    }
+    VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override {
+        return fold(node, [](const Value &a, const Value &b) { return multiply(a, b); });
+    }
 
     VYN_LUA_NOINLINE Value visitSubtract(const Subtract &node) override {
         return arithmetic(node, [](const Value &l, const Value &r) {
@@ -1089,16 +1207,16 @@ public:
         return Value(std::move(out));
     }
 
-    VYN_LUA_NOINLINE Value visitEquals(const Equals &node) override {
-        Value l = eval(node.left());
-        Value r = eval(node.right());
-        return Value(l == r);
+    bool equalOperands(const BinaryExpression &node) {
+        return withOperands(
+            *node.left(), *node.right(), [](const Value &) {},
+            [](const Value &l, const Value &r) { return l == r; });
     }
 
+    VYN_LUA_NOINLINE Value visitEquals(const Equals &node) override { return Value(equalOperands(node)); }
+
     VYN_LUA_NOINLINE Value visitNotEquals(const NotEquals &node) override {
-        Value l = eval(node.left());
-        Value r = eval(node.right());
-        return Value(!(l == r));
+        return Value(!equalOperands(node));
     }
 
     // Orders the operands: numbers with numbers, texts with texts by their UTF-16 code units.
@@ -1189,7 +1307,7 @@ public:
 private:
     Ref<Scope> root_;
     Ref<Scope> scope_;
-    std::vector<std::pair<NameId, Value>> builtins_;
+    std::vector<Value> builtins_; // by name number, nil where there is none
     std::shared_ptr<LuaOutputBuffer> output_;
     std::function<void()> onStep_;
     Flow flow_ = Flow::Normal;
@@ -1205,6 +1323,7 @@ Value evaluate(const Block &block, LuaEnv &env) {
     struct Collect {
         ~Collect() { collectCycles(); }
     } collect;
+    resolveSlots(block);
     Value result;
     try {
         Context context(env);

@@ -10,15 +10,17 @@
 
 namespace vyn::lua {
 
-// One scope of variables. The root scope is indexed by name number; the others hold a short list.
+// One scope of variables. The root scope is indexed by name number; the others have a fixed number of
+// slots, laid out by resolveSlots for the place of the tree they stand for, each empty until its name is
+// bound.
 class Scope final : public GcObject {
 public:
     struct Binding {
-        NameId id = -1;
+        NameId id = -1; // -1 while the slot is empty
         Value value;
     };
 
-    explicit Scope(Ref<Scope> parent, bool callScope = false);
+    Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots);
     // Scopes come and go with every call and block; they are recycled through a per-thread free list.
     static void *operator new(std::size_t size);
     static void operator delete(void *p) noexcept;
@@ -38,11 +40,24 @@ public:
         }
         return count_ > kInline ? findMore(id) : nullptr;
     }
-    // Binds a name here, replacing a binding of that name.
+    // The value of a slot, or null while it is empty.
+    Value *slot(std::uint32_t i) {
+        Binding &b = binding(i);
+        return b.id >= 0 ? &b.value : nullptr;
+    }
+    // Binds a name in its slot, replacing what the slot held.
+    void bindSlot(std::uint32_t i, NameId id, Value value) {
+        Binding &b = binding(i);
+        b.id = id;
+        b.value = std::move(value);
+    }
+    // Binds a name here, replacing a binding of that name (in the root scope, or past the slots).
     void bind(NameId id, Value value);
     bool isRoot() const noexcept { return root_ != nullptr; }
     bool isCallScope() const noexcept { return callScope_; }
     Scope *parent() const noexcept { return parent_.get(); }
+    // The root scope at the end of the parent chain.
+    Scope *chainRoot() noexcept { return chainRoot_; }
 
     void traverse(const std::function<void(const Object *)> &visit) const override;
     void clearReferences() override;
@@ -54,11 +69,15 @@ private:
         std::vector<std::uint8_t> bound;
     };
     Scope();
+    Binding &binding(std::uint32_t i) {
+        return i < static_cast<std::uint32_t>(kInline) ? inline_[i] : (*more_)[i - kInline];
+    }
     Value *findMore(NameId id);
     Ref<Scope> parent_;
+    Scope *chainRoot_ = nullptr;
     std::unique_ptr<RootStore> root_;
     bool callScope_ = false;
-    static constexpr int kInline = 3;
+    static constexpr int kInline = 4;
     int count_ = 0;
     Binding inline_[kInline];
     std::unique_ptr<std::vector<Binding>> more_;

@@ -1,4 +1,5 @@
 #include "lua/lua_parser.h"
+#include "lua/lua_slots.h"
 
 #include "lua/lua_errors.h"
 #include "lua/lua_thread.h"
@@ -1086,7 +1087,9 @@ Block parse(const QString &source) {
         const auto [line, column] = lineAndColumn(bytes, offset);
         throw FormatException(QStringLiteral("end of input expected"), line, column);
     }
-    return *std::static_pointer_cast<const Block>(st.items.back().node);
+    Block chunk = *std::static_pointer_cast<const Block>(st.items.back().node);
+    resolveSlots(chunk);
+    return chunk;
 }
 
 } // namespace vyn::lua

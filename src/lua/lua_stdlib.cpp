@@ -15,6 +15,23 @@ namespace vyn::lua {
 
 namespace {
 
+// Texts of one code unit below 256, made once per thread, so that reading a text character by character
+// allocates nothing.
+Value oneUnitString(QChar c) {
+    if (c.unicode() >= 256) {
+        return Value(QString(c));
+    }
+    thread_local const std::vector<Value> units = [] {
+        std::vector<Value> v;
+        v.reserve(256);
+        for (char16_t u = 0; u < 256; ++u) {
+            v.emplace_back(QString(QChar(u)));
+        }
+        return v;
+    }();
+    return units[c.unicode()];
+}
+
 [[noreturn]] void fail(const QString &message) {
     throw EvaluationException(message);
 }
@@ -223,7 +240,7 @@ Value stringTable() {
         const QString n = QString::fromLatin1(name);
         t->set(Value(n), host(QStringLiteral("string.") + n, std::move(fn)));
     };
-    auto needString = [](Args a, const char *message) {
+    auto needString = [](Args a, const char *message) -> const QString & {
         if (!a[0].isString()) {
             fail(QString::fromLatin1(message));
         }
@@ -251,7 +268,7 @@ Value stringTable() {
         if (a.empty()) {
             return Value(QString());
         }
-        const QString s = needString(a, "string.sub requires a string");
+        const QString &s = needString(a, "string.sub requires a string");
         const std::int64_t n = s.size();
         const std::int64_t i = std::clamp<std::int64_t>(optionalInteger(a, 1).value_or(1), -n - 1, n + 1);
         const std::int64_t j = std::clamp<std::int64_t>(optionalInteger(a, 2).value_or(n), -n - 1, n + 1);
@@ -259,6 +276,9 @@ Value stringTable() {
         const std::int64_t to = std::clamp<std::int64_t>(j > 0 ? j : j + n + 1, 0, n);
         if (to < from) {
             return Value(QString());
+        }
+        if (to - from == 1) {
+            return oneUnitString(s.at(from));
         }
         return Value(s.mid(from, to - from));
     });

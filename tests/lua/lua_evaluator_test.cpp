@@ -272,6 +272,64 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"s = 0 for i = 1, 10 do s = s + i end return s", "55"},
         ScriptCase{"s = '' for k, v in pairs({a = 1, b = 2}) do s = s .. k .. v end return s", "a1b2"}));
 
+// Locals live in slots of their scope: a slot is empty until its declaration runs, a shadowing local has a
+// slot of its own, and a function keeps the slots of the call that made it after that call has ended.
+class LocalSlots : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(LocalSlots, FindEachNameWhereItIsBound) {
+    EXPECT_EQ(run(QString::fromUtf8(GetParam().source)).value.toStdString(), GetParam().value)
+        << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, LocalSlots,
+    ::testing::Values(
+        ScriptCase{"local x = 1 if true then local x = 2 y = x end return y .. x", "21"},
+        // Before its declaration runs, a name is found further out.
+        ScriptCase{"function f() x = 'g' local r = x local x = 'l' return r .. x end return f()", "gl"},
+        ScriptCase{"function g() local function f() return x end local x = 5 return f() end return g()", "5"},
+        ScriptCase{"function mk(n) local k = n * 2 return function() return n + k end end "
+                   "f = mk(1) g = mk(5) return f() .. ' ' .. g()",
+                   "3 15"},
+        ScriptCase{"function outer() local v = 1 local function inc() v = v + 1 return v end inc() "
+                   "return inc() .. v end return outer()",
+                   "33"},
+        // Every call has its own slots, also when it recurses.
+        ScriptCase{"function f(n) local m = n if n > 0 then f(n - 1) end return m end return f(5)", "5"},
+        ScriptCase{"s = 0 for i = 1, 3 do local d = i * 2 s = s + d end return s", "12"},
+        ScriptCase{"i = 0 t = '' while i < 3 do i = i + 1 local c = i .. '' t = t .. c end return t", "123"},
+        ScriptCase{"r = '' repeat local v = 'a' r = r .. v until #r > 2 return r", "aaa"},
+        // A repeated parameter or loop name is one variable, the last value winning.
+        ScriptCase{"function f(a, a) return a end return f(1, 2)", "2"},
+        ScriptCase{"t = '' for k, k in pairs({x = 1}) do t = t .. k end return t", "1"},
+        // A name declared by more enclosing scopes than a use keeps slots for.
+        ScriptCase{"local a = 1 function f() local a = 2 if true then local a = 3 for a = 4, 4 do "
+                   "if true then local a = 5 z = a end end end return a end return f() .. z",
+                   "25"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, ScriptFailure,
+    ::testing::Values(
+        FailureCase{"function f() local a = 1 local a = 2 end f()",
+                    "Invalid argument(s): Cannot override local scope \"a\"."},
+        FailureCase{"function f(n) local n = 1 end f(1)",
+                    "Invalid argument(s): Cannot override local scope \"n\"."},
+        FailureCase{"function f() return ... end return f()",
+                    "EvaluationException: Variadic arguments (...) can only be used inside variadic functions"}));
+
+// A function made by one run still reads the globals of that run when another run calls it.
+TEST(LocalSlots, FunctionsOfAnEndedRunKeepTheirGlobals) {
+    const QString value = runOnScriptThread([] {
+        LuaEnv first = LuaEnv::withStdlib();
+        const Value f = evaluate(parse(QStringLiteral("g = 'first' local k = 'k' function f() return g .. k end "
+                                                      "return f")),
+                                 first);
+        LuaEnv second = LuaEnv::withStdlib({{QStringLiteral("f"), f}});
+        return scriptText(evaluate(parse(QStringLiteral("g = 'second' return f() .. g")), second));
+    });
+    EXPECT_EQ(value, QStringLiteral("firstksecond"));
+}
+
 TEST(ScriptMemory, RunningOutOfMemoryIsAScriptError) {
     LuaEnv env = LuaEnv::withStdlib({
         {QStringLiteral("exhaust"),
