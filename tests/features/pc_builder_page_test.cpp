@@ -468,5 +468,31 @@ TEST(PcBuilderGrid, ColumnsFollowTheWidth) {
     EXPECT_EQ(cards[3]->width(), 500);
 }
 
+// Grabs the tier preview and a priced plan at three window sizes when VYN_PC_BUILDER_SHOTS is set.
+TEST_F(PcBuilderPageTest, ScreenshotsWhenAsked) {
+    const QString folder = qEnvironmentVariable("VYN_PC_BUILDER_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VYN_PC_BUILDER_SHOTS not set";
+    const auto grabAll = [&](const QString &state) {
+        for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
+            window.resize(size);
+            page->resize(size);
+            for (int i = 0; i < 6; ++i)
+                QCoreApplication::processEvents();
+            test::settle();
+            const QString name = QStringLiteral("/pc-builder-%1-%2x%3").arg(state).arg(size.width()).arg(size.height());
+            page->grab().save(folder + name + QStringLiteral(".png"));
+            page->resize(size.width(), std::max(size.height(), page->sizeHint().height()));
+            QCoreApplication::processEvents();
+            page->grab().save(folder + name + QStringLiteral("-full.png"));
+        }
+    };
+    grabAll(QStringLiteral("preview"));
+    priceBalancedTier();
+    buildButton()->click();
+    ASSERT_TRUE(waitForPlan());
+    grabAll(QStringLiteral("plan"));
+}
+
 } // namespace
 } // namespace vyn
