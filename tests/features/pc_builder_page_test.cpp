@@ -482,7 +482,8 @@ TEST_F(PcBuilderPageTest, ScreenshotsWhenAsked) {
             test::settle();
             const QString name = QStringLiteral("/pc-builder-%1-%2x%3").arg(state).arg(size.width()).arg(size.height());
             page->grab().save(folder + name + QStringLiteral(".png"));
-            page->resize(size.width(), std::max(size.height(), page->sizeHint().height()));
+            const int tall = page->hasHeightForWidth() ? page->heightForWidth(size.width()) : page->sizeHint().height();
+            page->resize(size.width(), std::max(size.height(), tall));
             QCoreApplication::processEvents();
             page->grab().save(folder + name + QStringLiteral("-full.png"));
         }
