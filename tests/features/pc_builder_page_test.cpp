@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 
@@ -468,7 +469,8 @@ TEST(PcBuilderGrid, ColumnsFollowTheWidth) {
     EXPECT_EQ(cards[3]->width(), 500);
 }
 
-// Grabs the tier preview and a priced plan at three window sizes when VYN_PC_BUILDER_SHOTS is set.
+// Grabs the tier preview and a priced plan at three window sizes, with the whole scrolled content, when
+// VYN_PC_BUILDER_SHOTS is set.
 TEST_F(PcBuilderPageTest, ScreenshotsWhenAsked) {
     const QString folder = qEnvironmentVariable("VYN_PC_BUILDER_SHOTS");
     if (folder.isEmpty())
@@ -481,11 +483,8 @@ TEST_F(PcBuilderPageTest, ScreenshotsWhenAsked) {
                 QCoreApplication::processEvents();
             test::settle();
             const QString name = QStringLiteral("/pc-builder-%1-%2x%3").arg(state).arg(size.width()).arg(size.height());
+            page->findChild<QScrollArea *>()->widget()->grab().save(folder + name + QStringLiteral("-full.png"));
             page->grab().save(folder + name + QStringLiteral(".png"));
-            const int tall = page->hasHeightForWidth() ? page->heightForWidth(size.width()) : page->sizeHint().height();
-            page->resize(size.width(), std::max(size.height(), tall));
-            QCoreApplication::processEvents();
-            page->grab().save(folder + name + QStringLiteral("-full.png"));
         }
     };
     grabAll(QStringLiteral("preview"));
