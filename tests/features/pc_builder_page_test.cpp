@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 
@@ -466,6 +467,31 @@ TEST(PcBuilderGrid, ColumnsFollowTheWidth) {
     EXPECT_EQ(cards[1]->width(), 344);
     grid.resize(500, grid.heightForWidth(500));
     EXPECT_EQ(cards[3]->width(), 500);
+}
+
+// Grabs the tier preview and a priced plan at three window sizes, with the whole scrolled content, when
+// VYN_PC_BUILDER_SHOTS is set.
+TEST_F(PcBuilderPageTest, ScreenshotsWhenAsked) {
+    const QString folder = qEnvironmentVariable("VYN_PC_BUILDER_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VYN_PC_BUILDER_SHOTS not set";
+    const auto grabAll = [&](const QString &state) {
+        for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
+            window.resize(size);
+            page->resize(size);
+            for (int i = 0; i < 6; ++i)
+                QCoreApplication::processEvents();
+            test::settle();
+            const QString name = QStringLiteral("/pc-builder-%1-%2x%3").arg(state).arg(size.width()).arg(size.height());
+            page->findChild<QScrollArea *>()->widget()->grab().save(folder + name + QStringLiteral("-full.png"));
+            page->grab().save(folder + name + QStringLiteral(".png"));
+        }
+    };
+    grabAll(QStringLiteral("preview"));
+    priceBalancedTier();
+    buildButton()->click();
+    ASSERT_TRUE(waitForPlan());
+    grabAll(QStringLiteral("plan"));
 }
 
 } // namespace

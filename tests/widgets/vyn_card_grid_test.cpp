@@ -1,6 +1,7 @@
 #include "widgets/vyn_card_grid.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,46 @@ QList<QWidget *> fixedCards(std::initializer_list<int> heights) {
     return cards;
 }
 
+// A card that wants `wanted` px of height and whose layout needs `needed`.
+class HintedCard : public QWidget {
+public:
+    HintedCard(int wanted, int needed)
+        : wanted_(wanted)
+        , needed_(needed) {}
+    QSize sizeHint() const override { return {100, wanted_}; }
+    QSize minimumSizeHint() const override { return {0, needed_}; }
+
+private:
+    int wanted_;
+    int needed_;
+};
+
 } // namespace
+
+TEST(VynCardGrid, ColumnRulesTakeTheWidestRuleTheWidthReaches) {
+    const QList<VynCardGridColumns> tiles{{1000, 4}, {700, 3}, {0, 2}};
+    const QList<VynCardGridColumns> unordered{{0, 2}, {1000, 4}, {700, 3}};
+    const QList<VynCardGridColumns> fromWide{{760, 3}};
+    const QList<VynCardGridColumns> odd{{500, 0}, {500, 5}, {900, 2}};
+    const struct {
+        const QList<VynCardGridColumns> *columns;
+        int width;
+        int expected;
+    } cases[] = {
+        {&tiles, 1000, 4},    {&tiles, 999, 3},    {&tiles, 700, 3},    {&tiles, 699, 2}, {&tiles, 0, 2},
+        {&unordered, 1200, 4}, {&unordered, 800, 3}, {&unordered, 10, 2}, {&fromWide, 760, 3},
+        {&fromWide, 759, 1}, // below every rule
+        {&odd, 600, 1},      // no columns counts as one; among equal widths the first listed holds
+        {&odd, 900, 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VynCardGrid::columnsFor(c.width, *c.columns), c.expected) << c.width;
+
+    VynCardGrid grid({}, tiles, 10, VynCardGridHeight::row);
+    EXPECT_EQ(grid.columnsFor(1000), 4);
+    grid.resize(800, 10);
+    EXPECT_EQ(grid.columns(), 3);
+}
 
 TEST(VynCardGrid, ColumnsFollowTheBreakpoints) {
     const struct {
@@ -88,4 +128,62 @@ TEST(VynCardGrid, HeightForWidthAsksTheCardsAtTheirColumnWidth) {
     EXPECT_EQ(cards[1]->geometry(), QRect(310, 0, 300, 100));
     const VynCardGrid empty(QList<QWidget *>{}, {1000, 600}, 10, VynCardGridHeight::own);
     EXPECT_EQ(empty.heightForWidth(800), 0);
+}
+
+TEST(VynCardGrid, CardsNeverGoBelowTheirFloor) {
+    const struct {
+        VynCardGridFloor floor;
+        int height;
+    } cases[] = {
+        {VynCardGridFloor::minimumHeight, 30},
+        {VynCardGridFloor::minimumSizeHint, 80},
+    };
+    for (const auto &c : cases) {
+        // 20 px wanted, 80 px needed by its layout, 30 px set.
+        auto *card = new HintedCard(20, 80);
+        card->setMinimumHeight(30);
+        VynCardGrid grid({card}, {{0, 1}}, 10, VynCardGridHeight::own, {c.floor, false});
+        grid.show();
+        grid.resize(400, grid.heightForWidth(400));
+        EXPECT_EQ(grid.heightForWidth(400), c.height);
+        EXPECT_EQ(card->geometry(), QRect(0, 0, 400, c.height));
+    }
+}
+
+TEST(VynCardGrid, ThePageCanSqueezeTheGridUnlessItKeepsItsRows) {
+    for (const bool keepsRows : {false, true}) {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *grid = new VynCardGrid(fixedCards({40, 50, 60}), {{600, 3}, {0, 1}}, 10, VynCardGridHeight::row,
+                                     {VynCardGridFloor::minimumHeight, keepsRows});
+        column->addWidget(grid);
+        grid->resize(300, 10);
+        // One column at 300 px: 40 + 10 + 50 + 10 + 60.
+        EXPECT_EQ(grid->minimumSizeHint(), QSize(0, keepsRows ? 170 : 0)) << keepsRows;
+        page.resize(300, 60);
+        page.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->height() >= 170, keepsRows) << grid->height();
+    }
+}
+
+TEST(VynCardGrid, CardsAddedOneAtATimeJoinTheRowsAndShow) {
+    VynCardGrid grid({}, {{1000, 4}, {620, 2}}, 12, VynCardGridHeight::row, VynCardGridSizing::tiles());
+    grid.resize(700, 200);
+    grid.show();
+    EXPECT_EQ(grid.heightForWidth(700), 0);
+    for (const int height : {40, 70, 50})
+        grid.addCard(new HintedCard(height - 10, height));
+    const QList<QWidget *> cards = grid.cards();
+    ASSERT_EQ(cards.size(), 3);
+    // Two columns of (700 - 12) / 2 = 344 px; the first row as high as its highest card.
+    EXPECT_EQ(cards[0]->geometry(), QRect(0, 0, 344, 70));
+    EXPECT_EQ(cards[1]->geometry(), QRect(356, 0, 344, 70));
+    EXPECT_EQ(cards[2]->geometry(), QRect(0, 82, 344, 50));
+    for (QWidget *card : cards) {
+        EXPECT_EQ(card->parentWidget(), &grid);
+        EXPECT_TRUE(card->isVisible());
+    }
+    EXPECT_EQ(grid.heightForWidth(700), 132);
 }

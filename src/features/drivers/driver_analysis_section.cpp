@@ -2,7 +2,7 @@
 
 #include "features/drivers/driver_rows.h"
 #include "features/shared/page_parts.h"
-#include "features/shared/tile_grid.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_kit.h"
 
 #include <QVBoxLayout>
@@ -40,10 +40,10 @@ IndependentDriverAnalysisSection::IndependentDriverAnalysisSection(const DriverD
         13, 500, VynTheme::secondaryText));
     addGap(column, 14);
 
-    figures_ = new TileGrid({{1000, 4}, {700, 3}, {0, 2}}, 10);
+    figures_ = new VynCardGrid({}, {{1000, 4}, {700, 3}, {0, 2}}, 10, VynCardGridHeight::row, VynCardGridSizing::tiles());
     const auto countTile = [&](const QString &icon, const QString &label, qsizetype count, const QString &caption,
                                QRgb nonZero) {
-        figures_->addTile(driverMetric(icon, label, QString::number(count), caption, driverCountColor(count, nonZero)));
+        figures_->addCard(driverMetric(icon, label, QString::number(count), caption, driverCountColor(count, nonZero)));
     };
     countTile(QStringLiteral("query_stats_rounded"), QStringLiteral("TRIAGEM"), review.size(),
               QStringLiteral("itens para revisão técnica"), color);

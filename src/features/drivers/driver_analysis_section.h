@@ -7,7 +7,7 @@
 
 namespace vyn {
 
-class TileGrid;
+class VynCardGrid;
 
 // The independent analysis of a driver report: the health score (green from 90, amber from 70, else red),
 // five figures of the triage, and the first 40 drivers that need a review with their support links.
@@ -21,10 +21,10 @@ public:
                                      QWidget *parent = nullptr);
 
     static QRgb scoreColor(int score);
-    TileGrid *figures() const { return figures_; }
+    VynCardGrid *figures() const { return figures_; }
 
 private:
-    TileGrid *figures_;
+    VynCardGrid *figures_;
 };
 
 } // namespace vyn

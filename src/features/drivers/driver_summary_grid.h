@@ -6,7 +6,7 @@
 
 namespace vyn {
 
-class TileGrid;
+class VynCardGrid;
 
 // The three figures over a driver report: updates really offered (a dash when the online lookup did not
 // succeed), devices with a problem code, drivers without signature; three columns from 760 px, else one.
@@ -16,10 +16,10 @@ class DriverSummaryGrid : public QWidget {
 public:
     explicit DriverSummaryGrid(const DriverDiagnosticReport &report, QWidget *parent = nullptr);
 
-    TileGrid *grid() const { return grid_; }
+    VynCardGrid *grid() const { return grid_; }
 
 private:
-    TileGrid *grid_;
+    VynCardGrid *grid_;
 };
 
 } // namespace vyn

@@ -1,7 +1,7 @@
 #include "features/integrity/integrity_method_grid.h"
 
 #include "features/shared/page_parts.h"
-#include "features/shared/tile_grid.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_kit.h"
 
 #include <QHBoxLayout>
@@ -34,19 +34,19 @@ QWidget *methodCard(const QString &iconName, const QString &title, const QString
 
 IntegrityMethodGrid::IntegrityMethodGrid(QWidget *parent)
     : QWidget(parent)
-    , grid_(new TileGrid({{1000, 4}, {620, 2}, {0, 1}}, 12)) {
+    , grid_(new VynCardGrid({}, {{1000, 4}, {620, 2}, {0, 1}}, 12, VynCardGridHeight::row, VynCardGridSizing::tiles())) {
     setObjectName(QStringLiteral("integrity-method-grid"));
-    grid_->addTile(methodCard(QStringLiteral("package_box"), QStringLiteral("DISM ScanHealth"),
+    grid_->addCard(methodCard(QStringLiteral("package_box"), QStringLiteral("DISM ScanHealth"),
                               QStringLiteral("Examina o repositório usado para manter e recuperar o Windows."),
                               methodBlue));
-    grid_->addTile(methodCard(QStringLiteral("policy"), QStringLiteral("SFC VerifyOnly"),
+    grid_->addCard(methodCard(QStringLiteral("policy"), QStringLiteral("SFC VerifyOnly"),
                               QStringLiteral("Confere a integridade dos arquivos protegidos sem repará-los."),
                               VynTheme::accent));
-    grid_->addTile(methodCard(QStringLiteral("monitor_heart_outlined"), QStringLiteral("Análise VYN independente"),
+    grid_->addCard(methodCard(QStringLiteral("monitor_heart_outlined"), QStringLiteral("Análise VYN independente"),
                               QStringLiteral("Cruza discos, eventos críticos, alertas de hardware e reinicialização "
                                              "pendente."),
                               VynTheme::warmAccent));
-    grid_->addTile(methodCard(QStringLiteral("build_circle_outlined"), QStringLiteral("Reparo somente após confirmação"),
+    grid_->addCard(methodCard(QStringLiteral("build_circle_outlined"), QStringLiteral("Reparo somente após confirmação"),
                               QStringLiteral("DISM e SFC só alteram o Windows depois do botão, da confirmação e do "
                                              "UAC."),
                               VynTheme::success));

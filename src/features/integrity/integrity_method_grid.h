@@ -4,7 +4,7 @@
 
 namespace vyn {
 
-class TileGrid;
+class VynCardGrid;
 
 // The four fixed cards on how the screen checks and repairs Windows: 4 per row from 1,000 px, 2 from 620 px,
 // else 1, 12 px apart.
@@ -14,10 +14,10 @@ class IntegrityMethodGrid : public QWidget {
 public:
     explicit IntegrityMethodGrid(QWidget *parent = nullptr);
 
-    TileGrid *grid() const { return grid_; }
+    VynCardGrid *grid() const { return grid_; }
 
 private:
-    TileGrid *grid_;
+    VynCardGrid *grid_;
 };
 
 } // namespace vyn

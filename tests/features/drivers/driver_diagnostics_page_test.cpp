@@ -7,7 +7,7 @@
 #include "features/drivers/driver_updates_section.h"
 #include "features/feature_test_helpers.h"
 #include "features/shared/page_parts.h"
-#include "features/shared/tile_grid.h"
+#include "widgets/vyn_card_grid.h"
 #include "services/technician/driver_diagnostics_service.h"
 #include "support/recording_link_opener.h"
 #include "support/scoped_environment.h"
@@ -166,7 +166,7 @@ protected:
     }
     QList<VynMetric *> tiles(QWidget *root) {
         QList<VynMetric *> found;
-        for (QWidget *tile : root->findChild<TileGrid *>()->tiles())
+        for (QWidget *tile : root->findChild<VynCardGrid *>()->cards())
             found.append(qobject_cast<VynMetric *>(tile));
         return found;
     }
@@ -357,7 +357,7 @@ TEST(DriverSectionRulesTest, TheScoreColoursTheAnalysis) {
 TEST(DriverSectionRulesTest, GridsChooseTheirColumnsByTheAvailableWidth) {
     VynTheme::dark().apply(*qApp);
     IndependentDriverAnalysisSection section(report({}), [](const QString &) {});
-    TileGrid *figures = section.figures();
+    VynCardGrid *figures = section.figures();
     const struct {
         int width;
         int columns;
@@ -370,7 +370,7 @@ TEST(DriverSectionRulesTest, GridsChooseTheirColumnsByTheAvailableWidth) {
     section.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
     ASSERT_EQ(figures->width(), 1000);
-    const QList<QWidget *> placed = figures->tiles();
+    const QList<QWidget *> placed = figures->cards();
     ASSERT_EQ(placed.size(), 5);
     EXPECT_EQ(placed[0]->width(), (1000 - 3 * 10) / 4);
     EXPECT_EQ(placed[3]->x(), 3 * (placed[0]->width() + 10));
