@@ -7,13 +7,15 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace vyn::lua {
 
 // ---- Scope
 
 Scope::Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots)
-    : parent_(std::move(parent))
+    : GcObject(Untracked{})
+    , parent_(std::move(parent))
     , callScope_(callScope)
     , count_(static_cast<int>(slots)) {
     chainRoot_ = parent_->isRoot() ? parent_.get() : parent_->chainRoot_;
@@ -470,21 +472,6 @@ public:
         throw EvaluationException(QStringLiteral("reference to unknown key: ") + Names::text(id));
     }
 
-    // Variables and literals: reading them has no effect, so a binary operator whose operands are both of
-    // this kind reads them in place instead of copying them.
-    static bool isPlain(const Ast &e) {
-        switch (e.kind()) {
-        case NodeKind::VarRef:
-        case NodeKind::Number:
-        case NodeKind::LuaString:
-        case NodeKind::Bool:
-        case NodeKind::Nil:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     const Value &plainValue(const Ast &e) {
         if (e.kind() == NodeKind::VarRef) {
             const auto &ref = static_cast<const VarRef &>(e);
@@ -493,10 +480,12 @@ public:
         return static_cast<const Literal &>(e).value();
     }
 
-    // Reads the operands of a binary operator, left then right, checks the left one right after reading it,
-    // and hands both to then(); variables and literals are read in place when both operands are such.
-    template <class Check, class Then> auto withOperands(const Ast &a, const Ast &b, Check check, Then then) {
-        if (isPlain(a) && isPlain(b)) {
+    // Reads the operands a and b of the operator node, left then right, checks the left one right after
+    // reading it, and hands both to then(); variables and literals are read in place when both operands are
+    // such.
+    template <class Check, class Then>
+    auto withOperands(const Ast &node, const Ast &a, const Ast &b, Check check, Then then) {
+        if (node.plainOperands()) {
             const Value &l = plainValue(a);
             check(l);
             return then(l, plainValue(b));
@@ -505,6 +494,66 @@ public:
         check(l);
         Value r = dispatch(b);
         return then(l, r);
+    }
+
+    // The two integers of an operator whose operands are both variables or literals, read in place; false
+    // as soon as one is not an integer, and then the general path reads them again and reports what is
+    // wrong (reading them has no effect).
+    bool plainIntegers(const Ast &node, const Ast &a, const Ast &b, std::int64_t &x, std::int64_t &y) {
+        if (!node.plainOperands()) {
+            return false;
+        }
+        const Value &l = plainValue(a);
+        if (!l.isInteger()) {
+            return false;
+        }
+        x = l.asInteger();
+        const Value &r = plainValue(b);
+        if (!r.isInteger()) {
+            return false;
+        }
+        y = r.asInteger();
+        return true;
+    }
+
+    // "+", "-" and "*" on two integers read in place, with wrapping; false when the node is no such sum,
+    // difference or product.
+    bool quickArithmetic(const Ast &e, std::int64_t &out) {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        switch (e.kind()) {
+        case NodeKind::Add:
+        case NodeKind::Multiply: {
+            const auto &ops = static_cast<const OperandsExpression &>(e).operands();
+            if (!plainIntegers(e, *ops.front(), *ops.back(), x, y)) {
+                return false;
+            }
+            const auto ux = static_cast<std::uint64_t>(x);
+            const auto uy = static_cast<std::uint64_t>(y);
+            out = static_cast<std::int64_t>(e.kind() == NodeKind::Add ? ux + uy : ux * uy);
+            return true;
+        }
+        case NodeKind::Subtract: {
+            const auto &b = static_cast<const BinaryExpression &>(e);
+            if (!plainIntegers(e, *b.left(), *b.right(), x, y)) {
+                return false;
+            }
+            out = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(y));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // The order of two integers read in place (as order() gives it), or nullopt.
+    std::optional<int> quickOrder(const BinaryExpression &node) {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        if (!plainIntegers(node, *node.left(), *node.right(), x, y)) {
+            return std::nullopt;
+        }
+        return x < y ? -1 : (x > y ? 1 : 0);
     }
 
     // Binds a local in the running scope; a name already bound there is an error.
@@ -537,15 +586,20 @@ public:
 
     // ---- Blocks
 
+    // The value of a block is the one of the statement it ran last.
     Value runBlock(const Block &b) {
-        Value last;
-        for (const auto &s : b.statements()) {
-            last = dispatch(*s);
+        const auto &statements = b.statements();
+        if (statements.empty()) {
+            return Value();
+        }
+        const std::size_t last = statements.size() - 1;
+        for (std::size_t i = 0; i < last; ++i) {
+            Value v = dispatch(*statements[i]);
             if (flow_ != Flow::Normal) {
-                break;
+                return v;
             }
         }
-        return last;
+        return dispatch(*statements[last]);
     }
 
     // Runs a block in a new child scope (a block that declares nothing shares its parent's).
@@ -655,6 +709,24 @@ public:
 
     // Whether a condition holds; comparisons and "not" give their answer without making a value.
     bool holds(const Ast &n) {
+        if (n.plainOperands() && n.kind() >= NodeKind::Equals && n.kind() <= NodeKind::GreaterEq) {
+            if (const auto c = quickOrder(static_cast<const BinaryExpression &>(n))) {
+                switch (n.kind()) {
+                case NodeKind::Equals:
+                    return *c == 0;
+                case NodeKind::NotEquals:
+                    return *c != 0;
+                case NodeKind::Less:
+                    return *c < 0;
+                case NodeKind::LessEq:
+                    return *c <= 0;
+                case NodeKind::Greater:
+                    return *c > 0;
+                default:
+                    return *c >= 0;
+                }
+            }
+        }
         switch (n.kind()) {
         case NodeKind::Less:
             return order(static_cast<const BinaryExpression &>(n)) < 0;
@@ -680,6 +752,24 @@ public:
     VYN_LUA_NOINLINE Value visitBlock(const Block &node) override { return runBlock(node); }
 
     VYN_LUA_NOINLINE Value visitAssign(const Assign &node) override {
+        const auto &values = node.values();
+        std::int64_t sum = 0;
+        if (!node.isLocal() && values.size() == 1 && node.targetIds().size() == 1 &&
+            quickArithmetic(*values[0], sum)) {
+            // Integer arithmetic on variables and literals: stored in place, no value made on the way.
+            const auto &slots = node.targetSlots();
+            const NameId id = node.targetIds()[0];
+            if (Value *slot = findBinding(slots.empty() ? kByName : slots[0], id)) {
+                slot->setInteger(sum);
+            } else {
+                root_->bind(id, Value(sum));
+            }
+            return Value(sum);
+        }
+        return assignValues(node);
+    }
+
+    VYN_LUA_NOINLINE Value assignValues(const Assign &node) {
         const auto &ids = node.targetIds();
         const auto &slots = node.targetSlots();
         const auto &values = node.values();
@@ -920,6 +1010,11 @@ public:
     }
 
     Value makeFunction(const std::shared_ptr<const FunctionShape> &shape) {
+        // Only a function can close a cycle through a scope: the scope it keeps, and every scope out from
+        // that one, are tracked from now on.
+        for (Scope *s = scope_.get(); s && !s->isTracked(); s = s->parent()) {
+            s->track();
+        }
         return Value(makeRef<LuaFunction>(shape, scope_));
     }
 
@@ -969,10 +1064,6 @@ public:
     // ---- Calls
 
     Value callScript(const LuaFunction &f, Args args) {
-        char here = 0;
-        if (static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) > stackBudget_) {
-            throw EvaluationException(QStringLiteral("stack overflow"));
-        }
         const FunctionShape &shape = *f.shape;
         Ref<Scope> call = makeRef<Scope>(f.scope, true, shape.frameSize);
         const std::size_t n = shape.parameterIds.size();
@@ -997,8 +1088,17 @@ public:
                 call->bind(Names::varargs(), std::move(list));
             }
         }
+        return enter(f, std::move(call));
+    }
+
+    // Runs the body of a script function in its call scope, its parameters already bound.
+    Value enter(const LuaFunction &f, Ref<Scope> call) {
+        char here = 0;
+        if (static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) > stackBudget_) {
+            throw EvaluationException(QStringLiteral("stack overflow"));
+        }
         ScopeSwitch sw(*this, std::move(call));
-        Value v = runBlock(*shape.body);
+        Value v = runBlock(*f.shape->body);
         if (flow_ == Flow::Return) {
             flow_ = Flow::Normal;
             v = std::exchange(returnValue_, Value());
@@ -1011,6 +1111,25 @@ public:
 
     Value callValue(const Value &callee, const ExpressionList &arguments) {
         step();
+        if (callee.kind() == ValueKind::Function) {
+            const LuaFunction &f = *callee.asFunction();
+            const FunctionShape &shape = *f.shape;
+            const std::size_t n = shape.parameterIds.size();
+            if (!shape.isVariadic && shape.parameterSlots.size() == n) {
+                // Each argument goes straight into its parameter's slot; extra ones are computed and dropped.
+                Ref<Scope> call = makeRef<Scope>(f.scope, true, shape.frameSize);
+                for (std::size_t i = 0; i < arguments.size(); ++i) {
+                    Value v = eval(arguments[i]);
+                    if (i < n) {
+                        call->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(v));
+                    }
+                }
+                for (std::size_t i = arguments.size(); i < n; ++i) {
+                    call->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], Value());
+                }
+                return enter(f, std::move(call));
+            }
+        }
         ValueBuffer args(arguments.size());
         for (std::size_t i = 0; i < arguments.size(); ++i) {
             args[i] = eval(arguments[i]);
@@ -1130,7 +1249,7 @@ public:
         const auto &ops = node.operands();
         if (ops.size() == 2) {
             return withOperands(
-                *ops[0], *ops[1], [](const Value &v) { needNumber(v); },
+                node, *ops[0], *ops[1], [](const Value &v) { needNumber(v); },
                 [&combine](const Value &l, const Value &r) {
                     needNumber(r);
                     return combine(l, r);
@@ -1149,7 +1268,7 @@ public:
     // An arithmetic operator: both operands are computed, then both must be numbers.
     template <class F> Value arithmetic(const BinaryExpression &node, F f) {
         return withOperands(
-            *node.left(), *node.right(), [](const Value &) {},
+            node, *node.left(), *node.right(), [](const Value &) {},
             [&f](const Value &l, const Value &r) {
                 needNumber(l);
                 needNumber(r);
@@ -1158,13 +1277,22 @@ public:
     }
 
     VYN_LUA_NOINLINE Value visitAdd(const Add &node) override {
+        if (std::int64_t r = 0; quickArithmetic(node, r)) {
+            return Value(r);
+        }
         return fold(node, [](const Value &a, const Value &b) { return add(a, b); });
     }
     VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override {
+        if (std::int64_t r = 0; quickArithmetic(node, r)) {
+            return Value(r);
+        }
         return fold(node, [](const Value &a, const Value &b) { return multiply(a, b); });
     }
 
     VYN_LUA_NOINLINE Value visitSubtract(const Subtract &node) override {
+        if (std::int64_t r = 0; quickArithmetic(node, r)) {
+            return Value(r);
+        }
         return arithmetic(node, [](const Value &l, const Value &r) {
             if (l.isInteger() && r.isInteger()) {
                 return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(l.asInteger()) -
@@ -1209,7 +1337,7 @@ public:
 
     bool equalOperands(const BinaryExpression &node) {
         return withOperands(
-            *node.left(), *node.right(), [](const Value &) {},
+            node, *node.left(), *node.right(), [](const Value &) {},
             [](const Value &l, const Value &r) { return l == r; });
     }
 
@@ -1229,7 +1357,7 @@ public:
 
     int order(const BinaryExpression &node) {
         return withOperands(
-            *node.left(), *node.right(), [](const Value &v) { comparable(v); },
+            node, *node.left(), *node.right(), [](const Value &v) { comparable(v); },
             [](const Value &l, const Value &r) { return compareOperands(l, r); });
     }
 

@@ -12,7 +12,8 @@ namespace vyn::lua {
 
 // One scope of variables. The root scope is indexed by name number; the others have a fixed number of
 // slots, laid out by resolveSlots for the place of the tree they stand for, each empty until its name is
-// bound.
+// bound. Scopes other than the root start untracked by the cycle collector: only a function made in one
+// can close a cycle through it, and making a function tracks the scopes it keeps.
 class Scope final : public GcObject {
 public:
     struct Binding {
