@@ -17,7 +17,8 @@ Scope::Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots)
     : GcObject(Untracked{})
     , parent_(std::move(parent))
     , callScope_(callScope)
-    , count_(static_cast<int>(slots)) {
+    , count_(static_cast<int>(slots))
+    , slots_(count_) {
     chainRoot_ = parent_->isRoot() ? parent_.get() : parent_->chainRoot_;
     if (slots > static_cast<std::uint32_t>(kInline)) {
         more_ = std::make_unique<std::vector<Binding>>(slots - kInline);
@@ -104,6 +105,21 @@ void Scope::bind(NameId id, Value value) {
         more_->push_back(Binding{id, std::move(value)});
     }
     ++count_;
+}
+
+bool Scope::emptySlots() {
+    if (root_ || count_ != slots_) {
+        return false;
+    }
+    for (int i = 0; i < kInline && i < count_; ++i) {
+        inline_[i] = Binding{};
+    }
+    if (more_) {
+        for (auto &b : *more_) {
+            b = Binding{};
+        }
+    }
+    return true;
 }
 
 void Scope::traverse(const std::function<void(const Object *)> &visit) const {
@@ -846,35 +862,54 @@ public:
         ScopeSwitch sw_;
     };
 
-    // Runs one pass of a loop body; false when the loop must end (break or return).
     void step() {
         if (onStep_) {
             onStep_();
         }
     }
 
-    bool runPass(const Block &body, Value &last) {
+    // Runs one pass of a loop body; false when the loop must end (break or return). A body that declares
+    // locals but makes no function cannot tell one scope from another: its passes reuse one, emptied after
+    // each pass, while nothing else holds it.
+    bool runPass(const Block &body, Value &last, Ref<Scope> &bodyScope) {
         step();
-        Value pass;
         try {
-            pass = runChild(body);
+            Value pass = body.declaresLocals() && !body.makesFunctions() ? runInPassScope(body, bodyScope)
+                                                                          : runChild(body);
+            if (flow_ != Flow::Normal) [[unlikely]] {
+                if (flow_ == Flow::Break) {
+                    flow_ = Flow::Normal;
+                }
+                return false;
+            }
+            last = std::move(pass);
         } catch (const BreakEscape &) {
             return false;
         }
-        if (flow_ != Flow::Normal) {
-            if (flow_ == Flow::Break) {
-                flow_ = Flow::Normal;
-            }
-            return false;
-        }
-        last = std::move(pass);
         return true;
+    }
+
+    VYN_LUA_NOINLINE Value runInPassScope(const Block &body, Ref<Scope> &bodyScope) {
+        if (!bodyScope || bodyScope->parent() != scope_.get() || bodyScope->refCount() != 1) {
+            bodyScope = makeRef<Scope>(scope_, false, body.frameSize());
+        }
+        struct Empty {
+            Ref<Scope> &scope;
+            ~Empty() {
+                if (!scope->emptySlots()) {
+                    scope = Ref<Scope>();
+                }
+            }
+        } empty{bodyScope};
+        ScopeSwitch sw(*this, bodyScope);
+        return runBlock(body);
     }
 
     VYN_LUA_NOINLINE Value visitWhile(const While &node) override {
         Value last;
+        Ref<Scope> bodyScope;
         while (holds(*node.condition())) {
-            if (!runPass(*node.body(), last)) {
+            if (!runPass(*node.body(), last, bodyScope)) {
                 break;
             }
         }
@@ -883,8 +918,9 @@ public:
 
     VYN_LUA_NOINLINE Value visitRepeat(const Repeat &node) override {
         Value last;
+        Ref<Scope> bodyScope;
         while (true) {
-            if (!runPass(*node.body(), last)) {
+            if (!runPass(*node.body(), last, bodyScope)) {
                 break;
             }
             if (holds(*node.condition())) {
@@ -918,6 +954,7 @@ public:
         LoopScopes scopes(*this, body, node.frameSize());
         const NameId var = node.variableId();
         Value last;
+        Ref<Scope> bodyScope;
         if (start.isInteger() && step.isInteger() && limit.isInteger()) {
             std::int64_t i = start.asInteger();
             const std::int64_t lim = limit.asInteger();
@@ -931,7 +968,7 @@ public:
                     // A scope shared by every pass holds nothing but the counter, so its slot stays put.
                     counter->setInteger(i);
                 }
-                if (!runPass(body, last)) {
+                if (!runPass(body, last, bodyScope)) {
                     break;
                 }
                 // A counter that would pass the 64-bit range ends the loop.
@@ -953,7 +990,7 @@ public:
         while (inRange()) {
             scopes.nextPass();
             scope_->bindSlot(0, var, control);
-            if (!runPass(body, last)) {
+            if (!runPass(body, last, bodyScope)) {
                 break;
             }
             if (control.isInteger() && step.isInteger()) {
@@ -994,6 +1031,7 @@ public:
         Value key;
         Value value;
         Value last;
+        Ref<Scope> bodyScope;
         while (iterator->step(key, value)) {
             scopes.nextPass();
             if (!names.empty()) {
@@ -1002,7 +1040,7 @@ public:
             if (names.size() > 1) {
                 bindName(1, value);
             }
-            if (!runPass(*node.body(), last)) {
+            if (!runPass(*node.body(), last, bodyScope)) {
                 break;
             }
         }

@@ -343,6 +343,28 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"s = 0 for i = 1, 10 do s = s + i end return s", "55"},
         ScriptCase{"s = '' for k, v in pairs({a = 1, b = 2}) do s = s .. k .. v end return s", "a1b2"}));
 
+// The passes of a loop body that makes no function share one scope: every pass still starts with its
+// locals undeclared, also after a break, in nested loops and when the loop runs again inside itself.
+INSTANTIATE_TEST_SUITE_P(
+    PassLocals, LoopClosure,
+    ::testing::Values(
+        ScriptCase{"function f() local r = '' for i = 1, 3 do r = r .. tostring(x) local x = i end return r end "
+                   "x = 'g' return f()",
+                   "ggg"},
+        ScriptCase{"s = '' i = 0 while i < 3 do i = i + 1 if i == 2 then local y = 'b' s = s .. y end "
+                   "local z = i s = s .. z end return s",
+                   "1b23"},
+        ScriptCase{"t = '' for i = 1, 2 do local a = i for j = 1, 2 do local b = a * 10 + j t = t .. b .. ' ' end "
+                   "end return t",
+                   "11 12 21 22 "},
+        ScriptCase{"function g(n) local c = 0 while true do local k = n c = c + 1 if c >= k then break end end "
+                   "return c end return g(2) .. g(3)",
+                   "23"},
+        ScriptCase{"function h(n) local out = '' for k, v in pairs({'a', 'b'}) do local w = v .. n "
+                   "if n > 0 then out = out .. h(n - 1) end out = out .. w end return out end return h(2)",
+                   "a0b0a1a0b0b1a2a0b0a1a0b0b1b2"},
+        ScriptCase{"r = '' repeat local v = #r r = r .. v until #r > 3 return r", "0123"}));
+
 // Locals live in slots of their scope: a slot is empty until its declaration runs, a shadowing local has a
 // slot of its own, and a function keeps the slots of the call that made it after that call has ended.
 class LocalSlots : public ::testing::TestWithParam<ScriptCase> {};
