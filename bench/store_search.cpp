@@ -6,6 +6,7 @@
 //
 // curl is routed to the loopback server by a temporary CURL_HOME (.curlrc with connect-to and the CA made
 // here with openssl for the six store hosts).
+#include "platform/worker_threads.h"
 #include "services/scripts/product_rule_script_service.h"
 #include "services/store/store_price_service.h"
 
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <time.h>
 
 #include <algorithm>
 #include <iostream>
@@ -134,6 +137,8 @@ private:
 };
 
 // The stores run on a thread of their own, so their TLS work never counts as a stall of the program's loop.
+// Real stores do that work on their own machines: the thread runs below normal priority so that it does not
+// take the processor from the program's loop either.
 struct Environment {
     Certificates certificates;
     QThread thread;
@@ -143,7 +148,10 @@ struct Environment {
     Environment() {
         thread.start();
         stores.moveToThread(&thread);
-        onStoreThread([this] { stores.listen(QHostAddress::LocalHost, 0); });
+        onStoreThread([this] {
+            platform::lowerCurrentThreadPriority();
+            stores.listen(QHostAddress::LocalHost, 0);
+        });
         QFile rc(home.filePath(QStringLiteral(".curlrc")));
         rc.open(QIODevice::WriteOnly);
         rc.write(QStringLiteral("connect-to = \"::127.0.0.1:%1\"\ncacert = \"%2\"\nnoproxy = \"*\"\n")
@@ -223,19 +231,36 @@ QCoro::Task<void> searchInto(StorePriceService service, bool *done, int *withOff
     *done = true;
 }
 
-// One search, driven by an event loop of its own; yields the longest gap between 1 ms ticks.
-qint64 searchOnce(int *withOffers) {
+// CPU time of the calling thread. Between two ticks of the loop it is the work the loop itself did, apart from
+// the time the thread waited for a processor that other programs held.
+qint64 threadCpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+struct Stalls {
+    qint64 longestMs = 0;        // longest gap between 1 ms ticks
+    qint64 longestBusyUs = 0;    // most CPU the loop's thread spent between two ticks
+};
+
+// One search, driven by an event loop of its own.
+Stalls searchOnce(int *withOffers) {
     static const store::TitleJudge rules = judge();
     const StorePriceService service(15s, 14s, []() -> QCoro::Task<store::TitleJudge> { co_return rules; });
     bool done = false;
     QEventLoop loop;
     QElapsedTimer sinceTick;
-    qint64 longestStall = 0;
+    Stalls stalls;
+    qint64 cpuAtTick = threadCpuMicroseconds();
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTick.restart());
+        stalls.longestMs = std::max(stalls.longestMs, sinceTick.restart());
+        const qint64 cpu = threadCpuMicroseconds();
+        stalls.longestBusyUs = std::max(stalls.longestBusyUs, cpu - cpuAtTick);
+        cpuAtTick = cpu;
         if (done)
             loop.quit();
     });
@@ -243,7 +268,7 @@ qint64 searchOnce(int *withOffers) {
     tick.start();
     auto task = searchInto(service, &done, withOffers);
     loop.exec();
-    return longestStall;
+    return stalls;
 }
 
 void searchWithDelays(benchmark::State &state, std::vector<int> delays, qsizetype pageSize) {
@@ -252,16 +277,20 @@ void searchWithDelays(benchmark::State &state, std::vector<int> delays, qsizetyp
     env.setDelays(delays);
     int withOffers = 0;
     qint64 stall = 0;
+    qint64 busy = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        stall = std::max(stall, searchOnce(&withOffers));
+        const Stalls stalls = searchOnce(&withOffers);
+        stall = std::max(stall, stalls.longestMs);
+        busy = std::max(busy, stalls.longestBusyUs);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
     state.counters["largest_delay_ms"] = *std::max_element(delays.begin(), delays.end());
     state.counters["summed_delay_ms"] = std::accumulate(delays.begin(), delays.end(), 0);
     state.counters["stores_with_offers"] = withOffers;
     state.counters["longest_event_loop_stall_ms"] = static_cast<double>(stall);
+    state.counters["longest_event_loop_busy_ms"] = busy / 1000.0;
 }
 
 void BM_SearchNoDelay(benchmark::State &state) {
@@ -283,21 +312,31 @@ void BM_SearchEventLoopStall2MBPagesAtOnce(benchmark::State &state) {
     state.counters["goal_ms"] = 16;
 }
 // The same 1 ms ticks with no search at all: the stalls the machine itself causes (other processes' load).
+// The busy figure (the loop thread's CPU between two ticks) is what the stall figure would be on an idle
+// machine.
 void BM_IdleLoopBaseline(benchmark::State &state) {
     qint64 stall = 0;
+    qint64 busy = 0;
     for (auto _ : state) {
         QEventLoop loop;
         QElapsedTimer sinceTick;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
+        qint64 cpuAtTick = threadCpuMicroseconds();
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            stall = std::max(stall, sinceTick.restart());
+            const qint64 cpu = threadCpuMicroseconds();
+            busy = std::max(busy, cpu - cpuAtTick);
+            cpuAtTick = cpu;
+        });
         QTimer::singleShot(1500, &loop, &QEventLoop::quit);
         sinceTick.start();
         tick.start();
         loop.exec();
     }
     state.counters["longest_event_loop_stall_ms"] = static_cast<double>(stall);
+    state.counters["longest_event_loop_busy_ms"] = busy / 1000.0;
 }
 BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchNoDelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -7,6 +7,8 @@
 #include <windows.h>
 #else
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace vyn::platform {
@@ -23,6 +25,20 @@ void nameCurrentThread(const QString &name) {
 #else
     constexpr qsizetype linuxNameBytes = 15;
     pthread_setname_np(pthread_self(), name.toUtf8().left(linuxNameBytes).constData());
+#endif
+}
+
+void lowerCurrentThreadPriority() {
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+#ifdef Q_OS_WIN
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#elif defined(Q_OS_LINUX)
+    // With a thread id, setpriority changes this thread only (its nice value is its own on Linux).
+    constexpr int backgroundNice = 5;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), backgroundNice);
 #endif
 }
 

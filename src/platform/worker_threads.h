@@ -11,4 +11,11 @@ int logicalProcessorCount();
 // longer names are cut there.
 void nameCurrentThread(const QString &name);
 
+// Lets the calling thread give way to the threads of normal priority, the event loop's above all: background
+// work (fetching and reading store pages) then does not delay a frame. Below-normal priority on Windows; on
+// Linux a nice value of 5 for this thread alone (mild, so that the work still ends within its limits on a busy
+// machine), which the programs it starts inherit. It cannot be undone, so only threads that do nothing else
+// call it.
+void lowerCurrentThreadPriority();
+
 } // namespace vyn::platform

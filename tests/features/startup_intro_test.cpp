@@ -325,6 +325,52 @@ TEST_F(StartupIntroTest, RealTimeSmoke) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return intro->progress() >= 1.0; }, 3000));
 }
 
+namespace {
+
+// The largest difference of one colour channel between two pictures of one size.
+int worstDifference(const QImage &a, const QImage &b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                              std::abs(p.blue() - q.blue())});
+        }
+    return worst;
+}
+
+} // namespace
+
+TEST(VynStartupCircuit, RepeatedGridCellGivesThePixelsOfEveryLinePainted) {
+    // Sizes on, just past and just before whole cells, smaller than one cell, and the program's window.
+    const QSize sizes[] = {{1380, 860}, {1280, 800}, {400, 300}, {44, 44}, {45, 45},
+                           {87, 89},    {88, 132},   {30, 20},   {1, 1},   {361, 421}};
+    const QImage cell = VynStartupCircuit::gridCell();
+    for (const QSize &size : sizes)
+        for (const double e : {1.0, 0.5, 0.03, 0.0}) {
+            QImage repeated(size, QImage::Format_ARGB32_Premultiplied);
+            QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter painter(&repeated);
+                VynStartupCircuit::paintBoard(painter, cell, size, e);
+            }
+            {
+                QPainter painter(&painted);
+                painter.fillRect(QRect(QPoint(0, 0), size), VynTheme::color(VynTheme::background));
+                painter.setOpacity(e);
+                painter.drawImage(0, 0, VynStartupCircuit::paintedBoard(size));
+            }
+            // The grid itself is the same to the pixel; blended, a span's edge may round one step apart.
+            if (e == 1.0) {
+                EXPECT_EQ(repeated, painted) << size.width() << "x" << size.height();
+            } else if (repeated != painted) {
+                EXPECT_LE(worstDifference(repeated, painted), 1)
+                    << size.width() << "x" << size.height() << " at " << e;
+            }
+        }
+}
+
 TEST(VynStartupCircuit, KeptLayersPaintWhatTheDirectPaintingDoes) {
     const QSize size(400, 300);
     VynStartupCircuit circuit;
@@ -339,14 +385,6 @@ TEST(VynStartupCircuit, KeptLayersPaintWhatTheDirectPaintingDoes) {
             QPainter painter(&direct);
             VynStartupCircuit::paintDirect(painter, QSizeF(size), phase, e);
         }
-        int worst = 0;
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x) {
-                const QColor a = kept.pixelColor(x, y);
-                const QColor b = direct.pixelColor(x, y);
-                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                  std::abs(a.blue() - b.blue())});
-            }
-        EXPECT_LE(worst, 3) << phase << " " << e;
+        EXPECT_LE(worstDifference(kept, direct), 3) << phase << " " << e;
     }
 }

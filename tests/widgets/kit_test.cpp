@@ -4,6 +4,8 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QTextDocument>
 
@@ -289,6 +291,38 @@ TEST(VynAssets, LogoAndIconsComeFromTheResources) {
     const QPixmap tinted = vynIconPixmap(vynIcon(QStringLiteral("lock_rounded")), 24, QColor(Qt::red));
     const QImage image = tinted.toImage();
     EXPECT_EQ(image.pixelColor(12, 20).rgb(), QColor(Qt::red).rgb());
+}
+
+TEST(VynAssets, IconsRenderedWhenFirstDrawnGiveThePixmapsOfTheirFiveRenderedSizes) {
+    // The sizes the program draws icons at, between, on and past the five rendered ones.
+    const int sizes[] = {13, 16, 17, 19, 24, 30, 40, 64, 80};
+    for (const char *name : {"lock_rounded", "memory_rounded", "space_dashboard_outlined"}) {
+        const QString path = QStringLiteral(":/assets/icons/%1.svg").arg(QString::fromLatin1(name));
+        QSvgRenderer renderer(path);
+        ASSERT_TRUE(renderer.isValid()) << name;
+        QIcon rendered;
+        for (const int side : {16, 24, 32, 48, 64}) {
+            QPixmap pixmap(side, side);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&painter, QRectF(0, 0, side, side));
+            painter.end();
+            rendered.addPixmap(pixmap);
+        }
+        const QIcon icon = vynIcon(QString::fromLatin1(name));
+        for (const int size : sizes) {
+            EXPECT_EQ(vynIconPixmap(icon, size, QColor(0xF0, 0xB5, 0x64)).toImage(),
+                      vynIconPixmap(rendered, size, QColor(0xF0, 0xB5, 0x64)).toImage())
+                << name << " at " << size;
+            EXPECT_EQ(icon.actualSize(QSize(size, size)), rendered.actualSize(QSize(size, size))) << name;
+        }
+        EXPECT_EQ(icon.availableSizes(), rendered.availableSizes()) << name;
+    }
+    // Rendering what is left changes nothing of what was drawn already.
+    const QImage before = vynIconPixmap(vynIcon(QStringLiteral("lock_rounded")), 19, Qt::white).toImage();
+    renderVynIcons();
+    EXPECT_EQ(vynIconPixmap(vynIcon(QStringLiteral("lock_rounded")), 19, Qt::white).toImage(), before);
 }
 
 TEST(PlainToolTip, ShowsOutsideTextAsItStands) {

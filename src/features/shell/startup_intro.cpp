@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -438,6 +439,10 @@ bool VynStartupIntro::isSkipAllowed() const {
     return entrance_ > 0.72 && controller_.state() == HardwareScanState::scanning;
 }
 
+void VynStartupIntro::prepareFor(const QSize &size) {
+    circuit_.prepare(size);
+}
+
 QSize VynStartupIntro::wordmarkSize() const {
     return wordmark_->box();
 }
@@ -553,12 +558,14 @@ void VynStartupIntro::resizeEvent(QResizeEvent *event) {
 
 namespace {
 
+constexpr int gridStep = 44;
+
 void paintGrid(QPainter &painter, double w, double h, double e) {
     painter.setPen(QPen(VynTheme::withOpacity(VynTheme::border, 0.26 * e), 0.7));
     QVarLengthArray<QLineF, 128> lines;
-    for (double x = 0; x <= w; x += 44)
+    for (double x = 0; x <= w; x += gridStep)
         lines.append(QLineF(x, 0, x, h));
-    for (double y = 0; y <= h; y += 44)
+    for (double y = 0; y <= h; y += gridStep)
         lines.append(QLineF(0, y, w, y));
     painter.drawLines(lines.constData(), static_cast<int>(lines.size()));
 }
@@ -609,30 +616,67 @@ void VynStartupCircuit::paintDirect(QPainter &painter, const QSizeF &size, doubl
     paintDots(painter, w, h, p, e);
 }
 
+QImage VynStartupCircuit::paintedBoard(const QSize &size) {
+    QImage board(size, QImage::Format_RGB32);
+    board.fill(VynTheme::color(VynTheme::background));
+    QPainter painter(&board);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintGrid(painter, size.width(), size.height(), 1.0);
+    return board;
+}
+
+QImage VynStartupCircuit::gridCell() {
+    return paintedBoard(QSize(gridStep, gridStep));
+}
+
+void VynStartupCircuit::paintBoard(QPainter &painter, const QImage &cell, const QSize &size, double e) {
+    // The lines run across the whole board and sit on whole multiples of the step, so every cell of the
+    // grid is the same: the one painted cell, repeated, gives the very pixels of painting every line (a
+    // line past the right or bottom edge would only touch pixels outside the board).
+    const QRect all(QPoint(0, 0), size);
+    painter.fillRect(all, VynTheme::color(VynTheme::background));
+    painter.save();
+    painter.setOpacity(e);
+    for (int y = 0; y < size.height(); y += gridStep)
+        for (int x = 0; x < size.width(); x += gridStep)
+            painter.drawImage(
+                QPoint(x, y), cell,
+                QRect(0, 0, std::min(gridStep, size.width() - x), std::min(gridStep, size.height() - y)));
+    painter.restore();
+}
+
+QImage VynStartupCircuit::glowLayer(const QSize &size) {
+    const double radius = glowRadius(size.width(), size.height());
+    const int side = std::max(1, static_cast<int>(std::ceil(radius * 2)));
+    QImage layer(side, side, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter glow(&layer);
+    glow.setRenderHint(QPainter::Antialiasing);
+    paintGlow(glow, QPointF(side / 2.0, side / 2.0), radius, 1.0);
+    return layer;
+}
+
+void VynStartupCircuit::prepare(const QSize &size) {
+    if (size == size_ || (preparedGlow_.isValid() && preparedSize_ == size))
+        return;
+    preparedSize_ = size;
+    preparedGlow_ = QtConcurrent::run([size] { return glowLayer(size); });
+}
+
 void VynStartupCircuit::paint(QPainter &painter, const QSize &size, double p, double e) {
     const double w = size.width();
     const double h = size.height();
-    const double radius = glowRadius(w, h);
     if (size != size_) {
         size_ = size;
-        board_ = QImage(size, QImage::Format_RGB32);
-        board_.fill(VynTheme::color(VynTheme::background));
-        QPainter board(&board_);
-        board.setRenderHint(QPainter::Antialiasing);
-        paintGrid(board, w, h, 1.0);
-        board.end();
-        const int side = std::max(1, static_cast<int>(std::ceil(radius * 2)));
-        glow_ = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-        glow_.fill(Qt::transparent);
-        QPainter glow(&glow_);
-        glow.setRenderHint(QPainter::Antialiasing);
-        paintGlow(glow, QPointF(side / 2.0, side / 2.0), radius, 1.0);
+        if (cell_.isNull())
+            cell_ = gridCell();
+        glow_ = preparedGlow_.isValid() && preparedSize_ == size ? preparedGlow_.result() : glowLayer(size);
+        preparedGlow_ = {};
     }
     // Under the grid's opacity e the board is the background blended with the full board, which is
     // what the grid at e × its opacity gives.
-    painter.fillRect(QRect(QPoint(0, 0), size), VynTheme::color(VynTheme::background));
+    paintBoard(painter, cell_, size, e);
     painter.setOpacity(e);
-    painter.drawImage(0, 0, board_);
     const QPointF centre = glowCentre(w, h, p);
     painter.drawImage(QPointF(centre.x() - glow_.width() / 2.0, centre.y() - glow_.height() / 2.0), glow_);
     painter.setOpacity(1.0);

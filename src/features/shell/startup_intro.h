@@ -2,6 +2,7 @@
 
 #include "controllers/hardware_inventory_controller.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QWidget>
 
@@ -33,11 +34,24 @@ public:
     void paint(QPainter &painter, const QSize &size, double ambient, double e);
     // The same, painted from scratch without any kept layer.
     static void paintDirect(QPainter &painter, const QSizeF &size, double ambient, double e);
+    // The background with the grid at full entrance, every line painted.
+    static QImage paintedBoard(const QSize &size);
+    // One 44-px cell of that board, and the board of a `size` canvas under the grid's opacity `e` painted
+    // from it (the background, then the board blended at `e`).
+    static QImage gridCell();
+    static void paintBoard(QPainter &painter, const QImage &cell, const QSize &size, double e);
+    // The glow disc of a `size` canvas at full entrance.
+    static QImage glowLayer(const QSize &size);
+    // Starts painting the layers of a `size` canvas on a worker, so that the first paint at that size
+    // finds them ready (or waits for them).
+    void prepare(const QSize &size);
 
 private:
-    QImage board_; // background, grid and traces at full entrance
-    QImage glow_;  // the glow disc at full entrance
+    QImage cell_; // one cell of the background with the grid at full entrance
+    QImage glow_; // the glow disc at full entrance
     QSize size_;
+    QFuture<QImage> preparedGlow_;
+    QSize preparedSize_;
 };
 
 // The boot screen that covers the window while the first hardware scan runs: the wordmark drawn in over
@@ -69,6 +83,8 @@ public:
     double skipOpacity() const { return skipOpacity_; }
     bool isCompact() const { return width() < compactBelow; }
     QSize wordmarkSize() const;
+    // Starts painting the still parts of the board for the size the screen is about to take.
+    void prepareFor(const QSize &size);
 
     QString headerText() const;
     QString statusText() const;

@@ -9,6 +9,7 @@
 #include "platform/link_opener.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_dialog.h"
+#include "widgets/vyn_icons.h"
 #include "widgets/vyn_notification.h"
 #include "widgets/vyn_warm_text_scope.h"
 #include "widgets/vyn_workspace_backdrop.h"
@@ -107,8 +108,13 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
+        // A boot screen that paints all of itself hides the whole shell: nothing under it is painted
+        // until it starts to fade.
+        setAttribute(Qt::WA_OpaquePaintEvent, screen->testAttribute(Qt::WA_OpaquePaintEvent));
     }
     QWidget *screen() const { return screen_; }
+    // Lets the shell under it show through, for its fade.
+    void setSeeThrough() { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
 private:
     QWidget *screen_;
@@ -323,6 +329,13 @@ void VynCoreShell::paintEvent(QPaintEvent *) {
 }
 
 bool VynCoreShell::event(QEvent *event) {
+    if (event->type() == QEvent::Polish && startup_) {
+        // Polished right before it is first shown, at the size it is shown with: the boot screen, which
+        // covers all of it, starts on its board while the rest is polished and laid out.
+        if (auto *intro =
+                qobject_cast<VynStartupIntro *>(static_cast<StartupLayer *>(startup_.data())->screen()))
+            intro->prepareFor(size());
+    }
     if (event->type() == QEvent::Show && !firstFrameWatched_ && !firstFrameDone_) {
         // The first paint of anything in the window marks the first frame; the action runs right after it.
         firstFrameWatched_ = true;
@@ -347,8 +360,6 @@ void VynCoreShell::runFirstFrameAction() {
     if (firstFrameDone_)
         return;
     firstFrameDone_ = true;
-    ensurePage(selectedIndex_);
-    stack_->setCurrentIndex(selectedIndex_);
     // The first scans start without waiting; their controllers report how they end.
     if (inventory_.state() == HardwareScanState::idle) {
         inventory_.scan();
@@ -357,6 +368,15 @@ void VynCoreShell::runFirstFrameAction() {
     if (!startupVisible_)
         startAutomaticUpdateCheck();
     Q_EMIT firstFrameActionRan();
+    // The screen behind the boot screen is built in the next turn of the event loop, once the first scans
+    // run; a switch before then builds its page at once.
+    QTimer::singleShot(0, this, [this] {
+        ensurePage(selectedIndex_);
+        stack_->setCurrentIndex(selectedIndex_);
+        // The icons of the navigation and of that screen, made so far but drawn only once the boot screen
+        // fades.
+        renderVynIcons();
+    });
 }
 
 void VynCoreShell::handleStartupState() {
@@ -375,6 +395,7 @@ void VynCoreShell::dismissStartup() {
     if (startupMaximumTimer_)
         startupMaximumTimer_->stop();
     startupFading_ = true;
+    static_cast<StartupLayer *>(startup_.data())->setSeeThrough();
     // While it fades, the pointer reaches the shell under it.
     startup_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *effect = new QGraphicsOpacityEffect(startup_);

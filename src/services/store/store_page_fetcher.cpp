@@ -1,6 +1,7 @@
 #include "services/store/store_page_fetcher.h"
 
 #include "platform/platform_tools.h"
+#include "platform/worker_threads.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -84,6 +85,8 @@ QCoro::Task<QString> StorePageFetcher::get(QString url) const {
         throw ProcessStartError(QStringLiteral("curl não encontrado: ") + program);
 
     QFuture<CurlOutcome> running = QtConcurrent::run(&fetchThreads(), [program, url, killAfter] {
+        // Reading the pipe and decoding the page give way to the event loop; curl inherits the lower priority.
+        platform::lowerCurrentThreadPriority();
         return runCurl(program, arguments(url), killAfter);
     });
     const CurlOutcome outcome = co_await running;

@@ -1,6 +1,7 @@
 #include "services/store/store_price_service.h"
 
 #include "domain/errors.h"
+#include "platform/worker_threads.h"
 #include "services/scripts/product_rule_script_service.h"
 #include "services/store/store_page_reading.h"
 #include "services/store/store_readers.h"
@@ -10,6 +11,7 @@
 #include <QCoro/QCoroFuture>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -25,15 +27,30 @@ QString text(const char *latin1) {
     return QString::fromLatin1(latin1);
 }
 
-// Reads a page on a worker thread: a pure function of copied inputs, so the event loop is never held by a
-// large or hostile page. Past its store's deadline the reading stops at its next check and frees the thread.
+// The threads that read pages, one per processor, each below normal priority so that a search's reading
+// never keeps the event loop from its next frame. Never destroyed: a reader abandoned at its limit may still
+// run while the program ends.
+QThreadPool &readingThreads() {
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(std::max(1, platform::logicalProcessorCount()));
+        threads->setObjectName(QStringLiteral("store-reading"));
+        return threads;
+    }();
+    return *pool;
+}
+
+// Reads a page on a worker thread: a pure function of inputs it owns, so the event loop is never held by a
+// large or hostile page, and the page is freed on the worker too. Past its store's deadline the reading stops
+// at its next check and frees the thread.
 QCoro::Task<QList<StoreOfferPtr>> readOnWorker(std::function<QList<StoreOfferPtr>()> read,
                                                std::chrono::steady_clock::time_point deadline) {
     struct Outcome {
         QList<StoreOfferPtr> offers;
         std::exception_ptr error;
     };
-    QFuture<Outcome> future = QtConcurrent::run([read = std::move(read), deadline]() {
+    QFuture<Outcome> future = QtConcurrent::run(&readingThreads(), [read = std::move(read), deadline]() mutable {
+        platform::lowerCurrentThreadPriority();
         Outcome outcome;
         try {
             const ReadingDeadline stopAt(deadline);
@@ -41,6 +58,8 @@ QCoro::Task<QList<StoreOfferPtr>> readOnWorker(std::function<QList<StoreOfferPtr
         } catch (...) {
             outcome.error = std::current_exception();
         }
+        // The pages die here, off the event loop: freeing megabytes that another thread allocated is slow.
+        read = nullptr;
         return outcome;
     });
     Outcome outcome = co_await future;
@@ -345,10 +364,11 @@ QCoro::Task<QList<StoreOfferPtr>> StorePriceService::magalu(StorePageFetcher fet
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::readOnePage(StorePageFetcher fetcher, QString url,
                                                                  PageReader read, QString query,
                                                                  TitleJudge judge, Deadline deadline) {
-    const QString page = co_await fetcher.get(url);
+    QString page = co_await fetcher.get(url);
     // The job is a named value and the wait a statement of its own: GCC 12 destroys a temporary lambda
-    // twice when it sits inside a co_await expression.
-    std::function<QList<StoreOfferPtr>()> job = [page, read, query, judge] {
+    // twice when it sits inside a co_await expression. The page moves into the job, which frees it on the
+    // worker.
+    std::function<QList<StoreOfferPtr>()> job = [page = std::move(page), read, query, judge] {
         return read(page, query, judge);
     };
     QList<StoreOfferPtr> offers = co_await readOnWorker(std::move(job), deadline);
@@ -358,8 +378,8 @@ QCoro::Task<QList<StoreOfferPtr>> StorePriceService::readOnePage(StorePageFetche
 QCoro::Task<QList<StoreOfferPtr>> StorePriceService::readPages(StorePageFetcher fetcher, QStringList urls,
                                                                PagesReader read, QString query,
                                                                TitleJudge judge, Deadline deadline) {
-    const QStringList pages = co_await getAll(fetcher, urls);
-    std::function<QList<StoreOfferPtr>()> job = [pages, read, query, judge] {
+    QStringList pages = co_await getAll(fetcher, urls);
+    std::function<QList<StoreOfferPtr>()> job = [pages = std::move(pages), read, query, judge] {
         return read(pages, query, judge);
     };
     QList<StoreOfferPtr> offers = co_await readOnWorker(std::move(job), deadline);

@@ -1,8 +1,10 @@
+#include "features/shell/shell_navigation.h"
 #include "features/shell/shell_top_bar.h"
 #include "shell_test_rig.h"
 #include "widgets/vyn_status_badge.h"
 
 #include <QAbstractButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,49 @@ TEST(ShellStartupTest, MaximumFadesTheBootScreenWhileTheScanStillRuns) {
     EXPECT_EQ(rig.inventory->state(), HardwareScanState::scanning);
     EXPECT_EQ(rig.shell->topBar()->scanBadge()->label(), QStringLiteral("Analisando PC"));
     EXPECT_GE(timeline.updateCheck, timeline.removal);
+}
+
+// Counts the paint events of some widgets.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(std::initializer_list<QWidget *> widgets) {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(ShellStartupTest, NothingUnderTheBootScreenIsPaintedOrBuiltBeforeTheFirstFrame) {
+    ShellRig rig;
+    rig.options.startupMinimum = 60000ms;
+    rig.options.startupMaximum = 60000ms;
+    rig.build();
+    PaintCounter covered{rig.shell->sidebar(), rig.shell->topBar()};
+    EXPECT_FALSE(rig.shell->isPageBuilt(destination::dashboard));
+    rig.shell->show();
+    ASSERT_TRUE(rig.waitForFirstFrame());
+    // The shown destination's screen follows the first frame, in its place in the stack.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.shell->isPageBuilt(destination::dashboard); }, 3000));
+    EXPECT_EQ(rig.shell->pageStack()->currentWidget(), rig.shell->page(destination::dashboard));
+    for (int i = 0; i < destination::count; ++i)
+        EXPECT_EQ(rig.shell->isPageBuilt(i), i == destination::dashboard) << i;
+    // Frames of the boot screen go by without painting what it covers.
+    auto *intro = rig.shell->findChild<VynStartupIntro *>();
+    ASSERT_NE(intro, nullptr);
+    PaintCounter boot{intro};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boot.paints >= 3 && intro->isSkipAllowed(); }, 3000));
+    EXPECT_EQ(covered.paints, 0);
+    // Once it fades, the shell under it shows.
+    QTest::mouseClick(skipButton(*rig.shell), Qt::LeftButton);
+    ASSERT_TRUE(rig.shell->isStartupFading());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return covered.paints > 0; }, 3000));
 }
 
 TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {

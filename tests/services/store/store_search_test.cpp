@@ -20,6 +20,11 @@
 #include <atomic>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 using namespace vyn;
 using namespace std::chrono_literals;
 using vyn::test::storeFixture;
@@ -154,6 +159,38 @@ TEST_F(StoreSearch, PagesAreJudgedOffTheEventLoop) {
     EXPECT_EQ(calls->onEventLoop, 0);
     EXPECT_GT(calls->elsewhere, 6);
 }
+
+#ifdef Q_OS_LINUX
+static int niceOfThisThread() {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+// The threads that read pages run below the event loop's priority, so a search of large pages never takes the
+// processor from a frame; the offers and their order stay those of the ordinary search.
+TEST_F(StoreSearch, PagesAreReadBelowTheEventLoopsPriority) {
+    struct Calls {
+        std::atomic<int> all{0};
+        std::atomic<int> notLowered{0};
+    };
+    auto calls = std::make_shared<Calls>();
+    const int loopNice = niceOfThisThread();
+    const StorePriceService recording(15s, 14s, [calls, loopNice]() -> QCoro::Task<store::TitleJudge> {
+        co_return [calls, loopNice](const QString &query, const QString &title) {
+            ++calls->all;
+            if (niceOfThisThread() <= loopNice)
+                ++calls->notLowered;
+            return vyn::test::acceptingJudge()(query, title);
+        };
+    });
+    const auto results = vyn::test::runTask(recording.search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_GT(calls->all, 6);
+    EXPECT_EQ(calls->notLowered, 0);
+    const auto ordinary = vyn::test::runTask(service().search(QStringLiteral("Ryzen 5 5600")), 60s);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(namesOf(results[i]), namesOf(ordinary[i])) << results[i].store.toStdString();
+}
+#endif
 
 TEST_F(StoreSearch, PichauPageCountsFollowTheKnownProductTable) {
     const struct {
