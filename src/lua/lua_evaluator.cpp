@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <new>
-#include <optional>
 
 namespace vyn::lua {
 
@@ -562,14 +561,14 @@ public:
         }
     }
 
-    // The order of two integers read in place (as order() gives it), or nullopt.
-    std::optional<int> quickOrder(const BinaryExpression &node) {
+    // order(), two integers read in place taking a short way.
+    int quickOrder(const BinaryExpression &node) {
         std::int64_t x = 0;
         std::int64_t y = 0;
-        if (!plainIntegers(node, *node.left(), *node.right(), x, y)) {
-            return std::nullopt;
+        if (plainIntegers(node, *node.left(), *node.right(), x, y)) {
+            return x < y ? -1 : (x > y ? 1 : 0);
         }
-        return x < y ? -1 : (x > y ? 1 : 0);
+        return order(node);
     }
 
     // Binds a local in the running scope; a name already bound there is an error.
@@ -725,33 +724,15 @@ public:
 
     // Whether a condition holds; comparisons and "not" give their answer without making a value.
     bool holds(const Ast &n) {
-        if (n.plainOperands() && n.kind() >= NodeKind::Equals && n.kind() <= NodeKind::GreaterEq) {
-            if (const auto c = quickOrder(static_cast<const BinaryExpression &>(n))) {
-                switch (n.kind()) {
-                case NodeKind::Equals:
-                    return *c == 0;
-                case NodeKind::NotEquals:
-                    return *c != 0;
-                case NodeKind::Less:
-                    return *c < 0;
-                case NodeKind::LessEq:
-                    return *c <= 0;
-                case NodeKind::Greater:
-                    return *c > 0;
-                default:
-                    return *c >= 0;
-                }
-            }
-        }
         switch (n.kind()) {
         case NodeKind::Less:
-            return order(static_cast<const BinaryExpression &>(n)) < 0;
+            return quickOrder(static_cast<const BinaryExpression &>(n)) < 0;
         case NodeKind::LessEq:
-            return order(static_cast<const BinaryExpression &>(n)) <= 0;
+            return quickOrder(static_cast<const BinaryExpression &>(n)) <= 0;
         case NodeKind::Greater:
-            return order(static_cast<const BinaryExpression &>(n)) > 0;
+            return quickOrder(static_cast<const BinaryExpression &>(n)) > 0;
         case NodeKind::GreaterEq:
-            return order(static_cast<const BinaryExpression &>(n)) >= 0;
+            return quickOrder(static_cast<const BinaryExpression &>(n)) >= 0;
         case NodeKind::Equals:
             return equalOperands(static_cast<const BinaryExpression &>(n));
         case NodeKind::NotEquals:
