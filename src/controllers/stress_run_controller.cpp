@@ -50,9 +50,8 @@ QString withoutFinalPeriod(const QString &text) {
 }
 
 StressRunJobs StressRunJobs::defaults() {
-    const StressMonitorService monitor{std::chrono::seconds(8)};
     StressRunJobs jobs;
-    jobs.sample = [monitor](bool full) { return monitor.sample(full); };
+    jobs.sample = StressMonitorService{std::chrono::seconds(8)}.sampler();
     return jobs;
 }
 

@@ -43,7 +43,8 @@ struct StressRunJobs {
     std::function<QCoro::Task<bool>(StressConfirmation)> confirm;
     NativeGpuStressService gpu;
 
-    // The program's: a StressMonitorService with an 8 s process limit and the host's GPU channel.
+    // The program's: a StressMonitorService with an 8 s process limit (whose samples in flight end with the
+    // jobs) and the host's GPU channel.
     static StressRunJobs defaults();
 };
 

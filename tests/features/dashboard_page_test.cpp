@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <memory>
 #include <semaphore>
@@ -346,6 +349,49 @@ TEST_F(DashboardTest, AReportThatCannotBeSavedShowsThePortugueseReasonAlone) {
     const QStringList messages = exportMessages();
     EXPECT_TRUE(opener_.protocolLinks.isEmpty());
     EXPECT_EQ(messages, QStringList{"Não foi possível gerar o PDF: Pasta do usuário não encontrada."});
+}
+
+// Every file this process writes stops growing past `bytes`, as on a disk that fills up; writes beyond fail
+// with an error instead of the signal that would end the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(DashboardTest, AReportWhoseWritingFailsPartWayIsAFailureAndLeavesNoFile) {
+    scanHardware();
+    QStringList messages;
+    {
+        const FileSizeLimit diskFull(512); // the report is written in part, then the disk is full
+        messages = exportMessages();
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("Não foi possível gerar o PDF: Não foi possível gravar o arquivo"))
+        << messages.first().toStdString();
+    EXPECT_FALSE(messages.first().contains("Relatório salvo em"));
+    EXPECT_TRUE(opener_.protocolLinks.isEmpty());
+    EXPECT_FALSE(QFile::exists(reportFile()));
+    // Neither the report nor a part of it is left in the folder.
+    EXPECT_TRUE(QDir(QDir::fromNativeSeparators(QFileInfo(reportFile()).absolutePath()))
+                    .entryList(QDir::Files | QDir::Hidden)
+                    .isEmpty());
+
+    // With room on the disk again the same export succeeds.
+    EXPECT_EQ(exportMessages(), QStringList{"Relatório salvo em " + reportFile()});
 }
 
 TEST_F(DashboardTest, TheReportButtonExportsTheInventoryHeldAtTheTap) {

@@ -4,17 +4,22 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 class QAbstractButton;
 
 namespace vyn {
 
 // The two category tabs of the compare screen, processors first: the selected one raised, the other flat
-// and muted. A tap on either tab, the selected one included, emits `categoryChosen`.
+// and muted, the change of look animated over `lookChange` (each tab's property "raised" runs from 0, flat, to
+// 1, raised). A tap on either tab, the selected one included, emits `categoryChosen`.
 class CompareCategoryPicker : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CompareCategoryPicker(ComponentCategory selected, QWidget *parent = nullptr);
+    explicit CompareCategoryPicker(ComponentCategory selected,
+                                   std::chrono::milliseconds lookChange = std::chrono::milliseconds(200),
+                                   QWidget *parent = nullptr);
 
     void setSelected(ComponentCategory selected);
     ComponentCategory selected() const { return selected_; }

@@ -5,6 +5,7 @@
 #include "features/compare/compare_category_picker.h"
 #include "features/compare/compare_explanation_panel.h"
 #include "features/compare/compare_identity_bar.h"
+#include "features/compare/compare_motion.h"
 #include "features/compare/compare_ranking_panel.h"
 #include "features/compare/compare_selection_panel.h"
 #include "features/compare/compare_source_panel.h"
@@ -13,10 +14,8 @@
 #include "widgets/vyn_kit.h"
 
 #include <QBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QVariantAnimation>
 
 namespace vyn {
 
@@ -36,25 +35,6 @@ QString namesOf(const QList<ComponentSpec> &items) {
 void setButtonIcon(QPushButton *button, const QString &iconName) {
     button->setIcon(QIcon(vynIconPixmap(vynIcon(iconName), 16, VynTheme::color(VynTheme::lightAccent),
                                         button->devicePixelRatioF())));
-}
-
-// Slides `widget` up into place from 2.5 % of its height below, along an ease-out-back curve.
-void slideIn(QWidget *holder, QWidget *widget, std::chrono::milliseconds duration) {
-    if (duration.count() <= 0)
-        return;
-    auto *animation = new QVariantAnimation(widget);
-    animation->setStartValue(1.0);
-    animation->setEndValue(0.0);
-    animation->setDuration(int(duration.count()));
-    animation->setEasingCurve(QEasingCurve::OutBack);
-    QPointer<QWidget> guard(holder);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, widget, [guard, widget](const QVariant &value) {
-        if (!guard)
-            return;
-        const int offset = int(widget->height() * 0.025 * value.toDouble());
-        guard->layout()->setContentsMargins(0, offset, 0, 0);
-    });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QVBoxLayout *column(QWidget *owner, int spacing) {
@@ -86,7 +66,7 @@ ComparePage::ComparePage(Options options, QWidget *parent)
                        "cada número."),
         count));
 
-    categories_ = new CompareCategoryPicker(selection_.category);
+    categories_ = new CompareCategoryPicker(selection_.category, options_.tabChange);
     connect(categories_, &CompareCategoryPicker::categoryChosen, this, [this](ComponentCategory category) {
         update([category](CompareSelection &s) { s.changeCategory(category); });
     });
@@ -106,6 +86,9 @@ ComparePage::ComparePage(Options options, QWidget *parent)
     connect(tools_, &CompareCatalogTools::brandChosen, this, [this](const QString &brand) {
         update([brand](CompareSelection &s) { s.brandFilter = brand; });
     });
+    tools_->setObjectName(QStringLiteral("compare-catalog-tools"));
+    tools_->setVisible(selection_.showFilters);
+    toolsReveal_ = new CompareHeightReveal(tools_, options_.filtersReveal, QStringLiteral("compare-filters-reveal"));
     layout->addWidget(tools_);
 
     auto *selectionBox = new QWidget;
@@ -114,6 +97,7 @@ ComparePage::ComparePage(Options options, QWidget *parent)
 
     verdictHolder_ = new QWidget;
     column(verdictHolder_, 0);
+    verdictSwitch_ = new CompareSwitcher(verdictHolder_, options_.verdictSwitch);
     layout->addWidget(verdictHolder_);
 
     detailsToggle_ = iconButton({}, {}, VynButtonKind::outlined, 16, {});
@@ -124,7 +108,10 @@ ComparePage::ComparePage(Options options, QWidget *parent)
     layout->addWidget(detailsToggle_, 0, Qt::AlignLeft);
 
     auto *detailsBox = new QWidget;
+    detailsBox->setObjectName(QStringLiteral("compare-details-box"));
     detailsHolder_ = column(detailsBox, 0);
+    detailsBox->hide();
+    detailsReveal_ = new CompareHeightReveal(detailsBox, options_.detailsReveal, QStringLiteral("compare-details-reveal"));
     layout->addWidget(detailsBox);
     layout->addStretch(1);
     page_->setBody(body);
@@ -182,7 +169,7 @@ void ComparePage::render() {
     filterToggle_->setText(selection_.showFilters ? QStringLiteral("OCULTAR FILTROS") : QStringLiteral("BUSCA E FILTROS"));
     setButtonIcon(filterToggle_, selection_.showFilters ? QStringLiteral("chevron_up") : QStringLiteral("tune"));
     const QList<ComponentSpec> filtered = selection_.filteredItems();
-    tools_->setVisible(selection_.showFilters);
+    toolsReveal_->setOpen(selection_.showFilters);
     tools_->setQuery(selection_.query);
     tools_->setBrand(selection_.brandFilter);
     tools_->setResultCount(int(filtered.size()));
@@ -225,27 +212,25 @@ void ComparePage::renderVerdict() {
         enumName(selection_.category) + QLatin1Char('-') + selection_.leftName + QLatin1Char('-') + selection_.rightName;
     if (key == verdictKey_)
         return;
-    const bool replacing = !verdictKey_.isEmpty();
     verdictKey_ = key;
     auto *verdict = new CompareVerdict(selection_.left(), selection_.right(), options_.verdict);
     verdict->setObjectName(QStringLiteral("compare-verdict"));
-    if (verdict_) {
-        verdict_->hide();
-        verdict_->deleteLater();
-    }
+    verdictSwitch_->replace(verdict_, verdict);
     verdict_ = verdict;
-    verdictHolder_->layout()->addWidget(verdict);
-    if (replacing)
-        slideIn(verdictHolder_, verdict, options_.verdictSwitch);
 }
 
 void ComparePage::renderDetails(bool opened) {
     if (!selection_.showDetails) {
         detailsKey_.clear();
         if (details_) {
-            details_->hide();
-            details_->deleteLater();
+            // The closing details lose their key while they shrink away.
+            closingDetails_ = details_;
+            closingDetails_->setObjectName(QString());
             details_ = nullptr;
+            detailsReveal_->setOpen(false, [closing = closingDetails_] {
+                if (closing)
+                    closing->deleteLater();
+            });
         }
         return;
     }
@@ -262,7 +247,13 @@ void ComparePage::renderDetails(bool opened) {
         details_->deleteLater();
     }
     details_ = details;
+    // Details still closing when they open again go at once.
+    if (closingDetails_) {
+        closingDetails_->hide();
+        closingDetails_->deleteLater();
+    }
     detailsHolder_->addWidget(details);
+    detailsReveal_->setOpen(true);
 }
 
 QWidget *ComparePage::buildDetails(bool animate) {

@@ -4,6 +4,7 @@
 #include "features/compare/compare_selection_state.h"
 #include "features/compare/compare_verdict.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,8 @@ namespace vyn {
 
 class CompareCatalogTools;
 class CompareCategoryPicker;
+class CompareHeightReveal;
+class CompareSwitcher;
 class HardwareInventoryController;
 class ScrollPage;
 
@@ -23,6 +26,9 @@ class ScrollPage;
 struct ComparePageOptions {
     HardwareInventoryController *inventory = nullptr;
     std::chrono::milliseconds verdictSwitch{460};
+    std::chrono::milliseconds tabChange{200};
+    std::chrono::milliseconds filtersReveal{220};
+    std::chrono::milliseconds detailsReveal{280};
     CompareVerdictTimings verdict;
     CompareRevealTimings reveal;
 };
@@ -32,7 +38,8 @@ struct ComparePageOptions {
 // score; on request the technical details (explanation, the ranking with an optional part C, the identity
 // bar, the characteristic table and the source links). Starts on "Ryzen 5 5500" against "Ryzen 5 5600";
 // once the inventory controller holds a scan, puts the PC's own processor (else its graphics card) on side
-// A with its nearest catalog part on B, unless the user has already chosen.
+// A with its nearest catalog part on B, unless the user has already chosen. A new verdict replaces the old one
+// fading, sliding and scaling into place; the filters and the details open and close by height.
 class ComparePage : public QWidget {
     Q_OBJECT
 
@@ -61,13 +68,17 @@ private:
     CompareCategoryPicker *categories_ = nullptr;
     QPushButton *filterToggle_ = nullptr;
     CompareCatalogTools *tools_ = nullptr;
+    CompareHeightReveal *toolsReveal_ = nullptr;
     QVBoxLayout *selectionHolder_ = nullptr;
     QWidget *selectionPanel_ = nullptr;
     QWidget *verdictHolder_ = nullptr;
     QWidget *verdict_ = nullptr;
+    CompareSwitcher *verdictSwitch_ = nullptr;
     QPushButton *detailsToggle_ = nullptr;
     QVBoxLayout *detailsHolder_ = nullptr;
     QWidget *details_ = nullptr;
+    QPointer<QWidget> closingDetails_;
+    CompareHeightReveal *detailsReveal_ = nullptr;
     QString selectionKey_;
     QString verdictKey_;
     QString detailsKey_;

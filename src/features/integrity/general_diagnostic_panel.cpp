@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace vyn {
 
@@ -71,6 +72,48 @@ Counts countsOf(const QList<GeneralDiagnosticStepResult> &steps) {
     }
     return counts;
 }
+
+// Capitalises words as they are typed, the way a keyboard set to capitalise words does: a letter typed at the
+// start of a word becomes a capital, anything already in the field (a name the program filled in, letters
+// the user kept in lower case) stays as it is.
+class WordCapitals : public QObject {
+public:
+    explicit WordCapitals(QLineEdit *field)
+        : QObject(field)
+        , current_(field->text()) {
+        connect(field, &QLineEdit::textChanged, this, [this](const QString &text) {
+            before_ = std::exchange(current_, text);
+        });
+        connect(field, &QLineEdit::textEdited, this, [this, field](const QString &text) {
+            // The text before this edit, whichever of the two signals came first.
+            const QString capitalised = withTypedWordsCapitalised(current_ == text ? before_ : current_, text);
+            if (capitalised == text)
+                return;
+            const int cursor = field->cursorPosition();
+            field->setText(capitalised);
+            field->setCursorPosition(cursor);
+        });
+    }
+
+private:
+    static QString withTypedWordsCapitalised(const QString &before, QString after) {
+        // What the edit put in: the text between what it kept at the start and at the end.
+        qsizetype start = 0;
+        while (start < after.size() && start < before.size() && after[start] == before[start])
+            ++start;
+        qsizetype end = after.size();
+        for (qsizetype kept = before.size(); end > start && kept > start && after[end - 1] == before[kept - 1];
+             --kept)
+            --end;
+        for (qsizetype i = start; i < end; ++i)
+            if (after[i].isLower() && (i == 0 || after[i - 1].isSpace()))
+                after[i] = after[i].toUpper();
+        return after;
+    }
+
+    QString before_;
+    QString current_;
+};
 
 QPushButton *filledButton(const QString &key, const QString &text, const QString &icon) {
     QPushButton *button = iconButton(text, icon, VynButtonKind::filled, 18, VynTheme::color(VynTheme::background));
@@ -263,6 +306,7 @@ GeneralDiagnosticPanel::GeneralDiagnosticPanel(GeneralDiagnosticPanelOptions opt
     businessName_->setObjectName(QStringLiteral("technical-business-name"));
     businessName_->setPlaceholderText(QStringLiteral("Ex.: VYN Informática"));
     businessName_->setMaxLength(60);
+    new WordCapitals(businessName_);
     businessName_->addAction(vynIcon(QStringLiteral("store")), QLineEdit::LeadingPosition);
     businessName_->setAccessibleName(QStringLiteral("Nome da assistência / marca"));
     auto *field = new QWidget;

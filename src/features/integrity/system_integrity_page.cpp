@@ -157,6 +157,7 @@ QWidget *SystemIntegrityPage::buildIntro() {
 
     auto *trailing = new ButtonRow;
     auto *buttons = new FlowLayout(ButtonRow::gap, ButtonRow::gap, trailing);
+    buttons->setRowAlignment(Qt::AlignRight);
     QPushButton *scan = pageButton(
         QStringLiteral("run-system-integrity"),
         work.isScanning() ? QStringLiteral("ANALISANDO…")

@@ -136,28 +136,41 @@ void FlowLayout::setGeometry(const QRect &rect) {
 }
 
 QSize FlowLayout::minimumSize() const {
+    // Items stand at their preferred size, so the widest of them is the narrowest the flow can be.
     QSize size;
     for (const QLayoutItem *item : items_)
-        size = size.expandedTo(item->minimumSize());
+        size = size.expandedTo(item->minimumSize()).expandedTo(QSize(item->sizeHint().width(), 0));
     return size;
 }
 
 int FlowLayout::arrange(const QRect &rect, bool place) const {
-    int x = rect.x();
     int y = rect.y();
     int rowHeight = 0;
+    int rowWidth = 0;
+    QList<QLayoutItem *> row;
+    const auto placeRow = [&] {
+        if (!place)
+            return;
+        int x = rect.x() + (rowAlignment_ & Qt::AlignRight ? std::max(0, rect.width() - rowWidth) : 0);
+        for (QLayoutItem *item : row) {
+            const QSize hint = item->sizeHint();
+            item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + horizontalGap_;
+        }
+    };
     for (QLayoutItem *item : items_) {
         const QSize hint = item->sizeHint();
-        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-            x = rect.x();
+        if (!row.isEmpty() && rowWidth + horizontalGap_ + hint.width() > rect.width()) {
+            placeRow();
             y += rowHeight + verticalGap_;
-            rowHeight = 0;
+            row.clear();
+            rowHeight = rowWidth = 0;
         }
-        if (place)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + horizontalGap_;
+        rowWidth += (row.isEmpty() ? 0 : horizontalGap_) + hint.width();
+        row.append(item);
         rowHeight = std::max(rowHeight, hint.height());
     }
+    placeRow();
     return y + rowHeight - rect.y();
 }
 

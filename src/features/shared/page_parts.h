@@ -72,10 +72,13 @@ private:
 };
 
 // A layout that places its items in rows, left to right, starting a new row when the next item does not fit.
+// Each row stands at the start of the width, or at its end with Qt::AlignRight.
 class FlowLayout : public QLayout {
 public:
     FlowLayout(int horizontalGap, int verticalGap, QWidget *parent = nullptr);
     ~FlowLayout() override;
+
+    void setRowAlignment(Qt::Alignment alignment) { rowAlignment_ = alignment; }
 
     void addItem(QLayoutItem *item) override;
     int count() const override { return static_cast<int>(items_.size()); }
@@ -94,6 +97,7 @@ private:
     QList<QLayoutItem *> items_;
     int horizontalGap_;
     int verticalGap_;
+    Qt::Alignment rowAlignment_ = Qt::AlignLeft;
 };
 
 // Outside text on at most `lines` lines, the last one cut with an ellipsis; the whole text as its tooltip.

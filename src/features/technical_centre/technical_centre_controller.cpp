@@ -26,10 +26,6 @@ QCoro::Task<TechnicalMachineReport> readWith(TechnicalMachineService machine, Te
     co_return co_await machine.scan(std::move(onProgress));
 }
 
-QCoro::Task<StressSensorSnapshot> sampleWith(StressMonitorService monitor, bool full) {
-    co_return co_await monitor.sample(full);
-}
-
 } // namespace
 
 TechnicalCentreJobs TechnicalCentreJobs::fromServices(const TechnicalMachineService &machine,
@@ -38,7 +34,7 @@ TechnicalCentreJobs TechnicalCentreJobs::fromServices(const TechnicalMachineServ
     jobs.readMachine = [machine](TechnicalProgressCallback onProgress) {
         return readWith(machine, std::move(onProgress));
     };
-    jobs.sample = [monitor](bool full) { return sampleWith(monitor, full); };
+    jobs.sample = monitor.sampler();
     return jobs;
 }
 

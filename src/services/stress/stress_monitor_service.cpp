@@ -55,12 +55,21 @@ std::unique_ptr<platform::ProcessTree> startProcess(const QString &program, cons
     return tree;
 }
 
-// One child process: its exit code and standard output, or nothing when it could not start, failed or
-// outlived the limit (the tree is then killed). Standard error is read and dropped.
+QCoro::Task<void> endQuietly(QCoro::Task<void> ending) {
+    try {
+        co_await std::move(ending);
+    } catch (...) {
+    }
+}
+
+// One child process: its exit code and standard output, or nothing when it could not start, failed,
+// outlived the limit (the tree is then killed) or was killed because `cancelWith` went away. Standard error
+// is read and dropped.
 QCoro::Task<std::optional<ChildResult>> run(QString program, QStringList arguments,
-                                           std::chrono::milliseconds limit) {
+                                           std::chrono::milliseconds limit, QPointer<const QObject> cancelWith) {
     try {
         QByteArray output;
+        bool cancelled = false;
         std::unique_ptr<platform::ProcessTree> tree = startProcess(program, arguments);
         if (!tree)
             co_return std::nullopt;
@@ -69,6 +78,13 @@ QCoro::Task<std::optional<ChildResult>> run(QString program, QStringList argumen
                              if (stream == Stream::output)
                                  output.append(bytes);
                          });
+        // The kill ends the waits below: the tree's exit and the end of its pipes.
+        if (cancelWith)
+            QObject::connect(cancelWith.data(), &QObject::destroyed, tree.get(),
+                             [&cancelled, child = tree.get()] {
+                                 cancelled = true;
+                                 endQuietly(child->terminate());
+                             });
         const QDeadlineTimer deadline(limit);
         bool finished = co_await tree->waitForExit(remainingOf(deadline));
         // Something the child left running may hold its pipes open past its exit.
@@ -76,6 +92,8 @@ QCoro::Task<std::optional<ChildResult>> run(QString program, QStringList argumen
             finished = co_await tree->waitForStreamEnd(Stream::output, remainingOf(deadline));
         if (finished)
             finished = co_await tree->waitForStreamEnd(Stream::error, remainingOf(deadline));
+        if (cancelled)
+            co_return std::nullopt;
         if (!finished) {
             co_await killTree(*tree);
             co_return std::nullopt;
@@ -87,6 +105,14 @@ QCoro::Task<std::optional<ChildResult>> run(QString program, QStringList argumen
 }
 
 } // namespace
+
+std::function<QCoro::Task<StressSensorSnapshot>(bool)> StressMonitorService::sampler() const {
+    // Destroyed with the last copy of the function.
+    auto lifetime = std::make_shared<QObject>();
+    return [monitor = *this, lifetime](bool includeHardwareSensors) {
+        return monitor.sample(includeHardwareSensors, lifetime.get());
+    };
+}
 
 QString StressMonitorService::sensorLibraryPath() {
     const QString folder = QCoreApplication::instance()
@@ -116,13 +142,15 @@ QStringList StressMonitorService::nvidiaArguments() {
             QStringLiteral("--format=csv,noheader,nounits")};
 }
 
-QCoro::Task<StressSensorSnapshot> StressMonitorService::sample(bool includeHardwareSensors) const {
+QCoro::Task<StressSensorSnapshot> StressMonitorService::sample(bool includeHardwareSensors,
+                                                              QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds limit = processTimeout_;
     // Both children start here, before the first wait.
     QCoro::Task<std::optional<ChildResult>> system =
         run(platform::toolProgram(platform::WindowsTool::powerShell), powerShellArguments(includeHardwareSensors),
-            limit);
-    QCoro::Task<std::optional<ChildResult>> nvidia = run(platform::nvidiaSmiProgram(), nvidiaArguments(), limit);
+            limit, cancelWith);
+    QCoro::Task<std::optional<ChildResult>> nvidia =
+        run(platform::nvidiaSmiProgram(), nvidiaArguments(), limit, cancelWith);
     const std::optional<ChildResult> systemResult = co_await std::move(system);
     const std::optional<ChildResult> nvidiaResult = co_await std::move(nvidia);
     co_return telemetry::snapshotFrom(telemetry::parseSystem(systemResult), telemetry::parseNvidia(nvidiaResult),

@@ -3,10 +3,13 @@
 #include "services/stress/stress_sensor_snapshot.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 namespace vyn {
 
@@ -24,7 +27,14 @@ public:
     // (also temperatures, the sensor list and the battery state). nvidia-smi runs in both cases. Never fails:
     // a child that cannot start, fails, answers something else or outlives its limit (its whole process tree
     // is then killed) contributes missing values, and the other child's values still come through.
-    QCoro::Task<StressSensorSnapshot> sample(bool includeHardwareSensors) const;
+    // With `cancelWith`, the children still running when that object is destroyed are killed with their trees
+    // at once, and the sample ends with nothing of theirs.
+    QCoro::Task<StressSensorSnapshot> sample(bool includeHardwareSensors,
+                                             QPointer<const QObject> cancelWith = {}) const;
+
+    // `sample` for one owner, who keeps the function: once its last copy is gone, the samples it started end
+    // at once as above, so neither a child process nor a waiting sample outlives the screen that asked.
+    std::function<QCoro::Task<StressSensorSnapshot>(bool includeHardwareSensors)> sampler() const;
 
     // The script text for the flag: the light script as it stands, or the sensor library's path as a Base64
     // literal, $includeHardwareSensors set to $true, the full script and a line break.

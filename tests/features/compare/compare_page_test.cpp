@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -61,12 +62,18 @@ protected:
             [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return LuaAnalysis{}; });
     }
 
-    ComparePage &page(int width = 1380, int height = 900) {
+    // The page at once, or with the program's own motion.
+    ComparePage &page(int width = 1380, int height = 900, bool moving = false) {
         ComparePage::Options options;
         options.inventory = inventory_.get();
-        options.verdictSwitch = 0ms;
-        options.verdict = {0ms, 0ms, 0ms};
-        options.reveal = {1ms, 1ms, 1ms};
+        if (!moving) {
+            options.verdictSwitch = 0ms;
+            options.tabChange = 0ms;
+            options.filtersReveal = 0ms;
+            options.detailsReveal = 0ms;
+            options.verdict = {0ms, 0ms, 0ms};
+            options.reveal = {1ms, 1ms, 1ms};
+        }
         page_ = std::make_unique<ComparePage>(options);
         page_->resize(width, height);
         page_->show();
@@ -299,6 +306,66 @@ TEST_F(ComparePageTest, CardsEnterOneAfterAnotherOnlyWhenTheDetailsOpen) {
     auto *again = keyed<CompareMetricTable>(&p, "compare-metric-table");
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->cards().first()->hasStarted()); // a new pair while open stands at once
+}
+
+TEST_F(ComparePageTest, TabsFiltersDetailsAndTheVerdictMoveForTheirLengthsAndSettleInPlace) {
+    ComparePage &p = page(1380, 900, true);
+    struct Motion {
+        const char *key;
+        int duration;
+        QEasingCurve::Type curve;
+    };
+    // The motion exists with its length and curve; a slow machine may already have played it through.
+    const auto expectMotion = [](QObject *owner, const Motion &m) {
+        ASSERT_NE(owner, nullptr) << m.key;
+        auto *animation = owner->findChild<QVariantAnimation *>(m.key);
+        ASSERT_NE(animation, nullptr) << m.key;
+        EXPECT_EQ(animation->duration(), m.duration) << m.key;
+        EXPECT_EQ(animation->easingCurve().type(), m.curve) << m.key;
+    };
+
+    // The category tabs change their look; the new verdict comes in over the old one.
+    click("compare-tab-gpu");
+    auto *gpuTab = keyed<QWidget>(&p, "compare-tab-gpu");
+    auto *cpuTab = keyed<QWidget>(&p, "compare-tab-cpu");
+    expectMotion(gpuTab, {"compare-tab-change", 200, QEasingCurve::InOutCubic});
+    expectMotion(cpuTab, {"compare-tab-change", 200, QEasingCurve::InOutCubic});
+    QWidget *verdict = keyed<QWidget>(&p, "compare-verdict");
+    expectMotion(verdict->parentWidget(), {"compare-switch-in", 460, QEasingCurve::OutBack});
+    expectMotion(verdict->parentWidget(), {"compare-switch-out", 460, QEasingCurve::InCubic});
+    EXPECT_EQ(p.findChildren<QWidget *>("compare-verdict").size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return gpuTab->property("raised").toDouble() == 1.0 && cpuTab->property("raised").toDouble() == 0.0 &&
+               !verdict->graphicsEffect() && !verdict->parentWidget()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    }));
+    EXPECT_TRUE(verdict->isVisible());
+
+    // The filters and the details open and close by height.
+    const struct {
+        const char *toggle;
+        const char *box;
+        Motion motion;
+    } reveals[] = {
+        {"toggle-compare-filters", "compare-catalog-tools", {"compare-filters-reveal", 220, QEasingCurve::OutCubic}},
+        {"toggle-compare-details", "compare-details-box", {"compare-details-reveal", 280, QEasingCurve::OutCubic}},
+    };
+    for (const auto &reveal : reveals) {
+        auto *box = keyed<QWidget>(&p, reveal.box);
+        ASSERT_NE(box, nullptr) << reveal.box;
+        EXPECT_FALSE(box->isVisible()) << reveal.box;
+        click(reveal.toggle);
+        EXPECT_TRUE(box->isVisible()) << reveal.box;
+        expectMotion(box, reveal.motion);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->maximumHeight() == QWIDGETSIZE_MAX; })) << reveal.box;
+        EXPECT_GT(box->height(), 40) << reveal.box;
+
+        click(reveal.toggle);
+        expectMotion(box, reveal.motion);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); })) << reveal.box;
+    }
+    test::settle();
+    EXPECT_EQ(p.findChild<QWidget *>("compare-details"), nullptr);
+    EXPECT_TRUE(keyed<QWidget>(&p, "compare-details-box")->findChildren<QWidget *>().isEmpty());
 }
 
 TEST_F(ComparePageTest, SourceButtonsOpenTheCatalogPagesThroughTheOpener) {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -224,6 +225,46 @@ TEST_F(GeneralPanel, ATypedNameIsNotReplacedByTheSavedOne) {
     QTest::qWait(0);
     test::settle();
     EXPECT_EQ(field->text(), QStringLiteral("Digitada"));
+}
+
+// Types each character as a key press carrying it, accented letters included.
+void typeInto(QWidget *field, const QString &text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &release);
+    }
+}
+
+TEST_F(GeneralPanel, TypingTheNameStartsEachWordWithACapital) {
+    makePanel(false);
+    auto *field = panel_->findChild<QLineEdit *>("technical-business-name");
+    ASSERT_NE(field, nullptr);
+    const struct {
+        QString before; // set by the program
+        QString typed;  // typed at the end
+        QString shown;
+    } cases[] = {
+        {"", "vyn informática", "Vyn Informática"},
+        {"", "assistência  são joão", "Assistência  São João"},
+        {"", "TECH já 3d print", "TECH Já 3d Print"},
+        {"", " eletrônica", " Eletrônica"},
+        {"Loja do", " centro", "Loja do Centro"}, // what the field held stays as it was
+        {"Loja", "zinha", "Lojazinha"},          // letters inside a word keep their case
+    };
+    for (const auto &c : cases) {
+        field->setText(c.before);
+        field->setFocus();
+        field->end(false);
+        typeInto(field, c.typed);
+        EXPECT_EQ(field->text(), c.shown) << c.typed.toStdString();
+    }
+    // A letter typed in front of a word starts it anew.
+    field->setText(QStringLiteral("Oficina central"));
+    field->setCursorPosition(8);
+    typeInto(field, QStringLiteral("a"));
+    EXPECT_EQ(field->text(), QStringLiteral("Oficina Acentral"));
 }
 
 TEST(GeneralPanelSummary, CountsFailedStepsAmongTheCriticals) {

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QMap>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -369,6 +370,23 @@ TEST_F(SystemIntegrityPageTest, ResultsArrivingAfterThePageWentAwayAreDropped) {
 }
 
 // Pictures of the page for a look by eye: set VYN_TECH_SHOTS to a folder to write them.
+TEST_F(SystemIntegrityPageTest, TheHeaderButtonsWrapInRowsAlignedToTheEnd) {
+    for (const int width : {1920, 1366, 1024, 760}) {
+        build(false, false, width);
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        QWidget *row = button("run-system-integrity")->parentWidget();
+        QMap<int, int> rightmostOfRow; // top of each row: right edge of its last button
+        for (const char *key : {"run-system-integrity", "repair-windows", "open-general-diagnostic"}) {
+            const QRect box = button(key)->geometry();
+            ASSERT_TRUE(row->rect().contains(box)) << key << " at " << width << ": " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << " in " << row->width() << "x" << row->height();
+            rightmostOfRow[box.top()] = std::max(rightmostOfRow.value(box.top()), box.right());
+        }
+        for (const int right : rightmostOfRow)
+            EXPECT_EQ(right, row->rect().right()) << width;
+    }
+}
+
 TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
     const QString folder = qEnvironmentVariable("VYN_TECH_SHOTS");
     if (folder.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "controllers/hardware_inventory_controller.h"
 #include "features/feature_test_helpers.h"
+#include "support/run_task.h"
+#include "features/shared/page_parts.h"
 #include "features/stress/stress_preview.h"
 #include "features/stress/stress_telemetry_panel.h"
 #include "theme/vyn_theme.h"
@@ -35,29 +37,53 @@ QCoro::Task<StressSensorSnapshot> answer(std::shared_ptr<Samples> samples, bool 
     co_return full ? samples->full : samples->light;
 }
 
-StressTestPageOptions fastOptions() {
-    StressTestPageOptions options;
-    options.run.lightSamplePeriod = milliseconds(30);
-    options.run.fullSamplePeriod = milliseconds(60);
-    options.run.frameWindow = milliseconds(100);
-    options.run.engine.tickPeriod = milliseconds(20);
-    options.logicalProcessors = 4;
-    return options;
-}
+// A period no test outlasts: the run's samples then come only from its start, its end and the test.
+constexpr milliseconds never{std::chrono::hours(24)};
 
+struct SamplePeriods {
+    milliseconds light;
+    milliseconds full;
+};
+
+// The page with the engine on a clock of the test's own: a run ends only when the test moves the clock past
+// its duration.
 struct PageFixture : testing::Test {
     std::shared_ptr<Samples> samples = std::make_shared<Samples>();
+    std::shared_ptr<milliseconds> now = std::make_shared<milliseconds>(0);
     HardwareInventoryController inventory{{}, {}, {}};
     std::unique_ptr<StressTestPage> page;
 
-    void build() {
+    void build(SamplePeriods periods = {never, never}) {
         StressRunJobs jobs = StressRunJobs::defaults();
         auto s = samples;
         jobs.sample = [s](bool full) { return answer(s, full); };
-        page = std::make_unique<StressTestPage>(true, std::move(jobs), fastOptions(), &inventory);
+        StressTestPageOptions options;
+        options.run.lightSamplePeriod = periods.light;
+        options.run.fullSamplePeriod = periods.full;
+        options.run.frameWindow = milliseconds(100);
+        options.run.engine.tickPeriod = milliseconds(20);
+        options.run.engine.clock = [clock = now] { return *clock; };
+        options.logicalProcessors = 4;
+        page = std::make_unique<StressTestPage>(true, std::move(jobs), std::move(options), &inventory);
         page->resize(1380, 1000);
         page->show();
     }
+    // Moves the engine's clock past the end of the run and waits for its end.
+    bool finishRun() {
+        *now += std::chrono::minutes(5);
+        return waitState(StressTestState::completed);
+    }
+    // Waits until the controls row took the arrangement of its width and was laid out in it.
+    bool waitArranged() {
+        auto *row = page->findChild<ResponsiveRow *>("stress-controls-row");
+        QWidget *controls = row->rowLayout()->itemAt(0)->widget();
+        return QTest::qWaitFor([&] {
+            return row->width() > 0 && row->isSideBySide() == (row->width() >= StressTestPageOptions::sideBySideFrom) &&
+                   (controls->y() == page->preview()->y()) == row->isSideBySide();
+        });
+    }
+    // One sample of the given kind, delivered as the sampler's timer would.
+    void deliverSample(bool full) { test::runTask(run().sampleSensors(full)); }
     StressRunController &run() { return page->controller(); }
     QString textOf(const char *key) { return page->findChild<QLabel *>(key)->text(); }
     void click(const char *key) {
@@ -143,9 +169,18 @@ TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext)
     run().setSelectedDuration(milliseconds(4000));
     startAndConfirm();
     ASSERT_TRUE(waitState(StressTestState::running));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("gpu-stress-fps") == "64% CPU"; }, 5000));
+    // The light sample taken as the run starts shows the load over the full sample of the pre-checks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("gpu-stress-fps") == "64% CPU"; }, 5000))
+        << textOf("gpu-stress-fps").toStdString();
     EXPECT_EQ(textOf("stress-verdict").left(43), "Teste em andamento. Pico térmico até agora:");
-    ASSERT_TRUE(waitState(StressTestState::completed));
+    // A full sample's own load replaces it.
+    deliverSample(true);
+    EXPECT_EQ(textOf("gpu-stress-fps"), "12% CPU");
+    deliverSample(false);
+    EXPECT_EQ(textOf("gpu-stress-fps"), "64% CPU");
+    // A run counts as passed only with work its workers verified.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run().engine().verifiedBlocks() > 0; }, 10000));
+    ASSERT_TRUE(finishRun());
     EXPECT_TRUE(run().engine().workerNames().isEmpty());
     EXPECT_TRUE(textOf("stress-status").startsWith("Triagem concluída: ")) << textOf("stress-status").toStdString();
     EXPECT_EQ(page->findChild<QLabel *>("stress-verdict-icon")->property("iconName").toString(), "check_circle");
@@ -154,9 +189,26 @@ TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext)
     startAndConfirm();
     ASSERT_TRUE(waitState(StressTestState::running));
     samples->full.cpuTemperatureC = 85.0;
+    deliverSample(true);
     ASSERT_TRUE(waitState(StressTestState::stopped));
     EXPECT_EQ(textOf("stress-status"), "Teste encerrado: a temperatura da CPU chegou a 85 °C.");
     EXPECT_TRUE(run().engine().workerNames().isEmpty());
+}
+
+TEST_F(PageFixture, WhileARunGoesOnBothSamplersKeepSamplingAndStopWithIt) {
+    samples->full.cpuTemperatureC = 55.0;
+    build({milliseconds(10), milliseconds(20)});
+    run().setSelectedDuration(milliseconds(15000));
+    startAndConfirm();
+    ASSERT_TRUE(waitState(StressTestState::running));
+    const int light = samples->lightCount;
+    const int full = samples->fullCount;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return samples->lightCount >= light + 3 && samples->fullCount >= full + 3; },
+                                10000));
+    EXPECT_TRUE(run().isMonitoring());
+    run().stop();
+    ASSERT_TRUE(waitState(StressTestState::stopped));
+    EXPECT_FALSE(run().isMonitoring());
 }
 
 TEST_F(PageFixture, LeavingThePageOrTheApplicationStopsTheRun) {
@@ -192,7 +244,7 @@ TEST_F(PageFixture, AGpuRunWithoutTheNativeEngineRendersTheFallbackAndMeasuresIt
     EXPECT_GE(canvas->lastMeshLayers(), 1);
     EXPECT_TRUE(run().safetyMessage()->startsWith("Direct3D indisponível (")) << run().safetyMessage()->toStdString();
     EXPECT_TRUE(textOf("gpu-stress-fps").endsWith(" FPS"));
-    ASSERT_TRUE(waitState(StressTestState::completed));
+    ASSERT_TRUE(finishRun());
 }
 
 TEST(StressMeshShape, NinetyBySixtyRowsOfVerticesAndTheirTriangles) {
@@ -202,6 +254,29 @@ TEST(StressMeshShape, NinetyBySixtyRowsOfVerticesAndTheirTriangles) {
     EXPECT_EQ(mesh.triangles[0], (std::array<int, 3>{0, 160, 1}));
     EXPECT_EQ(mesh.triangles[1], (std::array<int, 3>{1, 160, 161}));
     EXPECT_EQ(vynFormationPoints().size(), 292);
+}
+
+// The controls stand beside the preview, 4 to 6 and aligned at the top, from 820 of content width on, and
+// above it below that.
+TEST_F(PageFixture, TheControlsStandBesideThePreviewOnWideWindowsAndAboveItOnNarrowOnes) {
+    build();
+    auto *row = page->findChild<ResponsiveRow *>("stress-controls-row");
+    ASSERT_NE(row, nullptr);
+    QWidget *controls = row->rowLayout()->itemAt(0)->widget();
+    QWidget *preview = page->preview();
+    for (const int width : {1920, 1366, 1024, 700}) {
+        page->resize(width, 900);
+        const bool wide = width >= 1024; // the page's margins take the rest below 820 of content
+        ASSERT_TRUE(waitArranged()) << width;
+        EXPECT_EQ(row->isSideBySide(), wide) << width << " row " << row->width();
+        if (row->isSideBySide()) {
+            EXPECT_EQ(controls->y(), preview->y()) << width;
+            EXPECT_LT(controls->geometry().right(), preview->x()) << width;
+            EXPECT_NEAR(double(controls->width()) / preview->width(), 4.0 / 6.0, 0.05) << width;
+        } else {
+            EXPECT_LT(controls->geometry().bottom(), preview->y()) << width;
+        }
+    }
 }
 
 // Grabs the page idle, running and finished at three window sizes when VYN_SCREENSHOT_DIR is set.
@@ -218,7 +293,7 @@ TEST_F(PageFixture, Screenshots) {
     const auto grab = [&](const QString &name) {
         for (const QSize &size : sizes) {
             page->resize(size);
-            QTest::qWait(50);
+            EXPECT_TRUE(waitArranged());
             page->grab().save(QDir(dir).filePath(
                 QStringLiteral("stress-%1-%2.png").arg(name).arg(size.width())));
         }
@@ -229,7 +304,7 @@ TEST_F(PageFixture, Screenshots) {
     ASSERT_TRUE(waitState(StressTestState::running));
     QTest::qWait(600);
     grab("running");
-    ASSERT_TRUE(waitState(StressTestState::completed));
+    ASSERT_TRUE(finishRun());
     QTest::qWait(100);
     grab("finished");
 }

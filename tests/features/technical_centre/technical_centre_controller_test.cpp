@@ -1,6 +1,10 @@
 #include "features/technical_centre/technical_centre_controller.h"
 
 #include "domain/errors.h"
+#include "services/stress/stress_monitor_service.h"
+#include "services/technician/technical_machine_service.h"
+#include "support/living_processes.h"
+#include "support/scoped_environment.h"
 
 #include <QCoro/QCoroSignal>
 #include <QSignalSpy>
@@ -155,6 +159,42 @@ TEST(TechnicalCentreReading, AFailedReadingIsRetriedOnTheNextActivationOnly) {
     centre->setActive(false);
     jobs.sampleGate.open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !centre->isSampling(); }));
+}
+
+// Counts the samples that came to their end, whatever their owner became meanwhile.
+QCoro::Task<StressSensorSnapshot> counted(QCoro::Task<StressSensorSnapshot> sample, std::shared_ptr<int> ended) {
+    StressSensorSnapshot taken = co_await std::move(sample);
+    ++*ended;
+    co_return taken;
+}
+
+TEST(TechnicalCentreTeardown, DestroyedInTheMiddleOfASampleEndsItsChildrenAndTheSample) {
+    test::ScopedEnvironment environment;
+    const QByteArray marker = "centre-teardown-" + test::uniqueProcessMarker();
+    environment.set("VYN_POWERSHELL", QByteArray(VYN_TOOLS_DIR "/vyn-powershell"));
+    environment.set("VYN_NVIDIA_SMI", QByteArray(VYN_TOOLS_DIR "/vyn-nvidia-smi"));
+    environment.set("VYN_STANDIN_SLEEP_MS", "120000");
+    environment.set("VYN_STANDIN_GRANDCHILD", "1");
+    environment.set("VYN_NVIDIA_SMI_SLEEP_MS", "120000");
+    environment.set("VYN_TEST_TREE", marker);
+
+    // The program's sampler with a limit far past the test: only the teardown can end the children.
+    TechnicalCentreJobs jobs = TechnicalCentreJobs::fromServices(TechnicalMachineService(120s), StressMonitorService(120s));
+    jobs.readMachine = [](TechnicalProgressCallback) -> QCoro::Task<TechnicalMachineReport> {
+        co_return TechnicalMachineReport{};
+    };
+    const auto ended = std::make_shared<int>(0);
+    jobs.sample = [sample = jobs.sample, ended](bool full) { return counted(sample(full), ended); };
+    auto centre = std::make_unique<TechnicalCentreController>(std::move(jobs));
+    centre->setActive(true);
+    ASSERT_TRUE(centre->isSampling());
+    // The telemetry script, its grandchild and nvidia-smi.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).size() >= 3; }, 20000));
+
+    centre.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).isEmpty(); }, 20000))
+        << test::livingProcessesMarked(marker).size() << " children left";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *ended == 1; }, 20000));
 }
 
 } // namespace
