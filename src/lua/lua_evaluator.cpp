@@ -752,7 +752,7 @@ public:
         const auto &values = node.values();
         std::int64_t sum = 0;
         if (!node.isLocal() && values.size() == 1 && node.targetIds().size() == 1 &&
-            quickArithmetic(*values[0], sum)) {
+            values[0]->plainOperands() && quickArithmetic(*values[0], sum)) {
             // Integer arithmetic on variables and literals: stored in place, no value made on the way.
             const auto &slots = node.targetSlots();
             const NameId id = node.targetIds()[0];
@@ -1296,20 +1296,20 @@ public:
     }
 
     VYN_LUA_NOINLINE Value visitAdd(const Add &node) override {
-        if (std::int64_t r = 0; quickArithmetic(node, r)) {
+        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
             return Value(r);
         }
         return fold(node, [](const Value &a, const Value &b) { return add(a, b); });
     }
     VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override {
-        if (std::int64_t r = 0; quickArithmetic(node, r)) {
+        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
             return Value(r);
         }
         return fold(node, [](const Value &a, const Value &b) { return multiply(a, b); });
     }
 
     VYN_LUA_NOINLINE Value visitSubtract(const Subtract &node) override {
-        if (std::int64_t r = 0; quickArithmetic(node, r)) {
+        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
             return Value(r);
         }
         return arithmetic(node, [](const Value &l, const Value &r) {
