@@ -1130,25 +1130,6 @@ public:
 
     Value callValue(const Value &callee, const ExpressionList &arguments) {
         step();
-        if (callee.kind() == ValueKind::Function) {
-            const LuaFunction &f = *callee.asFunction();
-            const FunctionShape &shape = *f.shape;
-            const std::size_t n = shape.parameterIds.size();
-            if (!shape.isVariadic && shape.parameterSlots.size() == n) {
-                // Each argument goes straight into its parameter's slot; extra ones are computed and dropped.
-                Ref<Scope> call = makeRef<Scope>(f.scope, true, shape.frameSize);
-                for (std::size_t i = 0; i < arguments.size(); ++i) {
-                    Value v = eval(arguments[i]);
-                    if (i < n) {
-                        call->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(v));
-                    }
-                }
-                for (std::size_t i = arguments.size(); i < n; ++i) {
-                    call->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], Value());
-                }
-                return enter(f, std::move(call));
-            }
-        }
         ValueBuffer args(arguments.size());
         for (std::size_t i = 0; i < arguments.size(); ++i) {
             args[i] = eval(arguments[i]);
