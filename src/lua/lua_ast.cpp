@@ -672,11 +672,38 @@ bool Nil::equals(const Ast &other) const {
     return other.kind() == kind();
 }
 
+namespace {
+
+bool isPlainOperand(const Ast *e) {
+    if (!e) {
+        return false;
+    }
+    switch (e->kind()) {
+    case NodeKind::VarRef:
+    case NodeKind::Number:
+    case NodeKind::LuaString:
+    case NodeKind::Bool:
+    case NodeKind::Nil:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void Ast::notePlainOperands(const Ast *a, const Ast *b) noexcept {
+    plainOperands_ = isPlainOperand(a) && isPlainOperand(b);
+}
+
 OperandsExpression::OperandsExpression(NodeKind kind, ExpressionList operands)
     : Expression(kind)
     , operands_(std::move(operands)) {
     for (const auto &o : operands_) {
         adoptChild(o.get());
+    }
+    if (operands_.size() == 2) {
+        notePlainOperands(operands_[0].get(), operands_[1].get());
     }
 }
 
@@ -694,6 +721,7 @@ BinaryExpression::BinaryExpression(NodeKind kind, ExpressionPtr left, Expression
     , right_(std::move(right)) {
     adoptChild(left_.get());
     adoptChild(right_.get());
+    notePlainOperands(left_.get(), right_.get());
 }
 
 bool BinaryExpression::equals(const Ast &other) const {

@@ -108,6 +108,9 @@ public:
     bool makesFunctions() const noexcept { return makesFunctions_; }
     // True for every expression, the three call nodes included.
     bool isExpression() const noexcept;
+    // For an operator of exactly two operands: whether both are variables or literals, which can be read
+    // in place and without any effect.
+    bool plainOperands() const noexcept { return plainOperands_; }
 
     virtual Value accept(Visitor &visitor) const = 0;
     virtual bool equals(const Ast &other) const = 0;
@@ -133,9 +136,11 @@ protected:
         makesFunctions_ = makesFunctions_ || child->makesFunctions_;
     }
     void markMakesFunctions() { makesFunctions_ = true; }
+    void notePlainOperands(const Ast *a, const Ast *b) noexcept;
 
 private:
     NodeKind kind_;
+    bool plainOperands_ = false;
     int height_ = 1;
     bool makesFunctions_ = false;
     std::optional<QString> comment_;

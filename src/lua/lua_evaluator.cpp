@@ -13,9 +13,11 @@ namespace vyn::lua {
 // ---- Scope
 
 Scope::Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots)
-    : parent_(std::move(parent))
+    : GcObject(Untracked{})
+    , parent_(std::move(parent))
     , callScope_(callScope)
-    , count_(static_cast<int>(slots)) {
+    , count_(static_cast<int>(slots))
+    , slots_(count_) {
     chainRoot_ = parent_->isRoot() ? parent_.get() : parent_->chainRoot_;
     if (slots > static_cast<std::uint32_t>(kInline)) {
         more_ = std::make_unique<std::vector<Binding>>(slots - kInline);
@@ -102,6 +104,21 @@ void Scope::bind(NameId id, Value value) {
         more_->push_back(Binding{id, std::move(value)});
     }
     ++count_;
+}
+
+bool Scope::emptySlots() {
+    if (root_ || count_ != slots_) {
+        return false;
+    }
+    for (int i = 0; i < kInline && i < count_; ++i) {
+        inline_[i] = Binding{};
+    }
+    if (more_) {
+        for (auto &b : *more_) {
+            b = Binding{};
+        }
+    }
+    return true;
 }
 
 void Scope::traverse(const std::function<void(const Object *)> &visit) const {
@@ -470,21 +487,6 @@ public:
         throw EvaluationException(QStringLiteral("reference to unknown key: ") + Names::text(id));
     }
 
-    // Variables and literals: reading them has no effect, so a binary operator whose operands are both of
-    // this kind reads them in place instead of copying them.
-    static bool isPlain(const Ast &e) {
-        switch (e.kind()) {
-        case NodeKind::VarRef:
-        case NodeKind::Number:
-        case NodeKind::LuaString:
-        case NodeKind::Bool:
-        case NodeKind::Nil:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     const Value &plainValue(const Ast &e) {
         if (e.kind() == NodeKind::VarRef) {
             const auto &ref = static_cast<const VarRef &>(e);
@@ -493,10 +495,12 @@ public:
         return static_cast<const Literal &>(e).value();
     }
 
-    // Reads the operands of a binary operator, left then right, checks the left one right after reading it,
-    // and hands both to then(); variables and literals are read in place when both operands are such.
-    template <class Check, class Then> auto withOperands(const Ast &a, const Ast &b, Check check, Then then) {
-        if (isPlain(a) && isPlain(b)) {
+    // Reads the operands a and b of the operator node, left then right, checks the left one right after
+    // reading it, and hands both to then(); variables and literals are read in place when both operands are
+    // such.
+    template <class Check, class Then>
+    auto withOperands(const Ast &node, const Ast &a, const Ast &b, Check check, Then then) {
+        if (node.plainOperands()) {
             const Value &l = plainValue(a);
             check(l);
             return then(l, plainValue(b));
@@ -505,6 +509,66 @@ public:
         check(l);
         Value r = dispatch(b);
         return then(l, r);
+    }
+
+    // The two integers of an operator whose operands are both variables or literals, read in place; false
+    // as soon as one is not an integer, and then the general path reads them again and reports what is
+    // wrong (reading them has no effect).
+    bool plainIntegers(const Ast &node, const Ast &a, const Ast &b, std::int64_t &x, std::int64_t &y) {
+        if (!node.plainOperands()) {
+            return false;
+        }
+        const Value &l = plainValue(a);
+        if (!l.isInteger()) {
+            return false;
+        }
+        x = l.asInteger();
+        const Value &r = plainValue(b);
+        if (!r.isInteger()) {
+            return false;
+        }
+        y = r.asInteger();
+        return true;
+    }
+
+    // "+", "-" and "*" on two integers read in place, with wrapping; false when the node is no such sum,
+    // difference or product.
+    bool quickArithmetic(const Ast &e, std::int64_t &out) {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        switch (e.kind()) {
+        case NodeKind::Add:
+        case NodeKind::Multiply: {
+            const auto &ops = static_cast<const OperandsExpression &>(e).operands();
+            if (!plainIntegers(e, *ops.front(), *ops.back(), x, y)) {
+                return false;
+            }
+            const auto ux = static_cast<std::uint64_t>(x);
+            const auto uy = static_cast<std::uint64_t>(y);
+            out = static_cast<std::int64_t>(e.kind() == NodeKind::Add ? ux + uy : ux * uy);
+            return true;
+        }
+        case NodeKind::Subtract: {
+            const auto &b = static_cast<const BinaryExpression &>(e);
+            if (!plainIntegers(e, *b.left(), *b.right(), x, y)) {
+                return false;
+            }
+            out = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(y));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // order(), two integers read in place taking a short way.
+    int quickOrder(const BinaryExpression &node) {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        if (plainIntegers(node, *node.left(), *node.right(), x, y)) {
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        return order(node);
     }
 
     // Binds a local in the running scope; a name already bound there is an error.
@@ -537,15 +601,20 @@ public:
 
     // ---- Blocks
 
+    // The value of a block is the one of the statement it ran last.
     Value runBlock(const Block &b) {
-        Value last;
-        for (const auto &s : b.statements()) {
-            last = dispatch(*s);
+        const auto &statements = b.statements();
+        if (statements.empty()) {
+            return Value();
+        }
+        const std::size_t last = statements.size() - 1;
+        for (std::size_t i = 0; i < last; ++i) {
+            Value v = dispatch(*statements[i]);
             if (flow_ != Flow::Normal) {
-                break;
+                return v;
             }
         }
-        return last;
+        return dispatch(*statements[last]);
     }
 
     // Runs a block in a new child scope (a block that declares nothing shares its parent's).
@@ -657,13 +726,13 @@ public:
     bool holds(const Ast &n) {
         switch (n.kind()) {
         case NodeKind::Less:
-            return order(static_cast<const BinaryExpression &>(n)) < 0;
+            return quickOrder(static_cast<const BinaryExpression &>(n)) < 0;
         case NodeKind::LessEq:
-            return order(static_cast<const BinaryExpression &>(n)) <= 0;
+            return quickOrder(static_cast<const BinaryExpression &>(n)) <= 0;
         case NodeKind::Greater:
-            return order(static_cast<const BinaryExpression &>(n)) > 0;
+            return quickOrder(static_cast<const BinaryExpression &>(n)) > 0;
         case NodeKind::GreaterEq:
-            return order(static_cast<const BinaryExpression &>(n)) >= 0;
+            return quickOrder(static_cast<const BinaryExpression &>(n)) >= 0;
         case NodeKind::Equals:
             return equalOperands(static_cast<const BinaryExpression &>(n));
         case NodeKind::NotEquals:
@@ -680,6 +749,24 @@ public:
     VYN_LUA_NOINLINE Value visitBlock(const Block &node) override { return runBlock(node); }
 
     VYN_LUA_NOINLINE Value visitAssign(const Assign &node) override {
+        const auto &values = node.values();
+        std::int64_t sum = 0;
+        if (!node.isLocal() && values.size() == 1 && node.targetIds().size() == 1 &&
+            values[0]->plainOperands() && quickArithmetic(*values[0], sum)) {
+            // Integer arithmetic on variables and literals: stored in place, no value made on the way.
+            const auto &slots = node.targetSlots();
+            const NameId id = node.targetIds()[0];
+            if (Value *slot = findBinding(slots.empty() ? kByName : slots[0], id)) {
+                slot->setInteger(sum);
+            } else {
+                root_->bind(id, Value(sum));
+            }
+            return Value(sum);
+        }
+        return assignValues(node);
+    }
+
+    VYN_LUA_NOINLINE Value assignValues(const Assign &node) {
         const auto &ids = node.targetIds();
         const auto &slots = node.targetSlots();
         const auto &values = node.values();
@@ -756,35 +843,54 @@ public:
         ScopeSwitch sw_;
     };
 
-    // Runs one pass of a loop body; false when the loop must end (break or return).
     void step() {
         if (onStep_) {
             onStep_();
         }
     }
 
-    bool runPass(const Block &body, Value &last) {
+    // Runs one pass of a loop body; false when the loop must end (break or return). A body that declares
+    // locals but makes no function cannot tell one scope from another: its passes reuse one, emptied after
+    // each pass, while nothing else holds it.
+    bool runPass(const Block &body, Value &last, Ref<Scope> &bodyScope) {
         step();
-        Value pass;
         try {
-            pass = runChild(body);
+            Value pass = body.declaresLocals() && !body.makesFunctions() ? runInPassScope(body, bodyScope)
+                                                                          : runChild(body);
+            if (flow_ != Flow::Normal) [[unlikely]] {
+                if (flow_ == Flow::Break) {
+                    flow_ = Flow::Normal;
+                }
+                return false;
+            }
+            last = std::move(pass);
         } catch (const BreakEscape &) {
             return false;
         }
-        if (flow_ != Flow::Normal) {
-            if (flow_ == Flow::Break) {
-                flow_ = Flow::Normal;
-            }
-            return false;
-        }
-        last = std::move(pass);
         return true;
+    }
+
+    VYN_LUA_NOINLINE Value runInPassScope(const Block &body, Ref<Scope> &bodyScope) {
+        if (!bodyScope || bodyScope->parent() != scope_.get() || bodyScope->refCount() != 1) {
+            bodyScope = makeRef<Scope>(scope_, false, body.frameSize());
+        }
+        struct Empty {
+            Ref<Scope> &scope;
+            ~Empty() {
+                if (!scope->emptySlots()) {
+                    scope = Ref<Scope>();
+                }
+            }
+        } empty{bodyScope};
+        ScopeSwitch sw(*this, bodyScope);
+        return runBlock(body);
     }
 
     VYN_LUA_NOINLINE Value visitWhile(const While &node) override {
         Value last;
+        Ref<Scope> bodyScope;
         while (holds(*node.condition())) {
-            if (!runPass(*node.body(), last)) {
+            if (!runPass(*node.body(), last, bodyScope)) {
                 break;
             }
         }
@@ -793,8 +899,9 @@ public:
 
     VYN_LUA_NOINLINE Value visitRepeat(const Repeat &node) override {
         Value last;
+        Ref<Scope> bodyScope;
         while (true) {
-            if (!runPass(*node.body(), last)) {
+            if (!runPass(*node.body(), last, bodyScope)) {
                 break;
             }
             if (holds(*node.condition())) {
@@ -828,6 +935,7 @@ public:
         LoopScopes scopes(*this, body, node.frameSize());
         const NameId var = node.variableId();
         Value last;
+        Ref<Scope> bodyScope;
         if (start.isInteger() && step.isInteger() && limit.isInteger()) {
             std::int64_t i = start.asInteger();
             const std::int64_t lim = limit.asInteger();
@@ -841,7 +949,7 @@ public:
                     // A scope shared by every pass holds nothing but the counter, so its slot stays put.
                     counter->setInteger(i);
                 }
-                if (!runPass(body, last)) {
+                if (!runPass(body, last, bodyScope)) {
                     break;
                 }
                 // A counter that would pass the 64-bit range ends the loop.
@@ -863,7 +971,7 @@ public:
         while (inRange()) {
             scopes.nextPass();
             scope_->bindSlot(0, var, control);
-            if (!runPass(body, last)) {
+            if (!runPass(body, last, bodyScope)) {
                 break;
             }
             if (control.isInteger() && step.isInteger()) {
@@ -904,6 +1012,7 @@ public:
         Value key;
         Value value;
         Value last;
+        Ref<Scope> bodyScope;
         while (iterator->step(key, value)) {
             scopes.nextPass();
             if (!names.empty()) {
@@ -912,7 +1021,7 @@ public:
             if (names.size() > 1) {
                 bindName(1, value);
             }
-            if (!runPass(*node.body(), last)) {
+            if (!runPass(*node.body(), last, bodyScope)) {
                 break;
             }
         }
@@ -920,6 +1029,11 @@ public:
     }
 
     Value makeFunction(const std::shared_ptr<const FunctionShape> &shape) {
+        // Only a function can close a cycle through a scope: the scope it keeps, and every scope out from
+        // that one, are tracked from now on.
+        for (Scope *s = scope_.get(); s && !s->isTracked(); s = s->parent()) {
+            s->track();
+        }
         return Value(makeRef<LuaFunction>(shape, scope_));
     }
 
@@ -969,10 +1083,6 @@ public:
     // ---- Calls
 
     Value callScript(const LuaFunction &f, Args args) {
-        char here = 0;
-        if (static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) > stackBudget_) {
-            throw EvaluationException(QStringLiteral("stack overflow"));
-        }
         const FunctionShape &shape = *f.shape;
         Ref<Scope> call = makeRef<Scope>(f.scope, true, shape.frameSize);
         const std::size_t n = shape.parameterIds.size();
@@ -997,8 +1107,17 @@ public:
                 call->bind(Names::varargs(), std::move(list));
             }
         }
+        return enter(f, std::move(call));
+    }
+
+    // Runs the body of a script function in its call scope, its parameters already bound.
+    Value enter(const LuaFunction &f, Ref<Scope> call) {
+        char here = 0;
+        if (static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) > stackBudget_) {
+            throw EvaluationException(QStringLiteral("stack overflow"));
+        }
         ScopeSwitch sw(*this, std::move(call));
-        Value v = runBlock(*shape.body);
+        Value v = runBlock(*f.shape->body);
         if (flow_ == Flow::Return) {
             flow_ = Flow::Normal;
             v = std::exchange(returnValue_, Value());
@@ -1130,7 +1249,7 @@ public:
         const auto &ops = node.operands();
         if (ops.size() == 2) {
             return withOperands(
-                *ops[0], *ops[1], [](const Value &v) { needNumber(v); },
+                node, *ops[0], *ops[1], [](const Value &v) { needNumber(v); },
                 [&combine](const Value &l, const Value &r) {
                     needNumber(r);
                     return combine(l, r);
@@ -1149,7 +1268,7 @@ public:
     // An arithmetic operator: both operands are computed, then both must be numbers.
     template <class F> Value arithmetic(const BinaryExpression &node, F f) {
         return withOperands(
-            *node.left(), *node.right(), [](const Value &) {},
+            node, *node.left(), *node.right(), [](const Value &) {},
             [&f](const Value &l, const Value &r) {
                 needNumber(l);
                 needNumber(r);
@@ -1158,13 +1277,22 @@ public:
     }
 
     VYN_LUA_NOINLINE Value visitAdd(const Add &node) override {
+        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
+            return Value(r);
+        }
         return fold(node, [](const Value &a, const Value &b) { return add(a, b); });
     }
     VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override {
+        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
+            return Value(r);
+        }
         return fold(node, [](const Value &a, const Value &b) { return multiply(a, b); });
     }
 
     VYN_LUA_NOINLINE Value visitSubtract(const Subtract &node) override {
+        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
+            return Value(r);
+        }
         return arithmetic(node, [](const Value &l, const Value &r) {
             if (l.isInteger() && r.isInteger()) {
                 return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(l.asInteger()) -
@@ -1209,7 +1337,7 @@ public:
 
     bool equalOperands(const BinaryExpression &node) {
         return withOperands(
-            *node.left(), *node.right(), [](const Value &) {},
+            node, *node.left(), *node.right(), [](const Value &) {},
             [](const Value &l, const Value &r) { return l == r; });
     }
 
@@ -1229,7 +1357,7 @@ public:
 
     int order(const BinaryExpression &node) {
         return withOperands(
-            *node.left(), *node.right(), [](const Value &v) { comparable(v); },
+            node, *node.left(), *node.right(), [](const Value &v) { comparable(v); },
             [](const Value &l, const Value &r) { return compareOperands(l, r); });
     }
 

@@ -12,7 +12,8 @@ namespace vyn::lua {
 
 // One scope of variables. The root scope is indexed by name number; the others have a fixed number of
 // slots, laid out by resolveSlots for the place of the tree they stand for, each empty until its name is
-// bound.
+// bound. Scopes other than the root start untracked by the cycle collector: only a function made in one
+// can close a cycle through it, and making a function tracks the scopes it keeps.
 class Scope final : public GcObject {
 public:
     struct Binding {
@@ -53,6 +54,9 @@ public:
     }
     // Binds a name here, replacing a binding of that name (in the root scope, or past the slots).
     void bind(NameId id, Value value);
+    // Empties every slot, so that the scope can stand for the same place of the tree once more; false, and
+    // nothing emptied, when names were bound past the slots.
+    bool emptySlots();
     bool isRoot() const noexcept { return root_ != nullptr; }
     bool isCallScope() const noexcept { return callScope_; }
     Scope *parent() const noexcept { return parent_.get(); }
@@ -79,6 +83,7 @@ private:
     bool callScope_ = false;
     static constexpr int kInline = 4;
     int count_ = 0;
+    int slots_ = 0;
     Binding inline_[kInline];
     std::unique_ptr<std::vector<Binding>> more_;
 };

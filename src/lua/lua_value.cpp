@@ -88,6 +88,14 @@ void Object::destroy(const Object *object) noexcept {
 }
 
 GcObject::GcObject() {
+    track();
+}
+
+void GcObject::track() {
+    if (tracked_) {
+        return;
+    }
+    tracked_ = true;
     auto &r = registry();
     next_ = r.head;
     if (r.head) {
@@ -98,6 +106,9 @@ GcObject::GcObject() {
 }
 
 GcObject::~GcObject() {
+    if (!tracked_) {
+        return;
+    }
     auto &r = registry();
     if (prev_) {
         prev_->next_ = next_;
@@ -163,8 +174,9 @@ public:
 
 private:
     static GcObject *tracked(const Object *o) {
-        // Every object that traverse reports and that derives from GcObject is tracked.
-        return const_cast<GcObject *>(dynamic_cast<const GcObject *>(o));
+        // An object left untracked is held from outside the tracked ones: it counts as such a reference.
+        auto *g = const_cast<GcObject *>(dynamic_cast<const GcObject *>(o));
+        return g && g->tracked_ ? g : nullptr;
     }
 };
 

@@ -54,10 +54,19 @@ class GcObject : public Object {
 public:
     GcObject();
     ~GcObject() override;
+    // Starts tracking an object made untracked; does nothing when it is tracked already.
+    void track();
+    bool isTracked() const noexcept { return tracked_; }
     // Calls visit for every heap value this object holds a reference to.
     virtual void traverse(const std::function<void(const Object *)> &visit) const = 0;
     // Drops every reference this object holds (used only on unreachable cycles).
     virtual void clearReferences() = 0;
+
+protected:
+    // An object that cannot be part of a cycle until something refers to it in a way the collector must
+    // see may start untracked and be tracked later, before such a reference is made.
+    struct Untracked {};
+    explicit GcObject(Untracked) noexcept {}
 
 private:
     friend class Collector;
@@ -65,6 +74,7 @@ private:
     GcObject *next_ = nullptr;
     std::int64_t gcRefs_ = 0;
     bool marked_ = false;
+    bool tracked_ = false;
 };
 
 // Intrusive shared pointer to a heap value.

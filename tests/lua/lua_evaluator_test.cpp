@@ -226,12 +226,83 @@ TEST(ScriptValues, ResultsOutliveTheirRunAndCyclesAreCollected) {
     EXPECT_EQ(trackedObjectCount(), before);
 }
 
+// Cycles that run through scopes made before a function kept them: a call's scope, a block's inside it, a
+// loop pass's, a recursive local function's own.
+class ScopeCycles : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScopeCycles, AreCollectedAfterTheRun) {
+    const std::size_t before = trackedObjectCount();
+    QString value;
+    {
+        LuaEnv env = LuaEnv::withStdlib();
+        value = scriptText(evaluate(parse(QString::fromUtf8(GetParam().source)), env));
+    }
+    EXPECT_EQ(value.toStdString(), GetParam().value) << GetParam().source;
+    EXPECT_EQ(trackedObjectCount(), before) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collector, ScopeCycles,
+    ::testing::Values(
+        ScriptCase{"function mk() local t = {} if true then local b = 2 "
+                   "rawset(t, 'f', function() return b + #t end) end return t end "
+                   "for i = 1, 50 do mk() end return rawget(mk(), 'f')()",
+                   "3"},
+        ScriptCase{"function g() local function r(n) if n > 0 then return r(n - 1) end return n end "
+                   "return r(5) end s = 0 for i = 1, 10 do s = s + g() end return s",
+                   "0"},
+        ScriptCase{"n = 0 for i = 1, 20 do local t = {} rawset(t, 'f', function() return t end) "
+                   "n = n + #t end return n",
+                   "20"},
+        ScriptCase{"function outer(x) local function mid() local y = x * 2 "
+                   "local h = {} rawset(h, 'g', function() return y + rawget(h, 'v') end) rawset(h, 'v', 1) "
+                   "return rawget(h, 'g')() end return mid() end return outer(4) + outer(5)",
+                   "20"}));
+
 TEST(ScriptValues, DeeplyNestedTablesAreReleasedWithoutRecursion) {
     LuaEnv env = LuaEnv::withStdlib();
     EXPECT_NO_THROW(evaluate(parse(QStringLiteral("t = {} for i = 1, 200000 do t = {t} end return 1")), env));
 }
 
 } // namespace
+
+// Integer arithmetic on variables and literals is stored in place; anything else takes the general path,
+// with its results and messages.
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, Script,
+    ::testing::Values(
+        ScriptCase{"function f() local a = 2 local b = 0.5 a = a * b return a .. '' end return f()", "1.0"},
+        ScriptCase{"function f() local s = 0 s = s + 1.5 return s end return f()", "1.5"},
+        ScriptCase{"function f() local i = 9223372036854775807 i = i + 1 return i end return f()",
+                   "-9223372036854775808"},
+        ScriptCase{"function f() local i = 5 if i < 5.5 then return 'lt' end return 'ge' end return f()", "lt"},
+        ScriptCase{"function f() local i = 3 i = i - 1 return i == 2.0 end return f()", "true"},
+        // A local whose declaration has not run yet: the global of that name is the one changed.
+        ScriptCase{"function f() x = 1 x = x + 1 local x = 10 x = x * 3 return x end return f() .. x", "302"},
+        ScriptCase{"function f() local a = 7 b = a - 2 return b end return f() + b", "10"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, ScriptFailure,
+    ::testing::Values(
+        FailureCase{"function f() local a = 'x' a = a + 1 end f()",
+                    "TypeError: attempt to perform arithmetic on a string value"},
+        FailureCase{"function f() local a = 'x' a = a - zzz end f()",
+                    "EvaluationException: reference to unknown key: zzz"},
+        FailureCase{"function f() local a = nil return a < 1 end f()",
+                    "TypeError: attempt to compare a nil value"}));
+
+// Arguments of a call: computed left to right, all of them, before the body runs; missing ones are nil.
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Script,
+    ::testing::Values(
+        ScriptCase{"n = 0 function bump() n = n + 1 return n end function g(a) return a end "
+                   "return g(bump(), bump(), bump()) .. n",
+                   "13"},
+        ScriptCase{"function h(a, b, c) return c end return h(1)", "nil"},
+        ScriptCase{"function h(a, b) return a .. b end return h('x', 'y', #'abc')", "xy"},
+        ScriptCase{"s = '' function p(v) s = s .. v return v end function h(a, b) s = s .. '|' return a + b end "
+                   "return h(p(1), p(2)) .. s",
+                   "312|"}));
 
 namespace {
 
@@ -271,6 +342,28 @@ INSTANTIATE_TEST_SUITE_P(
         // Loops whose bodies make no function behave as before.
         ScriptCase{"s = 0 for i = 1, 10 do s = s + i end return s", "55"},
         ScriptCase{"s = '' for k, v in pairs({a = 1, b = 2}) do s = s .. k .. v end return s", "a1b2"}));
+
+// The passes of a loop body that makes no function share one scope: every pass still starts with its
+// locals undeclared, also after a break, in nested loops and when the loop runs again inside itself.
+INSTANTIATE_TEST_SUITE_P(
+    PassLocals, LoopClosure,
+    ::testing::Values(
+        ScriptCase{"function f() local r = '' for i = 1, 3 do r = r .. tostring(x) local x = i end return r end "
+                   "x = 'g' return f()",
+                   "ggg"},
+        ScriptCase{"s = '' i = 0 while i < 3 do i = i + 1 if i == 2 then local y = 'b' s = s .. y end "
+                   "local z = i s = s .. z end return s",
+                   "1b23"},
+        ScriptCase{"t = '' for i = 1, 2 do local a = i for j = 1, 2 do local b = a * 10 + j t = t .. b .. ' ' end "
+                   "end return t",
+                   "11 12 21 22 "},
+        ScriptCase{"function g(n) local c = 0 while true do local k = n c = c + 1 if c >= k then break end end "
+                   "return c end return g(2) .. g(3)",
+                   "23"},
+        ScriptCase{"function h(n) local out = '' for k, v in pairs({'a', 'b'}) do local w = v .. n "
+                   "if n > 0 then out = out .. h(n - 1) end out = out .. w end return out end return h(2)",
+                   "a0b0a1a0b0b1a2a0b0a1a0b0b1b2"},
+        ScriptCase{"r = '' repeat local v = #r r = r .. v until #r > 3 return r", "0123"}));
 
 // Locals live in slots of their scope: a slot is empty until its declaration runs, a shadowing local has a
 // slot of its own, and a function keeps the slots of the call that made it after that call has ended.
