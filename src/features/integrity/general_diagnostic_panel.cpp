@@ -124,20 +124,7 @@ QPushButton *filledButton(const QString &key, const QString &text, const QString
 // A message of the panel: the icon in `color` beside the bold title over the text, bordered at 42 %.
 QWidget *generalMessage(const QString &key, const QString &iconName, QRgb color, const QString &title,
                         const QString &text) {
-    auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(iconLabel(iconName, 24, color), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(plainText(title, 14.5, 800, VynTheme::text));
-    texts->addWidget(plainText(text, 13, 500, VynTheme::secondaryText));
-    row->addLayout(texts, 1);
-    VynPanelOptions options;
-    options.borderColor = VynTheme::withOpacity(color, 0.42);
-    options.padding = QMargins(16, 14, 16, 14);
-    auto *panel = new VynPanel(content, options);
+    QWidget *panel = messagePanel(iconName, color, title, text, {24, 14.5, 0.42});
     panel->setObjectName(key);
     panel->setProperty("title", title);
     panel->setProperty("color", QVariant::fromValue(color));

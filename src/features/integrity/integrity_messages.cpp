@@ -14,22 +14,9 @@ IntegrityMessage::IntegrityMessage(const QString &iconName, QRgb color, const QS
     , title_(title)
     , color_(color) {
     setObjectName(QStringLiteral("integrity-message"));
-    auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(iconLabel(iconName, 24, color), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(plainText(title, 14.5, 800, VynTheme::text));
-    texts->addWidget(plainText(text, 13, 500, VynTheme::secondaryText));
-    row->addLayout(texts, 1);
-    VynPanelOptions options;
-    options.borderColor = VynTheme::withOpacity(color, 0.45);
-    options.padding = QMargins(16, 14, 16, 14);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new VynPanel(content, options));
+    layout->addWidget(messagePanel(iconName, color, title, text, {24, 14.5, 0.45}));
 }
 
 IntegrityMessage *integritySummary(const SystemIntegrityReport &report) {

@@ -1,6 +1,7 @@
 #include "features/shared/page_parts.h"
 
 #include "widgets/vyn_icons.h"
+#include "widgets/vyn_panel.h"
 #include "widgets/vyn_text.h"
 
 #include <QLabel>
@@ -309,6 +310,24 @@ QWidget *dividerLine() {
     line->setStyleSheet(
         QStringLiteral("background-color: %1;").arg(VynTheme::color(VynTheme::border).name()));
     return line;
+}
+
+QWidget *messagePanel(const QString &icon, QRgb color, const QString &title, const QString &text,
+                      const MessageLook &look) {
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(icon, look.iconSize, color), 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(plainText(title, look.titleSize, 800, VynTheme::text));
+    column->addWidget(plainText(text, 13, 500, VynTheme::secondaryText));
+    row->addLayout(column, 1);
+    VynPanelOptions options;
+    options.borderColor = VynTheme::withOpacity(color, look.borderOpacity);
+    options.padding = QMargins(16, 14, 16, 14);
+    return new VynPanel(content, options);
 }
 
 } // namespace vyn

@@ -155,6 +155,18 @@ QWidget *iconTile(const QString &iconName, int size, int iconSize, QRgb color, Q
 // A 1-px line in the border colour.
 QWidget *dividerLine();
 
+// How a message panel looks: the icon's and the title's sizes, and the opacity of its coloured border.
+struct MessageLook {
+    int iconSize = 20;
+    double titleSize = 14;
+    double borderOpacity = 0.65;
+};
+
+// A message: the icon in `color` beside the bold title over the text in the secondary colour, in a panel
+// bordered in `color`. Outside text is shown as plain text.
+QWidget *messagePanel(const QString &icon, QRgb color, const QString &title, const QString &text,
+                      const MessageLook &look = {});
+
 // A fixed gap in a vertical column.
 void addGap(QBoxLayout *layout, int height);
 

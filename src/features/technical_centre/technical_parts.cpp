@@ -55,23 +55,6 @@ void ResponsiveGrid::arrange(int columns) {
     updateGeometry();
 }
 
-QWidget *messagePanel(const QString &icon, QRgb color, const QString &title, const QString &text) {
-    auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(iconLabel(icon, 20, color), 0, Qt::AlignTop);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(4);
-    column->addWidget(plainText(title, 14, 800, VynTheme::text));
-    column->addWidget(plainText(text, 13, 500, VynTheme::secondaryText));
-    row->addLayout(column, 1);
-    VynPanelOptions options;
-    options.borderColor = VynTheme::withOpacity(color, 0.65);
-    options.padding = QMargins(16, 14, 16, 14);
-    return new VynPanel(content, options);
-}
-
 QRgb workbenchStatusColor(TechnicianDiagnosticStatus status) {
     switch (status) {
     case TechnicianDiagnosticStatus::healthy:

@@ -3,6 +3,7 @@
 // Display parts shared by the technical centre's views and the workbench.
 
 #include "domain/technician_toolkit_report.h"
+#include "features/shared/page_parts.h"
 
 #include <QColor>
 #include <QList>
@@ -35,10 +36,6 @@ private:
     QList<QWidget *> cards_;
     int columns_ = 0;
 };
-
-// A panel whose border is `color` at 65 % opacity: the icon in the colour, a bold title and the text in the
-// secondary colour under it. Outside text is shown as plain text.
-QWidget *messagePanel(const QString &icon, QRgb color, const QString &title, const QString &text);
 
 // The status colour of a workbench verdict.
 QRgb workbenchStatusColor(TechnicianDiagnosticStatus status);
