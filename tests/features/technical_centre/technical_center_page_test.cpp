@@ -138,10 +138,19 @@ TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsI
         const QDir shots(QString::fromLocal8Bit(folder));
         // The window as seen, and the whole scrolled column of each view and workbench section.
         const auto grabColumn = [&](const QString &file) {
-            // The panels settle their looks and the grids their rows over a few frames.
-            QStringList clipped;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return (clipped = test::clippedTexts(page_.get())).isEmpty(); }, 3000)) << file.toStdString() << ": " << clipped.join(QStringLiteral("; ")).toStdString();
+            // Parts added by a rebuild are shown on the next turn of the event loop; the panels settle their
+            // looks and the grids their rows over a few frames.
             QWidget *body = page_->findChild<ScrollPage *>()->body();
+            const auto allShown = [&] {
+                for (QWidget *part : body->findChildren<QWidget *>())
+                    if (part->isHidden() && !part->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                        return false;
+                return true;
+            };
+            QStringList clipped;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return allShown() && (clipped = test::clippedTexts(page_.get())).isEmpty(); }, 3000))
+                << file.toStdString() << ": " << clipped.join(QStringLiteral("; ")).toStdString();
             QPixmap column(body->size());
             column.fill(VynTheme::color(VynTheme::background));
             body->render(&column);
