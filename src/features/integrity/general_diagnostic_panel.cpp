@@ -290,7 +290,9 @@ GeneralDiagnosticPanel::GeneralDiagnosticPanel(GeneralDiagnosticPanelOptions opt
     businessName_->setPlaceholderText(QStringLiteral("Ex.: VYN Informática"));
     businessName_->setMaxLength(60);
     new WordCapitals(businessName_);
-    businessName_->addAction(vynIcon(QStringLiteral("store")), QLineEdit::LeadingPosition);
+    businessName_->addAction(QIcon(vynIconPixmap(vynIcon(QStringLiteral("store")), 18,
+                                                 VynTheme::color(VynTheme::mutedText), devicePixelRatioF())),
+                             QLineEdit::LeadingPosition);
     businessName_->setAccessibleName(QStringLiteral("Nome da assistência / marca"));
     auto *field = new QWidget;
     auto *fieldColumn = new QVBoxLayout(field);

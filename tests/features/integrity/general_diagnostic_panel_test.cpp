@@ -9,6 +9,7 @@
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_notification.h"
 #include "widgets/vyn_text.h"
+#include "widgets/vyn_warm_text_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 
@@ -406,6 +408,41 @@ TEST_F(GeneralPanelFromShell, ARunKeepsItsViewAndTheNextGeneralViewStartsAfresh)
     EXPECT_FALSE(second->report().has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->isRunning(); }, 5000)) << "opened to run: it runs again";
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->report().has_value() && !second->isRunning(); }, 120000));
+}
+
+// Pictures of the general view after a run, for a look by eye: set VYN_TECH_SHOTS to a folder to write them.
+TEST_F(GeneralPanelFromShell, ScreenshotsWhenAsked) {
+    const QString folder = qEnvironmentVariable("VYN_TECH_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VYN_TECH_SHOTS not set";
+    VynTheme::dark().apply(*qApp);
+    useMachine(true);
+    ShellPageContext context;
+    context.openGeneralDiagnostic = true;
+    context.autoStartGeneralDiagnostic = true;
+    context.selectedIndex = destination::systemIntegrity;
+    context.exitProgram = [](int) {};
+    std::unique_ptr<QWidget> page(buildShellPage(destination::systemIntegrity, context).screen);
+    VynWarmTextScope scope(page.get());
+    scope.resize(1366, 768);
+    scope.show();
+    auto *panel = page->findChild<GeneralDiagnosticPanel *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->report().has_value() && !panel->isRunning(); }, 120000));
+    panel->findChild<QLineEdit *>("technical-business-name")->setText(QStringLiteral("Oficina Central"));
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 700)}) {
+        scope.resize(size);
+        for (int i = 0; i < 6; ++i)
+            QCoreApplication::processEvents();
+        test::settle();
+        QWidget *content = page->findChild<QScrollArea *>()->widget();
+        content->grab().save(folder + QStringLiteral("/general-%1x%2-full.png").arg(size.width()).arg(size.height()));
+        scope.grab().save(folder + QStringLiteral("/general-%1x%2.png").arg(size.width()).arg(size.height()));
+        panel->findChild<QWidget *>("general-diagnostic-identity")
+            ->grab()
+            .save(folder + QStringLiteral("/general-identity-%1.png").arg(size.width()));
+    }
+    page->setParent(nullptr);
 }
 
 } // namespace
