@@ -351,7 +351,18 @@ TEST(GeneralPanelSummary, CountsFailedStepsAmongTheCriticals) {
 namespace vyn {
 namespace {
 
-class GeneralPanelFromShell : public GeneralPanel {};
+class GeneralPanelFromShell : public GeneralPanel {
+protected:
+    // The integrity screen as the shell builds it for a start with "--open-general-diagnostic".
+    static std::unique_ptr<QWidget> openedToRun() {
+        ShellPageContext context;
+        context.openGeneralDiagnostic = true;
+        context.autoStartGeneralDiagnostic = true;
+        context.selectedIndex = destination::systemIntegrity;
+        context.exitProgram = [](int) {};
+        return std::unique_ptr<QWidget>(buildShellPage(destination::systemIntegrity, context).screen);
+    }
+};
 
 TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichRelaunchesElevatedAndEndsTheProgram) {
     useMachine(false);
@@ -378,12 +389,7 @@ TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichRelaunchesElevatedAn
 
 TEST_F(GeneralPanelFromShell, ARunKeepsItsViewAndTheNextGeneralViewStartsAfresh) {
     useMachine(true);
-    ShellPageContext context;
-    context.openGeneralDiagnostic = true;
-    context.autoStartGeneralDiagnostic = true;
-    context.selectedIndex = destination::systemIntegrity;
-    context.exitProgram = [](int) {};
-    std::unique_ptr<QWidget> page(buildShellPage(destination::systemIntegrity, context).screen);
+    std::unique_ptr<QWidget> page = openedToRun();
     page->resize(1100, 900);
     page->show();
     const auto toggle = [&page] {
@@ -417,12 +423,7 @@ TEST_F(GeneralPanelFromShell, ScreenshotsWhenAsked) {
         GTEST_SKIP() << "VYN_TECH_SHOTS not set";
     VynTheme::dark().apply(*qApp);
     useMachine(true);
-    ShellPageContext context;
-    context.openGeneralDiagnostic = true;
-    context.autoStartGeneralDiagnostic = true;
-    context.selectedIndex = destination::systemIntegrity;
-    context.exitProgram = [](int) {};
-    std::unique_ptr<QWidget> page(buildShellPage(destination::systemIntegrity, context).screen);
+    std::unique_ptr<QWidget> page = openedToRun();
     VynWarmTextScope scope(page.get());
     scope.resize(1366, 768);
     scope.show();
