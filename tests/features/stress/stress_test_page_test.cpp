@@ -247,6 +247,33 @@ TEST_F(PageFixture, AGpuRunWithoutTheNativeEngineRendersTheFallbackAndMeasuresIt
     ASSERT_TRUE(finishRun());
 }
 
+// A chip is a choice, not a switch: tapping the chip already chosen leaves it chosen.
+TEST_F(PageFixture, TheChipOfTheChosenTargetAndDurationStaysSelectedWhateverIsTapped) {
+    build();
+    struct Tap {
+        const char *key;
+        StressTarget target;
+        int seconds;
+    };
+    const Tap taps[] = {
+        {"stress-target-cpu", StressTarget::cpu, 60},   {"stress-duration-60", StressTarget::cpu, 60},
+        {"stress-target-gpu", StressTarget::gpu, 60},   {"stress-target-gpu", StressTarget::gpu, 60},
+        {"stress-duration-15", StressTarget::gpu, 15},  {"stress-duration-15", StressTarget::gpu, 15},
+        {"stress-target-cpu", StressTarget::cpu, 15},
+    };
+    const auto checked = [&](const QString &key) { return page->findChild<QPushButton *>(key)->isChecked(); };
+    for (const Tap &tap : taps) {
+        click(tap.key);
+        EXPECT_EQ(run().target(), tap.target) << tap.key;
+        EXPECT_EQ(run().selectedDuration(), std::chrono::seconds(tap.seconds)) << tap.key;
+        EXPECT_EQ(checked("stress-target-cpu"), tap.target == StressTarget::cpu) << tap.key;
+        EXPECT_EQ(checked("stress-target-gpu"), tap.target == StressTarget::gpu) << tap.key;
+        for (const int seconds : {15, 30, 60})
+            EXPECT_EQ(checked(QStringLiteral("stress-duration-%1").arg(seconds)), seconds == tap.seconds)
+                << tap.key << " " << seconds;
+    }
+}
+
 TEST(StressMeshShape, NinetyBySixtyRowsOfVerticesAndTheirTriangles) {
     const StressMesh &mesh = stressMesh();
     EXPECT_EQ(mesh.vertices.size(), 90 * 160);
