@@ -274,6 +274,36 @@ TEST_F(PageFixture, TheChipOfTheChosenTargetAndDurationStaysSelectedWhateverIsTa
     }
 }
 
+// The canvas fills the panel inside its 1 px border and rounded corners: the border shows dark orange while a
+// run goes on and the normal border colour otherwise.
+TEST(StressPreviewFrame, ThePanelBorderFramesTheCanvasAndMarksARun) {
+    StressPreview preview;
+    preview.resize(600, 300);
+    preview.show();
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    for (const bool running : {true, false}) {
+        StressPreviewState state;
+        state.running = running;
+        state.target = StressTarget::gpu;
+        preview.present(state);
+        const QColor border = running ? QColor(0xFFAA6048) : VynTheme::color(VynTheme::border);
+        QImage image;
+        const bool framed = QTest::qWaitFor([&] {
+            image = preview.grab().toImage();
+            return near(image.pixelColor(0, 150), border) && near(image.pixelColor(300, 0), border) &&
+                   near(image.pixelColor(599, 150), border) && near(image.pixelColor(300, 299), border);
+        });
+        EXPECT_TRUE(framed) << running << " left " << image.pixelColor(0, 150).name().toStdString() << " top "
+                            << image.pixelColor(300, 0).name().toStdString();
+        // Outside the rounded corner nothing of the canvas is drawn.
+        EXPECT_EQ(image.pixelColor(0, 0).alpha() == 0 || !near(image.pixelColor(0, 0), image.pixelColor(20, 20)),
+                  true);
+    }
+}
+
 TEST(StressMeshShape, NinetyBySixtyRowsOfVerticesAndTheirTriangles) {
     const StressMesh &mesh = stressMesh();
     EXPECT_EQ(mesh.vertices.size(), 90 * 160);
