@@ -336,7 +336,7 @@ TEST_F(PageFixture, TheControlsStandBesideThePreviewOnWideWindowsAndAboveItOnNar
     }
 }
 
-// Grabs the page idle, running and finished at three window sizes when VYN_SCREENSHOT_DIR is set.
+// Grabs the page idle, running, finished and in a GPU run at three window sizes when VYN_SCREENSHOT_DIR is set.
 TEST_F(PageFixture, Screenshots) {
     const QString dir = qEnvironmentVariable("VYN_SCREENSHOT_DIR");
     if (dir.isEmpty())
@@ -364,6 +364,13 @@ TEST_F(PageFixture, Screenshots) {
     ASSERT_TRUE(finishRun());
     QTest::qWait(100);
     grab("finished");
+    samples->full.gpuTemperatureC = 61.0;
+    click("stress-target-gpu");
+    startAndConfirm();
+    ASSERT_TRUE(waitState(StressTestState::running));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run().fps() > 0; }, 5000));
+    grab("gpu-running");
+    ASSERT_TRUE(finishRun());
 }
 
 } // namespace
