@@ -274,6 +274,29 @@ TEST_F(PageFixture, TheChipOfTheChosenTargetAndDurationStaysSelectedWhateverIsTa
     }
 }
 
+// The tiles wrap by the width they have inside the panel: five a row from 680, else two, each (width − (columns
+// − 1) × 8) ÷ columns wide.
+TEST(StressTelemetryTiles, FivePerRowFromSixHundredEightyOfTheirOwnWidthElseTwo) {
+    StressTelemetryPanel panel;
+    panel.show();
+    QWidget *tiles = panel.findChild<QWidget *>("stress-tiles");
+    ASSERT_NE(tiles, nullptr);
+    for (const int inner : {679, 680, 900, 500}) {
+        // The panel width that leaves `inner` for the tiles, whatever its padding.
+        int outer = inner + 36;
+        panel.resize(outer, 600);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tiles->width() > 0 && panel.width() == outer; }));
+        outer += inner - tiles->width();
+        panel.resize(outer, 600);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tiles->width() == inner; })) << inner;
+        const int columns = inner >= 680 ? 5 : 2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.columns() == columns; })) << inner;
+        QWidget *first = panel.findChild<QWidget *>("stress-tile-0");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(first->width() - (inner - (columns - 1) * 8) / columns) <= 1; }))
+            << inner << " tile " << first->width();
+    }
+}
+
 // The canvas fills the panel inside its 1 px border and rounded corners: the border shows dark orange while a
 // run goes on and the normal border colour otherwise.
 TEST(StressPreviewFrame, ThePanelBorderFramesTheCanvasAndMarksARun) {
