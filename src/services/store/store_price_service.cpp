@@ -77,9 +77,8 @@ QString collapseWhitespace(const QString &query) {
 }
 
 QString joinWords(const QString &textValue, QChar joint) {
-    return textValue.trimmed()
-        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
-        .join(joint);
+    static thread_local const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return textValue.trimmed().split(blanks, Qt::SkipEmptyParts).join(joint);
 }
 
 struct PichauRow {
