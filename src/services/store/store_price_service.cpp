@@ -30,12 +30,14 @@ QString text(const char *latin1) {
 
 // The threads that read pages, one per processor, each below normal priority so that a search's reading
 // never keeps the event loop from its next frame. They have the stack of script threads, so the product rules
-// judge a page's titles on the thread that reads it, at its lowered priority. Never destroyed: a reader
-// abandoned at its limit may still run while the program ends.
+// judge a page's titles on the thread that reads it, at its lowered priority. A started thread is kept, so the
+// event loop starts each at most once. Never destroyed: a reader abandoned at its limit may still run while the
+// program ends.
 QThreadPool &readingThreads() {
     static QThreadPool *const pool = [] {
         auto *threads = new QThreadPool;
         threads->setMaxThreadCount(std::max(1, platform::logicalProcessorCount()));
+        threads->setExpiryTimeout(-1);
         threads->setObjectName(QStringLiteral("store-reading"));
         lua::useScriptStacks(*threads);
         return threads;
