@@ -1,6 +1,7 @@
 #include "features/technical_centre/workbench_controller.h"
 
 #include "features/technical_centre/technician_failure_text.h"
+#include "platform/process_tree.h"
 #include "services/technician/technician_toolkit_service.h"
 
 #include <QPointer>
@@ -12,17 +13,35 @@ namespace {
 using Service = TechnicianToolkitService;
 using Result = QCoro::Task<TechnicianOperationResult>;
 
-// The service is copied into each coroutine frame, so a job outlives the function object that started it.
-QCoro::Task<TechnicianToolkitReport> scanWith(Service service, TechnicalProgressCallback onProgress) {
-    co_return co_await service.scan(std::move(onProgress));
+using Asker = QPointer<const QObject>;
+
+// The service is copied into each coroutine frame, so a job outlives the function object that started it; the
+// asker ends the job's script (or the memory worker) once that function object and its copies are gone.
+QCoro::Task<TechnicianToolkitReport> scanWith(Service service, TechnicalProgressCallback onProgress, Asker asker) {
+    co_return co_await service.scan(std::move(onProgress), std::move(asker));
 }
 
-template <auto Method> Result testWith(Service service, TechnicalProgressCallback onProgress) {
-    co_return co_await (service.*Method)(std::move(onProgress));
+template <auto Method> Result testWith(Service service, TechnicalProgressCallback onProgress, Asker asker) {
+    co_return co_await (service.*Method)(std::move(onProgress), std::move(asker));
 }
 
-template <auto Method> Result volumeTestWith(Service service, TechnicianVolume volume, TechnicalProgressCallback onProgress) {
-    co_return co_await (service.*Method)(std::move(volume), std::move(onProgress));
+template <auto Method>
+Result volumeTestWith(Service service, TechnicianVolume volume, TechnicalProgressCallback onProgress, Asker asker) {
+    co_return co_await (service.*Method)(std::move(volume), std::move(onProgress), std::move(asker));
+}
+
+template <auto Method> WorkbenchJobs::Test boundTest(const Service &service) {
+    return platform::boundToAsker<Result(TechnicalProgressCallback)>(
+        [service](TechnicalProgressCallback onProgress, Asker asker) {
+            return testWith<Method>(service, std::move(onProgress), std::move(asker));
+        });
+}
+
+template <auto Method> WorkbenchJobs::VolumeTest boundVolumeTest(const Service &service) {
+    return platform::boundToAsker<Result(TechnicianVolume, TechnicalProgressCallback)>(
+        [service](TechnicianVolume volume, TechnicalProgressCallback onProgress, Asker asker) {
+            return volumeTestWith<Method>(service, std::move(volume), std::move(onProgress), std::move(asker));
+        });
 }
 
 template <auto Method> QCoro::Task<void> openWith(Service service) {
@@ -38,22 +57,17 @@ QCoro::Task<void> openOfficialWith(Service service, OfficialDiagnosticOption opt
 
 WorkbenchJobs WorkbenchJobs::fromService(const TechnicianToolkitService &service) {
     WorkbenchJobs jobs;
-    jobs.scan = [service](TechnicalProgressCallback onProgress) { return scanWith(service, std::move(onProgress)); };
-    jobs.network = [service](TechnicalProgressCallback onProgress) {
-        return testWith<&Service::runNetworkTest>(service, std::move(onProgress));
-    };
-    jobs.securityQuick = [service](TechnicalProgressCallback onProgress) {
-        return testWith<&Service::runDefenderQuickScan>(service, std::move(onProgress));
-    };
-    jobs.memoryQuick = [service](TechnicalProgressCallback onProgress) {
-        return testWith<&Service::runQuickMemoryTest>(service, std::move(onProgress));
-    };
-    jobs.diskRead = [service](TechnicianVolume volume, TechnicalProgressCallback onProgress) {
-        return volumeTestWith<&Service::runDiskReadBenchmark>(service, std::move(volume), std::move(onProgress));
-    };
-    jobs.diskScan = [service](TechnicianVolume volume, TechnicalProgressCallback onProgress) {
-        return volumeTestWith<&Service::runVolumeScan>(service, std::move(volume), std::move(onProgress));
-    };
+    // Each job is bound to the jobs' owner, the workbench: a triage or test still running when it goes ends at
+    // once, its child processes killed.
+    jobs.scan = platform::boundToAsker<QCoro::Task<TechnicianToolkitReport>(TechnicalProgressCallback)>(
+        [service](TechnicalProgressCallback onProgress, Asker asker) {
+            return scanWith(service, std::move(onProgress), std::move(asker));
+        });
+    jobs.network = boundTest<&Service::runNetworkTest>(service);
+    jobs.securityQuick = boundTest<&Service::runDefenderQuickScan>(service);
+    jobs.memoryQuick = boundTest<&Service::runQuickMemoryTest>(service);
+    jobs.diskRead = boundVolumeTest<&Service::runDiskReadBenchmark>(service);
+    jobs.diskScan = boundVolumeTest<&Service::runVolumeScan>(service);
     jobs.openOfficial = [service](OfficialDiagnosticOption option, TechnicianManufacturerSnapshot manufacturer) {
         return openOfficialWith(service, std::move(option), std::move(manufacturer));
     };

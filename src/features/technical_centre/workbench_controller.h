@@ -33,6 +33,9 @@ struct WorkbenchJobs {
     Opener openMemoryDiagnostic;
     Opener relaunchAsAdministrator;
 
+    // The service's operations; a triage or test still running when the jobs (and every copy of a job) go
+    // ends at once, its child processes killed and its script folder deleted. The openers start programs
+    // meant to outlive the program.
     static WorkbenchJobs fromService(const TechnicianToolkitService &service);
 };
 

@@ -1,5 +1,7 @@
 #include "services/technician/memory_pattern_test.h"
 
+#include "domain/errors.h"
+
 #include <QMetaObject>
 
 #include <algorithm>
@@ -34,6 +36,11 @@ inline void memoryBarrier(quint32 *words) {
 #endif
 }
 
+void endWhenStopped(const std::atomic<bool> *stop) {
+    if (stop && stop->load(std::memory_order_relaxed))
+        throw CancelledError();
+}
+
 qsizetype mismatches(const quint32 *words, qsizetype count, quint32 pattern) {
     qsizetype found = 0;
     for (qsizetype i = 0; i < count; ++i)
@@ -45,11 +52,13 @@ qsizetype mismatches(const quint32 *words, qsizetype count, quint32 pattern) {
 
 std::span<const quint32> memoryTestPatterns() { return patterns; }
 
-qint64 memoryPatternMismatches(std::span<const std::span<quint32>> blocks, const MemoryPatternHook &hook) {
+qint64 memoryPatternMismatches(std::span<const std::span<quint32>> blocks, const MemoryPatternHook &hook,
+                               const std::atomic<bool> *stop) {
     qint64 errors = 0;
     for (int index = 0; index < int(patterns.size()); ++index) {
         const quint32 pattern = patterns[static_cast<size_t>(index)];
         for (const std::span<quint32> block : blocks) {
+            endWhenStopped(stop);
             std::fill(block.begin(), block.end(), pattern);
             memoryBarrier(block.data());
         }
@@ -59,6 +68,7 @@ qint64 memoryPatternMismatches(std::span<const std::span<quint32>> blocks, const
             memoryBarrier(block.data());
             const qsizetype size = static_cast<qsizetype>(block.size());
             for (qsizetype at = 0; at < size; at += checkChunk) {
+                endWhenStopped(stop);
                 errors += mismatches(block.data() + at, std::min(checkChunk, size - at), pattern);
                 if (errors >= errorLimit)
                     return errorLimit;
@@ -68,7 +78,7 @@ qint64 memoryPatternMismatches(std::span<const std::span<quint32>> blocks, const
     return errors;
 }
 
-QVariantMap executeMemoryPatternTest(int megabytes, const MemoryPatternHook &hook) {
+QVariantMap executeMemoryPatternTest(int megabytes, const MemoryPatternHook &hook, const std::atomic<bool> *stop) {
     const qint64 words = std::max(0, megabytes) * qint64(1048576) / 4;
     // new[] without an initialiser: the fill of the first pattern is the only write before the first check.
     std::vector<std::unique_ptr<quint32[]>> storage;
@@ -79,7 +89,7 @@ QVariantMap executeMemoryPatternTest(int megabytes, const MemoryPatternHook &hoo
         blocks.emplace_back(storage.back().get(), static_cast<size_t>(size));
         left -= size;
     }
-    return {{QStringLiteral("errors"), memoryPatternMismatches(blocks, hook)}};
+    return {{QStringLiteral("errors"), memoryPatternMismatches(blocks, hook, stop)}};
 }
 
 void MemoryTestPort::send(const QVariant &reply) {
@@ -95,10 +105,13 @@ void MemoryTestPort::send(const QVariant &reply) {
         Qt::QueuedConnection);
 }
 
-void memoryTestWorker(MemoryTestPort *replyPort, int megabytes, MemoryPatternHook hook) {
+void memoryTestWorker(MemoryTestPort *replyPort, int megabytes, MemoryPatternHook hook,
+                      const std::atomic<bool> *stop) {
     QVariant reply;
     try {
-        reply = executeMemoryPatternTest(megabytes, hook);
+        reply = executeMemoryPatternTest(megabytes, hook, stop);
+    } catch (const CancelledError &) {
+        reply = QVariantMap{{QStringLiteral("cancelled"), true}};
     } catch (const std::bad_alloc &) {
         const QString failure = QStringLiteral("memória insuficiente para reservar ") +
                                 QString::number(megabytes) + QStringLiteral(" MB");

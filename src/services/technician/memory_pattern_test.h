@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <span>
 
@@ -20,13 +21,17 @@ using MemoryPatternHook = std::function<void(int patternIndex, std::span<const s
 std::span<const quint32> memoryTestPatterns();
 
 // Fills the blocks with each pattern in turn and reads every word back: the number of words that did not hold
-// their pattern, counted across the four patterns and stopping at once at 100.
-qint64 memoryPatternMismatches(std::span<const std::span<quint32>> blocks, const MemoryPatternHook &hook = {});
+// their pattern, counted across the four patterns and stopping at once at 100. With `stop`, the flag is looked
+// at before every block is filled and every few thousand words checked; once it is set the work ends there
+// with CancelledError.
+qint64 memoryPatternMismatches(std::span<const std::span<quint32>> blocks, const MemoryPatternHook &hook = {},
+                               const std::atomic<bool> *stop = nullptr);
 
 // Covers `megabytes` × 1,048,576 bytes with blocks of at most 1,048,576 32-bit words and runs
 // memoryPatternMismatches over them: {"errors": n}. Throws std::bad_alloc when the buffer cannot be had, and
-// what the hook throws.
-QVariantMap executeMemoryPatternTest(int megabytes, const MemoryPatternHook &hook = {});
+// what the hook and the stop (as above) throw.
+QVariantMap executeMemoryPatternTest(int megabytes, const MemoryPatternHook &hook = {},
+                                     const std::atomic<bool> *stop = nullptr);
 
 // The receiving end of a memory test worker: lives on the caller's thread and keeps the one reply.
 class MemoryTestPort : public QObject {
@@ -49,8 +54,10 @@ private:
     QVariant reply_;
 };
 
-// The worker's entry: runs executeMemoryPatternTest and sends its map to the port, or {"failure": text} when
-// anything in it failed.
-void memoryTestWorker(MemoryTestPort *replyPort, int megabytes, MemoryPatternHook hook);
+// The worker's entry: runs executeMemoryPatternTest and sends its map to the port, {"cancelled": true} when
+// `stop` ended it, or {"failure": text} when anything else in it failed. The flag, when given, is set by the
+// caller's thread only and must outlive the worker.
+void memoryTestWorker(MemoryTestPort *replyPort, int megabytes, MemoryPatternHook hook,
+                      const std::atomic<bool> *stop = nullptr);
 
 } // namespace vyn

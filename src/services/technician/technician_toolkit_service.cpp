@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -43,9 +44,11 @@ std::chrono::milliseconds durationOf(const QJsonObject &answer) {
 }
 
 QCoro::Task<QJsonObject> runAndDecode(QString script, std::chrono::milliseconds timeout,
-                                      TechnicalProgressCallback onProgress, QString fallbackMessage) {
-    const TechnicalProcessResult result = co_await runScriptFromFile(
-        std::move(script), TechnicianToolkitService::scriptLocation(), timeout, std::move(onProgress));
+                                      TechnicalProgressCallback onProgress, QString fallbackMessage,
+                                      QPointer<const QObject> cancelWith) {
+    const TechnicalProcessResult result =
+        co_await runScriptFromFile(std::move(script), TechnicianToolkitService::scriptLocation(), timeout,
+                                   std::move(onProgress), std::move(cancelWith));
     co_return TechnicianToolkitService::decodeResult(result, fallbackMessage);
 }
 
@@ -158,13 +161,17 @@ TechnicianOperationResult memoryResult(qint64 errors, std::chrono::milliseconds 
              {QStringLiteral("Divergências"), QString::number(errors)}}};
 }
 
-// One memory test worker: the reply port and the thread of its own. The thread ends by itself after its one
-// reply; it is joined before the port goes, so the worker never posts to a port that no longer exists.
+// One memory test worker: the reply port, the stop flag and the thread of its own. The thread ends by itself
+// after its one reply; it is joined before the port and the flag go, so the worker never posts to a port that
+// no longer exists. The flag is raised when `cancelWith` is destroyed during the run.
 class MemoryTestRun {
 public:
-    MemoryTestRun(int megabytes, MemoryPatternHook hook) {
-        thread_.reset(QThread::create(
-            [port = &port_, megabytes, hook = std::move(hook)] { memoryTestWorker(port, megabytes, hook); }));
+    MemoryTestRun(int megabytes, MemoryPatternHook hook, QPointer<const QObject> cancelWith) {
+        if (cancelWith)
+            QObject::connect(cancelWith.data(), &QObject::destroyed, &port_, [stop = &stop_] { stop->store(true); });
+        thread_.reset(QThread::create([port = &port_, megabytes, hook = std::move(hook), stop = &stop_] {
+            memoryTestWorker(port, megabytes, hook, stop);
+        }));
         thread_->setObjectName(QStringLiteral("vyn-memory-pattern-test"));
         thread_->start();
     }
@@ -179,6 +186,7 @@ public:
     }
 
 private:
+    std::atomic<bool> stop_{false};
     MemoryTestPort port_;
     std::unique_ptr<QThread> thread_;
 };
@@ -188,6 +196,8 @@ qint64 memoryErrorsOf(const QVariant &reply) {
     if (reply.metaType() != QMetaType::fromType<QVariantMap>())
         throw TechnicianToolkitException(QStringLiteral("resposta inesperada do teste"));
     const QVariantMap map = reply.toMap();
+    if (map.value(QStringLiteral("cancelled")).toBool())
+        throw CancelledError();
     const QString failure = map.value(QStringLiteral("failure")).toString().trimmed();
     if (!failure.isEmpty())
         throw TechnicianToolkitException(failure);
@@ -245,56 +255,65 @@ QString TechnicianToolkitService::officialDiagnosticTarget(const OfficialDiagnos
     return option.url;
 }
 
-QCoro::Task<TechnicianToolkitReport> TechnicianToolkitService::scan(TechnicalProgressCallback onProgress) const {
+QCoro::Task<TechnicianToolkitReport> TechnicianToolkitService::scan(TechnicalProgressCallback onProgress,
+                                                                     QPointer<const QObject> cancelWith) const {
     // Copied before the first suspension: the service may be a temporary of the caller.
     const std::chrono::milliseconds timeout = settings_.scanTimeout;
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
     report(TechnicalScanProgress{2, QStringLiteral("Preparando bancada"), false});
     const QJsonObject answer = co_await runAndDecode(triageScript(), timeout, report,
-                                                     QStringLiteral("O Windows não retornou a triagem técnica."));
+                                                     QStringLiteral("O Windows não retornou a triagem técnica."),
+                                                     std::move(cancelWith));
     report(TechnicalScanProgress{100, QStringLiteral("Triagem técnica concluída"), false});
     co_return TechnicianToolkitReport::fromJson(answer, TechnicalInstant::now());
 }
 
 QCoro::Task<TechnicianOperationResult>
-TechnicianToolkitService::runNetworkTest(TechnicalProgressCallback onProgress) const {
+TechnicianToolkitService::runNetworkTest(TechnicalProgressCallback onProgress, QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds timeout = settings_.networkTimeout;
     const QJsonObject answer = co_await runAndDecode(networkTestScript(), timeout, reporterOf(std::move(onProgress)),
-                                                     QStringLiteral("O diagnóstico de rede não respondeu."));
+                                                     QStringLiteral("O diagnóstico de rede não respondeu."),
+                                                     std::move(cancelWith));
     co_return networkResult(answer);
 }
 
 QCoro::Task<TechnicianOperationResult>
-TechnicianToolkitService::runDefenderQuickScan(TechnicalProgressCallback onProgress) const {
+TechnicianToolkitService::runDefenderQuickScan(TechnicalProgressCallback onProgress,
+                                               QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds timeout = settings_.longTimeout;
     const QJsonObject answer =
         co_await runAndDecode(defenderQuickScanScript(), timeout, reporterOf(std::move(onProgress)),
-                              QStringLiteral("A verificação de segurança não respondeu."));
+                              QStringLiteral("A verificação de segurança não respondeu."), std::move(cancelWith));
     co_return defenderResult(answer);
 }
 
 QCoro::Task<TechnicianOperationResult>
-TechnicianToolkitService::runDiskReadBenchmark(TechnicianVolume volume, TechnicalProgressCallback onProgress) const {
+TechnicianToolkitService::runDiskReadBenchmark(TechnicianVolume volume, TechnicalProgressCallback onProgress,
+                                               QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds timeout = settings_.diskReadTimeout;
     const QString drive = validatedDrive(volume);
     const QJsonObject answer = co_await runAndDecode(diskReadScript(drive), timeout, reporterOf(std::move(onProgress)),
-                                                     QStringLiteral("O teste de leitura não respondeu."));
+                                                     QStringLiteral("O teste de leitura não respondeu."),
+                                                     std::move(cancelWith));
     co_return diskReadResult(answer, drive);
 }
 
 QCoro::Task<TechnicianOperationResult>
-TechnicianToolkitService::runVolumeScan(TechnicianVolume volume, TechnicalProgressCallback onProgress) const {
+TechnicianToolkitService::runVolumeScan(TechnicianVolume volume, TechnicalProgressCallback onProgress,
+                                        QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds timeout = settings_.longTimeout;
     const QString drive = validatedDrive(volume);
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
     report(TechnicalScanProgress{2, QStringLiteral("Preparando ") + drive, false});
     const QJsonObject answer = co_await runAndDecode(volumeScanScript(drive), timeout, report,
-                                                     QStringLiteral("A verificação do volume não respondeu."));
+                                                     QStringLiteral("A verificação do volume não respondeu."),
+                                                     std::move(cancelWith));
     co_return volumeScanResult(answer, drive);
 }
 
 QCoro::Task<TechnicianOperationResult>
-TechnicianToolkitService::runQuickMemoryTest(TechnicalProgressCallback onProgress) const {
+TechnicianToolkitService::runQuickMemoryTest(TechnicalProgressCallback onProgress,
+                                             QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds period = settings_.memoryProgressPeriod;
     MemoryPatternHook hook = settings_.memoryPatternHook;
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
@@ -302,6 +321,9 @@ TechnicianToolkitService::runQuickMemoryTest(TechnicalProgressCallback onProgres
 
     int percent = 3;
     QTimer estimate;
+    // Nothing more is told to an asker that is gone.
+    if (cancelWith)
+        QObject::connect(cancelWith.data(), &QObject::destroyed, &estimate, &QTimer::stop);
     QObject::connect(&estimate, &QTimer::timeout, [&percent, &report] {
         percent = std::clamp(percent + 3, 3, 92);
         report(TechnicalScanProgress{percent, QStringLiteral("Gravando e conferindo padrões na memória"), true});
@@ -312,7 +334,7 @@ TechnicianToolkitService::runQuickMemoryTest(TechnicalProgressCallback onProgres
 
     qint64 errors = 0;
     {
-        MemoryTestRun run(memoryTestMegabytes, std::move(hook));
+        MemoryTestRun run(memoryTestMegabytes, std::move(hook), std::move(cancelWith));
         const QVariant reply = co_await run.reply();
         estimate.stop();
         try {

@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -43,6 +45,11 @@ struct TechnicianToolkitSettings {
 // empty answer, "O resultado técnico retornado pelo Windows é inválido: " and the cause for an answer that is
 // not one JSON object. The runner's TimeoutException and platform::ProcessStartError, and the FileSystemError
 // of the script file, pass through unchanged.
+//
+// With `cancelWith`, an operation ends as soon as that object is destroyed: a script's process tree is killed
+// at once and its folder deleted, the quick memory test's worker stops at its next check, no further progress
+// is reported, and the operation fails with CancelledError. An object that outlives the operation changes
+// nothing. The openers start programs that are meant to outlive the program and take no such object.
 class TechnicianToolkitService {
 public:
     explicit TechnicianToolkitService(std::chrono::milliseconds scanTimeout = std::chrono::seconds(25),
@@ -56,26 +63,32 @@ public:
     // The triage: 2 "Preparando bancada" before the script, its progress lines (estimated), and 100
     // "Triagem técnica concluída" once it answered. Fallback sentence "O Windows não retornou a triagem
     // técnica.".
-    QCoro::Task<TechnicianToolkitReport> scan(TechnicalProgressCallback onProgress) const;
+    QCoro::Task<TechnicianToolkitReport> scan(TechnicalProgressCallback onProgress,
+                                              QPointer<const QObject> cancelWith = {}) const;
 
     // Gateway echo, DNS lookup and an HTTPS connection to a fixed public host ("network").
-    QCoro::Task<TechnicianOperationResult> runNetworkTest(TechnicalProgressCallback onProgress) const;
+    QCoro::Task<TechnicianOperationResult> runNetworkTest(TechnicalProgressCallback onProgress,
+                                                          QPointer<const QObject> cancelWith = {}) const;
     // A Microsoft Defender quick scan with the detections it added ("security-quick").
-    QCoro::Task<TechnicianOperationResult> runDefenderQuickScan(TechnicalProgressCallback onProgress) const;
+    QCoro::Task<TechnicianOperationResult> runDefenderQuickScan(TechnicalProgressCallback onProgress,
+                                                                QPointer<const QObject> cancelWith = {}) const;
     // WinSAT sequential and random read speed of the volume ("disk-read-<drive>"). Throws
     // TechnicianToolkitException("Letra de unidade inválida.") before anything runs when the volume's drive
     // letter, trimmed and upper-cased, is not one letter and a colon.
     QCoro::Task<TechnicianOperationResult> runDiskReadBenchmark(TechnicianVolume volume,
-                                                                TechnicalProgressCallback onProgress) const;
+                                                                TechnicalProgressCallback onProgress,
+                                                                QPointer<const QObject> cancelWith = {}) const;
     // CHKDSK /scan of the volume ("disk-scan-<drive>"); the drive letter is checked as above.
     QCoro::Task<TechnicianOperationResult> runVolumeScan(TechnicianVolume volume,
-                                                         TechnicalProgressCallback onProgress) const;
+                                                         TechnicalProgressCallback onProgress,
+                                                         QPointer<const QObject> cancelWith = {}) const;
     // Four bit patterns over 128 MB of the program's own memory, on a worker thread of its own
     // ("memory-quick"). Progress: 3 "Reservando 128 MB para o teste", then +3 every period up to 92
     // "Gravando e conferindo padrões na memória" (all estimated), then 100 "Teste rápido de memória
     // concluído". Throws TechnicianToolkitException("O teste rápido de memória não foi concluído: " and the
     // cause) when the worker fails; no progress follows the failure.
-    QCoro::Task<TechnicianOperationResult> runQuickMemoryTest(TechnicalProgressCallback onProgress) const;
+    QCoro::Task<TechnicianOperationResult> runQuickMemoryTest(TechnicalProgressCallback onProgress,
+                                                              QPointer<const QObject> cancelWith = {}) const;
 
     // Starts explorer.exe with "shell:AppsFolder\<id>" when the maker is the option's and its utility was
     // found with a well-formed application id, else with the option's support page. The start failure

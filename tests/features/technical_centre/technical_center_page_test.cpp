@@ -7,6 +7,7 @@
 #include "services/technician/standin_session.h"
 #include "services/technician/technical_machine_service.h"
 #include "services/technician/technician_toolkit_service.h"
+#include "support/living_processes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +27,10 @@ protected:
     void SetUp() override {
         StandInSession::SetUp();
         environment_.set("VYN_NVIDIA_SMI", QByteArray(VYN_TOOLS_DIR "/vyn-nvidia-smi"));
+        makePage();
+    }
+
+    void makePage() {
         TechnicianToolkitSettings settings;
         settings.memoryProgressPeriod = 5ms;
         TechnicalCenterOptions options;
@@ -40,10 +45,13 @@ protected:
 
     // Nothing may still wait on a child process when the page goes.
     void TearDown() override {
-        page_->setActive(false);
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return !page_->controller().isSampling() && !page_->controller().isLoading() && !page_->workbench().isBusy();
-        }, 20000));
+        if (page_) {
+            page_->setActive(false);
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return !page_->controller().isSampling() && !page_->controller().isLoading() &&
+                       !page_->workbench().isBusy();
+            }, 20000));
+        }
         page_.reset();
         StandInSession::TearDown();
     }
@@ -85,6 +93,45 @@ TEST_F(TechnicalCenterPageTest, ShowsTheDefaultMachineAndCopiesItsReport) {
     EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Sensores em tempo real")));
     page_->setActive(false);
     EXPECT_FALSE(page_->controller().isTimerRunning());
+}
+
+// The workbench's script tests run with the program's time-outs (up to 30 minutes): destroying the centre in the
+// middle of one must end its script and what the script started at once, and delete its folder.
+TEST_F(TechnicalCenterPageTest, DestroyedInTheMiddleOfAWorkbenchTestEndsItsChildrenAndItsScriptFolder) {
+    const QList<std::pair<QString, QString>> tests = {
+        {QStringLiteral("workbench-section-disks"), QStringLiteral("volume-scan-C:")},
+        {QStringLiteral("workbench-section-security"), QStringLiteral("run-security-quick-scan")},
+        {QStringLiteral("workbench-section-network"), QStringLiteral("run-network-test")},
+    };
+    for (const auto &[section, button] : tests) {
+        SCOPED_TRACE(button.toStdString());
+        if (!page_)
+            makePage();
+        environment_.unset("VYN_STANDIN_SLEEP_MS");
+        environment_.unset("VYN_STANDIN_GRANDCHILD");
+        environment_.unset("VYN_TEST_TREE");
+        page_->setActive(true);
+        waitReport();
+        click(QStringLiteral("technical-view-workbench"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page_->workbench().report().has_value(); }, 20000));
+        page_->setActive(false); // no sampler left to tell apart from the test's children
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->controller().isSampling(); }, 20000));
+
+        const QByteArray marker = "workbench-teardown-" + test::uniqueProcessMarker();
+        environment_.set("VYN_STANDIN_SLEEP_MS", "120000");
+        environment_.set("VYN_STANDIN_GRANDCHILD", "1");
+        environment_.set("VYN_TEST_TREE", marker);
+        click(section);
+        click(button);
+        ASSERT_TRUE(page_->workbench().isTestRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).size() >= 2; }, 20000));
+
+        page_.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).isEmpty(); }, 20000))
+            << test::livingProcessesMarked(marker).size() << " children left";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return temporaryEntries().isEmpty(); }, 20000))
+            << temporaryEntries().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsItsResult) {

@@ -1,8 +1,10 @@
 #include "services/technician/memory_pattern_test.h"
 #include "services/technician/technician_toolkit_service.h"
 
+#include "domain/errors.h"
 #include "support/run_task.h"
 
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -209,4 +211,55 @@ TEST(QuickMemoryTest, AWorkerReplyIsAcceptedOnlyOnce) {
     loop.exec();
     QCoreApplication::processEvents();
     EXPECT_EQ(port.reply().toMap().value(QStringLiteral("errors")).toInt(), 1);
+}
+
+TEST(MemoryPatternTest, ARaisedStopEndsTheWorkAtItsNextCheck) {
+    std::atomic<bool> stop{false};
+    QList<int> patternsSeen;
+    // Raised between the fill and the check of the second pattern: its check and the last two patterns never run.
+    const MemoryPatternHook raiseAtSecond = [&](int pattern, std::span<const std::span<quint32>>) {
+        patternsSeen.append(pattern);
+        if (pattern == 1)
+            stop.store(true);
+    };
+    EXPECT_THROW(vyn::executeMemoryPatternTest(8, raiseAtSecond, &stop), vyn::CancelledError);
+    EXPECT_EQ(patternsSeen, (QList<int>{0, 1}));
+
+    // A flag that stays down changes nothing.
+    std::atomic<bool> down{false};
+    EXPECT_EQ(errorsOf(vyn::executeMemoryPatternTest(8, flipping(2, 5), &down)), 5);
+}
+
+TEST(QuickMemoryTest, AnAskerThatGoesStopsTheWorkerAndFailsAsCancelledWithoutFurtherProgress) {
+    // The worker holds on under its first pattern until the asker is gone.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto patternsSeen = std::make_shared<std::atomic<int>>(0);
+    auto asker = std::make_unique<QObject>();
+    QList<TechnicalScanProgress> seen;
+    auto task = serviceWith(
+                    [release, patternsSeen](int pattern, std::span<const std::span<quint32>>) {
+                        ++*patternsSeen;
+                        if (pattern == 0)
+                            while (!release->load())
+                                QThread::usleep(200);
+                    },
+                    1ms)
+                    .runQuickMemoryTest([&seen](const TechnicalScanProgress &p) { seen.append(p); }, asker.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return patternsSeen->load() == 1 && seen.size() >= 2; }, 20000));
+
+    asker.reset();
+    const qsizetype atCancel = seen.size();
+    release->store(true);
+    EXPECT_THROW(runTask(std::move(task), 60s), vyn::CancelledError);
+    EXPECT_EQ(patternsSeen->load(), 1);
+    EXPECT_EQ(seen.size(), atCancel);
+}
+
+TEST(QuickMemoryTest, AnAskerThatOutlivesTheTestChangesNothing) {
+    auto asker = std::make_unique<QObject>();
+    const TechnicianOperationResult result =
+        runTask(serviceWith(flipping(1, 3), 1ms).runQuickMemoryTest({}, asker.get()), 60s);
+    asker.reset();
+    EXPECT_EQ(result.status, vyn::TechnicianDiagnosticStatus::critical);
+    EXPECT_EQ(result.summary, QStringLiteral("3 divergência(s) foram encontradas na memória testada."));
 }

@@ -4,12 +4,14 @@
 #include "platform/process_tree.h"
 #include "platform/program_launcher.h"
 #include "services/technician/standin_session.h"
+#include "support/living_processes.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -645,4 +647,85 @@ TEST(ToolkitSettings, AreTheProgramsTimeOutsByDefault) {
     EXPECT_EQ(settings.memoryProgressPeriod, 350ms);
     EXPECT_FALSE(settings.memoryPatternHook);
     EXPECT_EQ(TechnicianToolkitService(3s, 4s).longTimeout(), 4s);
+}
+
+namespace {
+
+using Asker = QPointer<const QObject>;
+// One script operation of the toolkit, its answer reduced to a text that tells two answers apart.
+using ScriptOperation = std::function<QCoro::Task<QString>(const TechnicianToolkitService &,
+                                                           vyn::TechnicalProgressCallback, Asker)>;
+
+QCoro::Task<QString> operationText(QCoro::Task<TechnicianOperationResult> running) {
+    const TechnicianOperationResult result = co_await std::move(running);
+    co_return result.title + QLatin1Char('|') + result.summary + QLatin1Char('|') + metricsText(result) +
+        QLatin1Char('|') + result.details;
+}
+
+QCoro::Task<QString> triageText(QCoro::Task<TechnicianToolkitReport> running) {
+    const TechnicianToolkitReport report = co_await std::move(running);
+    co_return QString::number(report.volumes.size()) + QLatin1Char('|') + report.manufacturer.manufacturer;
+}
+
+const QList<std::pair<const char *, ScriptOperation>> &scriptOperations() {
+    static const QList<std::pair<const char *, ScriptOperation>> operations = {
+        {"triage", [](const TechnicianToolkitService &toolkit, vyn::TechnicalProgressCallback onProgress,
+                      Asker asker) { return triageText(toolkit.scan(std::move(onProgress), asker)); }},
+        {"network", [](const TechnicianToolkitService &toolkit, vyn::TechnicalProgressCallback onProgress,
+                       Asker asker) { return operationText(toolkit.runNetworkTest(std::move(onProgress), asker)); }},
+        {"security-quick",
+         [](const TechnicianToolkitService &toolkit, vyn::TechnicalProgressCallback onProgress, Asker asker) {
+             return operationText(toolkit.runDefenderQuickScan(std::move(onProgress), asker));
+         }},
+        {"disk-read-C:",
+         [](const TechnicianToolkitService &toolkit, vyn::TechnicalProgressCallback onProgress, Asker asker) {
+             return operationText(toolkit.runDiskReadBenchmark(volumeOf("C:"), std::move(onProgress), asker));
+         }},
+        {"disk-scan-C:",
+         [](const TechnicianToolkitService &toolkit, vyn::TechnicalProgressCallback onProgress, Asker asker) {
+             return operationText(toolkit.runVolumeScan(volumeOf("C:"), std::move(onProgress), asker));
+         }},
+    };
+    return operations;
+}
+
+} // namespace
+
+TEST_F(Toolkit, AnOperationWhoseAskerGoesEndsWithItsChildrenAndItsFolder) {
+    environment_.set("VYN_STANDIN_SLEEP_MS", "120000");
+    environment_.set("VYN_STANDIN_GRANDCHILD", "1");
+    // The program's own time-outs, far past the test: only the asker's end can stop a script.
+    const TechnicianToolkitService toolkit;
+    for (const auto &[name, operation] : scriptOperations()) {
+        SCOPED_TRACE(name);
+        const QByteArray marker = QByteArray("toolkit-asker-") + name + '-' + vyn::test::uniqueProcessMarker();
+        environment_.set("VYN_TEST_TREE", marker);
+        auto asker = std::make_unique<QObject>();
+        QList<TechnicalScanProgress> seen;
+        auto running = operation(toolkit, [&seen](const TechnicalScanProgress &value) { seen.append(value); },
+                                 asker.get());
+        // The script and what it started.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vyn::test::livingProcessesMarked(marker).size() >= 2; }, 20000));
+
+        const qsizetype seenBefore = seen.size();
+        asker.reset();
+        EXPECT_THROW(runTask(std::move(running), 20s), vyn::CancelledError);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return vyn::test::livingProcessesMarked(marker).isEmpty(); }, 5000))
+            << vyn::test::livingProcessesMarked(marker).size() << " children left";
+        EXPECT_EQ(seen.size(), seenBefore); // nothing told after the asker went
+        EXPECT_TRUE(temporaryEntries().isEmpty()) << temporaryEntries().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(Toolkit, AnAskerThatOutlivesTheOperationChangesNothing) {
+    for (const auto &[name, operation] : scriptOperations()) {
+        SCOPED_TRACE(name);
+        const QString unbound = runTask(operation(service(), {}, {}), 30s);
+        auto asker = std::make_unique<QObject>();
+        const QString bound = runTask(operation(service(), {}, asker.get()), 30s);
+        asker.reset();
+        EXPECT_EQ(bound, unbound);
+        EXPECT_FALSE(bound.isEmpty());
+        EXPECT_TRUE(temporaryEntries().isEmpty());
+    }
 }
