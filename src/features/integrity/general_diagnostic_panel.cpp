@@ -354,7 +354,8 @@ QCoro::Task<void> GeneralDiagnosticPanel::run() {
     if (running_)
         co_return;
     QPointer<GeneralDiagnosticPanel> self(this);
-    // The run keeps its own copies, so it can go on after the panel went away.
+    // The run keeps its own copies of the services; the diagnosis itself is tied to the panel and ends, its
+    // scripts killed, when the panel goes.
     const auto service = std::make_shared<GeneralDiagnosticService>(options_.service);
     const auto integrity = std::make_shared<SystemIntegrityService>(service->parts().integrityService);
     const std::function<void(int)> exitProgram = options_.exitProgram;
@@ -381,7 +382,7 @@ QCoro::Task<void> GeneralDiagnosticPanel::run() {
                 progress_ = preparingProgress();
                 render();
             }
-            GeneralDiagnosticReport report = co_await service->run(progressSink(), stepSink());
+            GeneralDiagnosticReport report = co_await service->run(progressSink(), stepSink(), this);
             if (self)
                 self->report_ = std::move(report);
         }

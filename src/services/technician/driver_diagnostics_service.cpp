@@ -25,7 +25,8 @@ const QString offlineLine = QStringLiteral("$includeOnlineUpdates = $false");
 // line read, its estimate stopped) before the result is returned or the failure passed on.
 QCoro::Task<TechnicalProcessResult> runPowerShell(bool includeOnlineUpdates, std::chrono::milliseconds timeout,
                                                   std::chrono::milliseconds estimatePeriod,
-                                                  TechnicalProgressCallback onProgress) {
+                                                  TechnicalProgressCallback onProgress,
+                                                  QPointer<const QObject> cancelWith) {
     // The reader lives in this frame, which outlasts the run; the arguments are named so that the awaited
     // expression holds no temporaries of its own.
     DriverScanProgressReader reader(std::move(onProgress), estimatePeriod);
@@ -34,7 +35,7 @@ QCoro::Task<TechnicalProcessResult> runPowerShell(bool includeOnlineUpdates, std
     std::exception_ptr failure;
     TechnicalProcessResult result;
     try {
-        result = co_await runEncodedScript(std::move(script), timeout, std::move(onStderr));
+        result = co_await runEncodedScript(std::move(script), timeout, std::move(onStderr), std::move(cancelWith));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -81,7 +82,8 @@ DriverDiagnosticsService::DriverDiagnosticsService(std::chrono::milliseconds tim
     , clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {}
 
 QCoro::Task<DriverDiagnosticReport> DriverDiagnosticsService::scan(TechnicalProgressCallback onProgress,
-                                                                   bool includeOnlineUpdates) const {
+                                                                   bool includeOnlineUpdates,
+                                                                   QPointer<const QObject> cancelWith) const {
     // Copied before the first suspension: the service may be a temporary of the caller.
     const std::chrono::milliseconds timeout = timeout_;
     const std::chrono::milliseconds estimatePeriod = estimatePeriod_;
@@ -95,7 +97,7 @@ QCoro::Task<DriverDiagnosticReport> DriverDiagnosticsService::scan(TechnicalProg
     report(TechnicalScanProgress{1, QStringLiteral("Iniciando análise de drivers"), false});
     TechnicalProcessResult result;
     try {
-        result = co_await runPowerShell(includeOnlineUpdates, timeout, estimatePeriod, report);
+        result = co_await runPowerShell(includeOnlineUpdates, timeout, estimatePeriod, report, std::move(cancelWith));
     } catch (const TimeoutException &) {
         throw DriverDiagnosticsException(QStringLiteral("A consulta ao Windows Update ultrapassou 10 minutos."));
     } catch (const platform::ProcessStartError &error) {

@@ -53,8 +53,12 @@ public:
     // run outlives `timeout`, and "Não foi possível consultar os drivers: " with the cause when PowerShell
     // cannot be started. Other failures of the runner pass unchanged. A failed Windows Update search is no
     // failure: the report carries its message in `updateError`.
+    //
+    // With `cancelWith`, the script's process tree is killed as soon as that object is destroyed, and the scan
+    // fails with CancelledError.
     QCoro::Task<DriverDiagnosticReport> scan(TechnicalProgressCallback onProgress,
-                                             bool includeOnlineUpdates = true) const;
+                                             bool includeOnlineUpdates = true,
+                                             QPointer<const QObject> cancelWith = {}) const;
 
     // The driver script, opened by its marker line "# vyn-script: driver-diagnostics"; it holds the line
     // "$includeOnlineUpdates = $true" once.

@@ -20,11 +20,20 @@ QString yesNo(bool value) {
     return value ? QStringLiteral("sim") : QStringLiteral("não");
 }
 
-// What one run keeps while it goes: the caller's callbacks and the steps ended so far.
+// What one run keeps while it goes: the caller's callbacks, the steps ended so far and the asker the run is
+// tied to, when it has one.
 struct RunState {
     GeneralDiagnosticService::ProgressCallback onProgress;
     GeneralDiagnosticService::StepCallback onStep;
     QList<GeneralDiagnosticStepResult> steps;
+    QPointer<const QObject> asker;
+    bool bound = false;
+
+    // A step that would start after the asker went is given up before it starts anything.
+    void endIfAskerGone() const {
+        if (bound && !asker)
+            throw CancelledError();
+    }
 
     void progress(int percent, const QString &stage, const QString &stepId, bool estimated) const {
         if (onProgress)
@@ -34,10 +43,12 @@ struct RunState {
 
 // One step: its start position, the part's progress mapped into the band start → end, then the step result
 // (the builder's, or a failed step for any error of the operation or the builder) and its end position. The
-// part's result is handed back, none for a failed step.
+// part's result is handed back, none for a failed step. A step given up because the asker went is no failed
+// step: the CancelledError ends the run.
 template <typename Result, typename Operation, typename Builder>
 QCoro::Task<std::optional<Result>> execute(RunState &state, QString stepId, QString title, int start, int end,
                                            Operation operation, Builder builder) {
+    state.endIfAskerGone();
     state.progress(start, title, stepId, false);
     // A part that spoke after its step ended would move the bar backwards: only its own band listens.
     const auto listening = std::make_shared<bool>(true);
@@ -54,6 +65,8 @@ QCoro::Task<std::optional<Result>> execute(RunState &state, QString stepId, QStr
     try {
         result.emplace(co_await operation(adapter));
         step = builder(*result);
+    } catch (const CancelledError &) {
+        throw;
     } catch (...) {
         result.reset();
         step = GeneralDiagnosticService::failedStep(title,
@@ -276,29 +289,37 @@ GeneralDiagnosticStepResult GeneralDiagnosticService::operationStep(const Techni
     return {result.title, fromDiagnosticStatus(result.status), result.summary, result.details, result.metrics};
 }
 
-QCoro::Task<GeneralDiagnosticReport> GeneralDiagnosticService::run(ProgressCallback onProgress,
-                                                                   StepCallback onStep) const {
+QCoro::Task<GeneralDiagnosticReport> GeneralDiagnosticService::run(ProgressCallback onProgress, StepCallback onStep,
+                                                                   QPointer<const QObject> cancelWith) const {
     // The run owns its copy: the service value may go away while the run goes on.
     const GeneralDiagnosticParts parts = parts_;
-    RunState state{std::move(onProgress), std::move(onStep), {}};
+    RunState state{std::move(onProgress), std::move(onStep), {}, cancelWith, !cancelWith.isNull()};
 
+    // The steps hold the asker by reference, which lives in this frame for the whole run: GCC 12 destroys a
+    // lambda temporary of an awaited call twice when a capture of it has a destructor of its own.
     const std::optional<TechnicalMachineReport> machine = co_await execute<TechnicalMachineReport>(
         state, QStringLiteral("machine"), QStringLiteral("Inventário completo da máquina"), 0, 12,
-        [&parts](TechnicalProgressCallback progress) { return parts.machineService.scan(std::move(progress)); },
+        [&parts, &cancelWith](TechnicalProgressCallback progress) {
+            return parts.machineService.scan(std::move(progress), cancelWith);
+        },
         &machineStep);
     co_await execute<SystemIntegrityReport>(
         state, QStringLiteral("integrity"), QStringLiteral("Integridade do Windows"), 12, 32,
-        [&parts](TechnicalProgressCallback progress) { return parts.integrityService.scan(std::move(progress)); },
+        [&parts, &cancelWith](TechnicalProgressCallback progress) {
+            return parts.integrityService.scan(std::move(progress), cancelWith);
+        },
         &integrityStep);
     co_await execute<DriverDiagnosticReport>(
         state, QStringLiteral("drivers"), QStringLiteral("Drivers e dispositivos"), 32, 52,
-        [&parts](TechnicalProgressCallback progress) {
-            return parts.driverService.scan(std::move(progress), false);
+        [&parts, &cancelWith](TechnicalProgressCallback progress) {
+            return parts.driverService.scan(std::move(progress), false, cancelWith);
         },
         &driverStep);
     const std::optional<TechnicianToolkitReport> triage = co_await execute<TechnicianToolkitReport>(
         state, QStringLiteral("triage"), QStringLiteral("Triagem da bancada"), 52, 60,
-        [&parts](TechnicalProgressCallback progress) { return parts.toolkitService.scan(std::move(progress)); },
+        [&parts, &cancelWith](TechnicalProgressCallback progress) {
+            return parts.toolkitService.scan(std::move(progress), cancelWith);
+        },
         &toolkitStep);
 
     const TechnicianToolkitService &toolkit = parts.toolkitService;
@@ -307,26 +328,26 @@ QCoro::Task<GeneralDiagnosticReport> GeneralDiagnosticService::run(ProgressCallb
     for (const TechnicianVolume &volume : volumes)
         operations.append({QStringLiteral("disk-scan-") + volume.driveLetter,
                            QStringLiteral("Estrutura do volume ") + volume.driveLetter,
-                           [&toolkit, volume](TechnicalProgressCallback progress) {
-                               return toolkit.runVolumeScan(volume, std::move(progress));
+                           [&toolkit, volume, &cancelWith](TechnicalProgressCallback progress) {
+                               return toolkit.runVolumeScan(volume, std::move(progress), cancelWith);
                            }});
     for (const TechnicianVolume &volume : volumes)
         operations.append({QStringLiteral("disk-read-") + volume.driveLetter,
                            QStringLiteral("Leitura do volume ") + volume.driveLetter,
-                           [&toolkit, volume](TechnicalProgressCallback progress) {
-                               return toolkit.runDiskReadBenchmark(volume, std::move(progress));
+                           [&toolkit, volume, &cancelWith](TechnicalProgressCallback progress) {
+                               return toolkit.runDiskReadBenchmark(volume, std::move(progress), cancelWith);
                            }});
     operations.append({QStringLiteral("memory-quick"), QStringLiteral("Teste rápido de memória RAM"),
-                       [&toolkit](TechnicalProgressCallback progress) {
-                           return toolkit.runQuickMemoryTest(std::move(progress));
+                       [&toolkit, &cancelWith](TechnicalProgressCallback progress) {
+                           return toolkit.runQuickMemoryTest(std::move(progress), cancelWith);
                        }});
     operations.append({QStringLiteral("security-quick"), QStringLiteral("Verificação rápida de ameaças"),
-                       [&toolkit](TechnicalProgressCallback progress) {
-                           return toolkit.runDefenderQuickScan(std::move(progress));
+                       [&toolkit, &cancelWith](TechnicalProgressCallback progress) {
+                           return toolkit.runDefenderQuickScan(std::move(progress), cancelWith);
                        }});
     operations.append({QStringLiteral("network"), QStringLiteral("Conectividade e internet"),
-                       [&toolkit](TechnicalProgressCallback progress) {
-                           return toolkit.runNetworkTest(std::move(progress));
+                       [&toolkit, &cancelWith](TechnicalProgressCallback progress) {
+                           return toolkit.runNetworkTest(std::move(progress), cancelWith);
                        }});
 
     const QList<std::pair<int, int>> bands = sharedBands(static_cast<int>(operations.size()));

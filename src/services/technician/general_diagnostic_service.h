@@ -50,8 +50,11 @@ public:
     // start, the part's own progress mapped into the step's band, and its end (title + " concluído", or
     // title + " não concluído; continuando" for a failed step); 100 "Análise geral concluída" with key
     // "complete" last. `onStep` (may be empty) gets each step as soon as it ended, before its end position.
-    // Never fails because of a step.
-    QCoro::Task<GeneralDiagnosticReport> run(ProgressCallback onProgress, StepCallback onStep) const;
+    // Never fails because of a step. With `cancelWith`, every step's scripts and the memory worker are tied to
+    // that object: once it is destroyed the running step ends at once (its process tree killed), no later
+    // step starts, nothing more is told, and the run fails with CancelledError.
+    QCoro::Task<GeneralDiagnosticReport> run(ProgressCallback onProgress, StepCallback onStep,
+                                             QPointer<const QObject> cancelWith = {}) const;
 
     // The bands of the operations after the triage, which share 60 → 100: with share = 40 / n the k-th starts
     // at 60 + round(k × share) and ends at 60 + round((k + 1) × share), the last at 100 (half away from zero).

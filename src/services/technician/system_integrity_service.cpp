@@ -231,9 +231,10 @@ bool isExactlyTrue(const QJsonObject &root, const char *key) {
 // Runs one script as an encoded command, with the runner's failures in this service's words.
 QCoro::Task<TechnicalProcessResult> runTranslatingFailures(QString script, std::chrono::milliseconds timeout,
                                                            QString timeoutMessage,
-                                                           std::function<void(const QString &)> onStderr) {
+                                                           std::function<void(const QString &)> onStderr,
+                                                           QPointer<const QObject> cancelWith) {
     try {
-        co_return co_await runEncodedScript(std::move(script), timeout, std::move(onStderr));
+        co_return co_await runEncodedScript(std::move(script), timeout, std::move(onStderr), std::move(cancelWith));
     } catch (const TimeoutException &) {
         throw SystemIntegrityException(timeoutMessage);
     } catch (const platform::ProcessStartError &error) {
@@ -244,11 +245,12 @@ QCoro::Task<TechnicalProcessResult> runTranslatingFailures(QString script, std::
 // Runs one integrity or repair script, its progress through a line-buffered reader of this run alone. The
 // runner calls the standard-error handler only while the awaited run lasts.
 QCoro::Task<TechnicalProcessResult> runIntegrityScript(QString script, std::chrono::milliseconds timeout,
-                                                       QString timeoutMessage, TechnicalProgressCallback onProgress) {
+                                                       QString timeoutMessage, TechnicalProgressCallback onProgress,
+                                                       QPointer<const QObject> cancelWith = {}) {
     IntegrityProgressReader reader(std::move(onProgress));
     TechnicalProcessResult result =
         co_await runTranslatingFailures(std::move(script), timeout, std::move(timeoutMessage),
-                                        [&reader](const QString &chunk) { reader.add(chunk); });
+                                        [&reader](const QString &chunk) { reader.add(chunk); }, std::move(cancelWith));
     reader.finish();
     co_return result;
 }
@@ -338,13 +340,15 @@ IntegrityCheckResult SystemIntegrityService::parseRepairStep(const QJsonObject &
     return result;
 }
 
-QCoro::Task<SystemIntegrityReport> SystemIntegrityService::scan(TechnicalProgressCallback onProgress) const {
+QCoro::Task<SystemIntegrityReport> SystemIntegrityService::scan(TechnicalProgressCallback onProgress,
+                                                                 QPointer<const QObject> cancelWith) const {
     // Copied before the first suspension: the service may be a temporary of the caller.
     const std::chrono::milliseconds timeout = scanTimeout_;
     const TechnicalProgressCallback report = guarded(std::move(onProgress));
     report(TechnicalScanProgress{1, QStringLiteral("Iniciando diagnóstico"), false});
     const TechnicalProcessResult result = co_await runIntegrityScript(
-        scanScript(), timeout, QStringLiteral("O diagnóstico ultrapassou o limite de 25 minutos."), report);
+        scanScript(), timeout, QStringLiteral("O diagnóstico ultrapassou o limite de 25 minutos."), report,
+        std::move(cancelWith));
     if (result.exitCode != 0)
         throw SystemIntegrityException(
             commandError(result.standardError, QStringLiteral("O Windows não concluiu o diagnóstico.")));

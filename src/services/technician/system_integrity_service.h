@@ -53,7 +53,10 @@ public:
     // concluiu o diagnóstico.", for a non-zero exit; "Não foi possível interpretar o diagnóstico retornado
     // pelo Windows." when the answer is no JSON object; "O Windows retornou um diagnóstico incompleto."
     // when "checks" is no list; "Nenhuma verificação de integridade foi concluída." when no check is left.
-    QCoro::Task<SystemIntegrityReport> scan(TechnicalProgressCallback onProgress) const;
+    // With `cancelWith`, the script's process tree is killed as soon as that object is destroyed, and the
+    // scan fails with CancelledError.
+    QCoro::Task<SystemIntegrityReport> scan(TechnicalProgressCallback onProgress,
+                                            QPointer<const QObject> cancelWith = {}) const;
 
     // Repairs Windows with DISM /RestoreHealth and then SFC /scannow; the program must run elevated.
     // `onProgress` gets 1 "Preparando reparo do Windows", the script's progress lines as they came and 100

@@ -85,9 +85,10 @@ QCoro::Task<TechnicalProcessResult> runScriptFromFile(QString script, ScriptFile
 }
 
 QCoro::Task<TechnicalProcessResult> runEncodedScript(QString script, std::chrono::milliseconds timeout,
-                                                     std::function<void(const QString &)> onStderr) {
+                                                     std::function<void(const QString &)> onStderr,
+                                                     QPointer<const QObject> cancelWith) {
     co_return co_await TechnicalProcessRunner::run(encodedCommandArguments(script), timeout, 8388608,
-                                                   std::move(onStderr));
+                                                   std::move(onStderr), std::move(cancelWith));
 }
 
 std::optional<TechnicalScanProgress> progressLineValue(QStringView line) {

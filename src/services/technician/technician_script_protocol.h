@@ -61,9 +61,11 @@ QCoro::Task<TechnicalProcessResult> runScriptFromFile(QString script, ScriptFile
 
 // Runs `script` as an encoded command ("-NoLogo", "-NoProfile", "-NonInteractive", "-EncodedCommand" and the
 // Base64 of its UTF-16LE bytes) through TechnicalProcessRunner::run with `timeout`, the default output cap
-// and `onStderr` for the raw standard-error chunks. Failures are the runner's.
+// and `onStderr` for the raw standard-error chunks, and `cancelWith` as the runner's asker. Failures are the
+// runner's (CancelledError when `cancelWith` was destroyed during the run).
 QCoro::Task<TechnicalProcessResult> runEncodedScript(QString script, std::chrono::milliseconds timeout,
-                                                     std::function<void(const QString &)> onStderr = {});
+                                                     std::function<void(const QString &)> onStderr = {},
+                                                     QPointer<const QObject> cancelWith = {});
 
 // The progress value of one line, when the line holds "VYN_PROGRESS:<1 to 3 digits>:<stage>" anywhere
 // (case-sensitive, first match): the percent clamped to 0..100, the rest of the line trimmed as the stage,

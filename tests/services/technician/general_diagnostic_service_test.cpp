@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "services/technician/standin_session.h"
+#include "support/living_processes.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -268,6 +270,56 @@ TEST_F(GeneralDiagnostic, AFailedTriageDropsTheVolumeTestsAndSplitsTheBandInThre
     ASSERT_EQ(report.steps().size(), 7);
     EXPECT_EQ(report.steps()[3].status, Status::failed);
     EXPECT_EQ(report.steps()[3].title, "Triagem da bancada");
+}
+
+// The asker goes while one step's part is at work (on its first progress of its own): that part ends at once,
+// its script killed, no later step starts, nothing more is told and the run fails as cancelled.
+TEST_F(GeneralDiagnostic, AnAskerThatGoesEndsTheRunningStepAndTheRun) {
+    const QStringList stepsInOrder = {"machine",      "integrity",    "drivers",        "triage", "disk-scan-C:",
+                                      "disk-read-C:", "memory-quick", "security-quick", "network"};
+    for (qsizetype index = 0; index < stepsInOrder.size(); ++index) {
+        const QString stepId = stepsInOrder[index];
+        SCOPED_TRACE(stepId.toStdString());
+        const QByteArray marker = "general-asker-" + stepId.toLatin1() + '-' + vyn::test::uniqueProcessMarker();
+        environment_.set("VYN_TEST_TREE", marker);
+        auto asker = std::make_unique<QObject>();
+        Recording recording;
+        qsizetype toldAtCancel = -1;
+        const GeneralDiagnosticService service(parts());
+        auto running = service.run(
+            [&](const GeneralDiagnosticProgress &value) {
+                recording.progress.append(value);
+                const bool partSpeaks = value.stepId == stepId && value.stage.contains(QStringLiteral(" · "));
+                if (partSpeaks && toldAtCancel < 0) {
+                    toldAtCancel = 0;
+                    QTimer::singleShot(0, [&] {
+                        toldAtCancel = recording.progress.size();
+                        asker.reset();
+                    });
+                }
+            },
+            [&](const GeneralDiagnosticStepResult &step) { recording.steps.append(step); }, asker.get());
+
+        EXPECT_THROW(runTask(std::move(running), 60s), vyn::CancelledError);
+        EXPECT_EQ(recording.steps.size(), index);
+        EXPECT_EQ(recording.progress.size(), toldAtCancel);
+        EXPECT_TRUE(vyn::test::livingProcessesMarked(marker).isEmpty());
+        EXPECT_TRUE(temporaryEntries().isEmpty()) << temporaryEntries().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(GeneralDiagnostic, AnAskerThatOutlivesTheRunChangesNothing) {
+    auto asker = std::make_unique<QObject>();
+    const GeneralDiagnosticService service(parts());
+    const GeneralDiagnosticReport report = runTask(service.run({}, {}, asker.get()), 120s);
+    asker.reset();
+    const auto [unbound, recording] = run(parts());
+    ASSERT_EQ(report.steps().size(), unbound.steps().size());
+    for (qsizetype k = 0; k < report.steps().size(); ++k) {
+        EXPECT_EQ(report.steps()[k].status, unbound.steps()[k].status) << k;
+        EXPECT_EQ(report.steps()[k].summary, unbound.steps()[k].summary) << k;
+    }
+    EXPECT_EQ(report.count(Status::failed), 0);
 }
 
 TEST(GeneralDiagnosticBands, SharedBandsAndPartProgressStayInTheirBand) {
