@@ -208,6 +208,9 @@ struct FunctionShape {
     mutable std::vector<std::uint32_t> parameterSlots;
     mutable std::uint32_t varargsSlot = 0;
     mutable std::uint32_t frameSize = 0;
+    // Whether a call can bind its arguments straight into parameter slots of a scope that ends with it: no
+    // extra arguments, every parameter in a slot, and no function made by the body (set by resolveSlots).
+    mutable bool fixedFrame = false;
 };
 
 class Assign final : public Statement {

@@ -1084,15 +1084,44 @@ public:
 
     Value callScript(const LuaFunction &f, Args args) {
         const FunctionShape &shape = *f.shape;
+        if (!shape.body->makesFunctions()) {
+            // No function made during the call can keep its scope, so the scope lives on the C++ stack and
+            // ends with the call, returned or thrown out of.
+            StackScope call(f.scope, shape.frameSize);
+            bindArguments(*call.get(), shape, args);
+            return enter(f, call.get());
+        }
         Ref<Scope> call = makeRef<Scope>(f.scope, true, shape.frameSize);
+        bindArguments(*call, shape, args);
+        return enter(f, std::move(call));
+    }
+
+    // The call scope of a function whose body makes no function. It holds one reference of its own, so that
+    // the references of the blocks run inside it never delete it; every one of them has ended by the time
+    // the call has.
+    class StackScope {
+    public:
+        StackScope(const Ref<Scope> &parent, std::uint32_t slots)
+            : scope_(parent, true, slots) {
+            scope_.retain();
+        }
+        StackScope(const StackScope &) = delete;
+        StackScope &operator=(const StackScope &) = delete;
+        Scope *get() noexcept { return &scope_; }
+
+    private:
+        Scope scope_;
+    };
+
+    static void bindArguments(Scope &call, const FunctionShape &shape, Args args) {
         const std::size_t n = shape.parameterIds.size();
         const bool inSlots = shape.parameterSlots.size() == n;
         for (std::size_t i = 0; i < n; ++i) {
             Value arg = i < args.size() ? args[i] : Value();
             if (inSlots) {
-                call->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(arg));
+                call.bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(arg));
             } else {
-                call->bind(shape.parameterIds[i], std::move(arg));
+                call.bind(shape.parameterIds[i], std::move(arg));
             }
         }
         if (shape.isVariadic) {
@@ -1102,12 +1131,11 @@ public:
             }
             Value list = Value::list(std::move(extra));
             if (inSlots) {
-                call->bindSlot(shape.varargsSlot, Names::varargs(), std::move(list));
+                call.bindSlot(shape.varargsSlot, Names::varargs(), std::move(list));
             } else {
-                call->bind(Names::varargs(), std::move(list));
+                call.bind(Names::varargs(), std::move(list));
             }
         }
-        return enter(f, std::move(call));
     }
 
     // Runs the body of a script function in its call scope, its parameters already bound.
@@ -1120,16 +1148,39 @@ public:
         Value v = runBlock(*f.shape->body);
         if (flow_ == Flow::Return) {
             flow_ = Flow::Normal;
-            v = std::exchange(returnValue_, Value());
-        } else if (flow_ == Flow::Break) {
+            v = std::move(returnValue_); // leaves returnValue_ nil
+        } else if (flow_ == Flow::Break) [[unlikely]] {
             flow_ = Flow::Normal;
             throw BreakEscape{};
         }
-        return unwrapSingle(std::move(v));
+        if (v.isList()) [[unlikely]] {
+            return unwrapSingle(std::move(v));
+        }
+        return v;
     }
 
     Value callValue(const Value &callee, const ExpressionList &arguments) {
         step();
+        if (callee.kind() == ValueKind::Function) {
+            const LuaFunction &f = *callee.asFunction();
+            const FunctionShape &shape = *f.shape;
+            if (shape.fixedFrame) [[likely]] {
+                // Each argument, computed in the caller's scope, goes straight into its parameter's slot;
+                // extra ones are computed and dropped.
+                StackScope call(f.scope, shape.frameSize);
+                const std::size_t n = shape.parameterIds.size();
+                for (std::size_t i = 0; i < arguments.size(); ++i) {
+                    Value v = eval(arguments[i]);
+                    if (i < n) {
+                        call.get()->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(v));
+                    }
+                }
+                for (std::size_t i = arguments.size(); i < n; ++i) {
+                    call.get()->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], Value());
+                }
+                return enter(f, call.get());
+            }
+        }
         ValueBuffer args(arguments.size());
         for (std::size_t i = 0; i < arguments.size(); ++i) {
             args[i] = eval(arguments[i]);
