@@ -295,6 +295,12 @@ namespace {
 #else
 #define VYN_LUA_NOINLINE __attribute__((noinline))
 #endif
+// For the few small steps of the hottest paths.
+#if defined(_MSC_VER)
+#define VYN_LUA_INLINE __forceinline
+#else
+#define VYN_LUA_INLINE inline __attribute__((always_inline))
+#endif
 
 enum class Flow : std::uint8_t { Normal, Return, Break };
 
@@ -432,7 +438,7 @@ public:
 
     // The binding of a name where the scopes hold it, or null when none does (not even the root scope at
     // the end of the chain, which holds the globals).
-    Value *findBinding(const NameSlots &at, NameId id) {
+    VYN_LUA_INLINE Value *findBinding(const NameSlots &at, NameId id) {
         if (!at.byName && at.count != 0) [[likely]] {
             Scope *s = scope_.get();
             for (std::uint32_t h = at.refs[0].hops; h != 0; --h) {
@@ -511,61 +517,57 @@ public:
         return then(l, r);
     }
 
+    // The integer a variable or literal holds, read in place; false when it holds anything else or the name
+    // is bound in no scope (the general path then reads it again and reports what is wrong).
+    VYN_LUA_INLINE bool plainInteger(const Ast &e, std::int64_t &out) {
+        const Value *v;
+        if (e.kind() == NodeKind::VarRef) {
+            const auto &ref = static_cast<const VarRef &>(e);
+            v = findBinding(ref.nameSlots(), ref.nameId());
+            if (!v) [[unlikely]] {
+                return false;
+            }
+        } else {
+            v = &static_cast<const Literal &>(e).value();
+        }
+        if (!v->isInteger()) {
+            return false;
+        }
+        out = v->asInteger();
+        return true;
+    }
+
     // The two integers of an operator whose operands are both variables or literals, read in place; false
     // as soon as one is not an integer, and then the general path reads them again and reports what is
     // wrong (reading them has no effect).
-    bool plainIntegers(const Ast &node, const Ast &a, const Ast &b, std::int64_t &x, std::int64_t &y) {
-        if (!node.plainOperands()) {
-            return false;
-        }
-        const Value &l = plainValue(a);
-        if (!l.isInteger()) {
-            return false;
-        }
-        x = l.asInteger();
-        const Value &r = plainValue(b);
-        if (!r.isInteger()) {
-            return false;
-        }
-        y = r.asInteger();
-        return true;
+    VYN_LUA_INLINE bool plainIntegers(const Ast &node, std::int64_t &x, std::int64_t &y) {
+        const Ast *a = node.plainLeft();
+        return a && plainInteger(*a, x) && plainInteger(*node.plainRight(), y);
     }
 
     // "+", "-" and "*" on two integers read in place, with wrapping; false when the node is no such sum,
     // difference or product.
-    bool quickArithmetic(const Ast &e, std::int64_t &out) {
-        std::int64_t x = 0;
-        std::int64_t y = 0;
-        switch (e.kind()) {
-        case NodeKind::Add:
-        case NodeKind::Multiply: {
-            const auto &ops = static_cast<const OperandsExpression &>(e).operands();
-            if (!plainIntegers(e, *ops.front(), *ops.back(), x, y)) {
-                return false;
-            }
-            const auto ux = static_cast<std::uint64_t>(x);
-            const auto uy = static_cast<std::uint64_t>(y);
-            out = static_cast<std::int64_t>(e.kind() == NodeKind::Add ? ux + uy : ux * uy);
-            return true;
-        }
-        case NodeKind::Subtract: {
-            const auto &b = static_cast<const BinaryExpression &>(e);
-            if (!plainIntegers(e, *b.left(), *b.right(), x, y)) {
-                return false;
-            }
-            out = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(y));
-            return true;
-        }
-        default:
+    VYN_LUA_INLINE bool quickArithmetic(const Ast &e, std::int64_t &out) {
+        const NodeKind k = e.kind();
+        if (k != NodeKind::Add && k != NodeKind::Subtract && k != NodeKind::Multiply) {
             return false;
         }
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        if (!plainIntegers(e, x, y)) {
+            return false;
+        }
+        const auto ux = static_cast<std::uint64_t>(x);
+        const auto uy = static_cast<std::uint64_t>(y);
+        out = static_cast<std::int64_t>(k == NodeKind::Add ? ux + uy : (k == NodeKind::Subtract ? ux - uy : ux * uy));
+        return true;
     }
 
     // order(), two integers read in place taking a short way.
-    int quickOrder(const BinaryExpression &node) {
+    VYN_LUA_INLINE int quickOrder(const BinaryExpression &node) {
         std::int64_t x = 0;
         std::int64_t y = 0;
-        if (plainIntegers(node, *node.left(), *node.right(), x, y)) {
+        if (plainIntegers(node, x, y)) {
             return x < y ? -1 : (x > y ? 1 : 0);
         }
         return order(node);
@@ -602,7 +604,7 @@ public:
     // ---- Blocks
 
     // The value of a block is the one of the statement it ran last.
-    Value runBlock(const Block &b) {
+    VYN_LUA_INLINE Value runBlock(const Block &b) {
         const auto &statements = b.statements();
         if (statements.empty()) {
             return Value();
@@ -618,7 +620,7 @@ public:
     }
 
     // Runs a block in a new child scope (a block that declares nothing shares its parent's).
-    Value runChild(const Block &b) {
+    VYN_LUA_INLINE Value runChild(const Block &b) {
         if (!b.declaresLocals()) {
             return runBlock(b);
         }
@@ -723,7 +725,7 @@ public:
     Value eval(const ExpressionPtr &e) { return dispatch(*e); }
 
     // Whether a condition holds; comparisons and "not" give their answer without making a value.
-    bool holds(const Ast &n) {
+    VYN_LUA_INLINE bool holds(const Ast &n) {
         switch (n.kind()) {
         case NodeKind::Less:
             return quickOrder(static_cast<const BinaryExpression &>(n)) < 0;
@@ -733,6 +735,13 @@ public:
             return quickOrder(static_cast<const BinaryExpression &>(n)) > 0;
         case NodeKind::GreaterEq:
             return quickOrder(static_cast<const BinaryExpression &>(n)) >= 0;
+        default:
+            return holdsOther(n);
+        }
+    }
+
+    VYN_LUA_NOINLINE bool holdsOther(const Ast &n) {
+        switch (n.kind()) {
         case NodeKind::Equals:
             return equalOperands(static_cast<const BinaryExpression &>(n));
         case NodeKind::NotEquals:
@@ -749,14 +758,11 @@ public:
     VYN_LUA_NOINLINE Value visitBlock(const Block &node) override { return runBlock(node); }
 
     VYN_LUA_NOINLINE Value visitAssign(const Assign &node) override {
-        const auto &values = node.values();
         std::int64_t sum = 0;
-        if (!node.isLocal() && values.size() == 1 && node.targetIds().size() == 1 &&
-            values[0]->plainOperands() && quickArithmetic(*values[0], sum)) {
+        if (node.arithmeticUpdate() && quickArithmetic(*node.values()[0], sum)) {
             // Integer arithmetic on variables and literals: stored in place, no value made on the way.
-            const auto &slots = node.targetSlots();
             const NameId id = node.targetIds()[0];
-            if (Value *slot = findBinding(slots.empty() ? kByName : slots[0], id)) {
+            if (Value *slot = findBinding(node.targetSlots()[0], id)) {
                 slot->setInteger(sum);
             } else {
                 root_->bind(id, Value(sum));
@@ -852,7 +858,7 @@ public:
     // Runs one pass of a loop body; false when the loop must end (break or return). A body that declares
     // locals but makes no function cannot tell one scope from another: its passes reuse one, emptied after
     // each pass, while nothing else holds it.
-    bool runPass(const Block &body, Value &last, Ref<Scope> &bodyScope) {
+    VYN_LUA_INLINE bool runPass(const Block &body, Value &last, Ref<Scope> &bodyScope) {
         step();
         try {
             Value pass = body.declaresLocals() && !body.makesFunctions() ? runInPassScope(body, bodyScope)
@@ -911,6 +917,42 @@ public:
         return last;
     }
 
+    // The passes of a numeric for over integers whose body makes no function: every pass runs in the one
+    // loop scope, whose slot 0 holds the counter.
+    template <bool Up>
+    Value countedLoop(const Block &body, LoopScopes &scopes, NameId var, std::int64_t i, std::int64_t lim,
+                      std::int64_t st) {
+        Value last;
+        if (Up ? i > lim : i < lim) {
+            return last;
+        }
+        scopes.nextPass();
+        scope_->bindSlot(0, var, Value(i));
+        Value *counter = scope_->slot(0);
+        const bool passScope = body.declaresLocals();
+        Ref<Scope> bodyScope;
+        try {
+            while (true) {
+                step();
+                Value pass = passScope ? runInPassScope(body, bodyScope) : runBlock(body);
+                if (flow_ != Flow::Normal) [[unlikely]] {
+                    if (flow_ == Flow::Break) {
+                        flow_ = Flow::Normal;
+                    }
+                    break;
+                }
+                last = std::move(pass);
+                // A counter that would pass the 64-bit range ends the loop.
+                if (addOverflows(i, st, i) || (Up ? i > lim : i < lim)) {
+                    break;
+                }
+                counter->setInteger(i);
+            }
+        } catch (const BreakEscape &) {
+        }
+        return last;
+    }
+
     VYN_LUA_NOINLINE Value visitFor(const For &node) override {
         Value start = eval(node.start());
         if (!start.isNumber()) {
@@ -940,6 +982,10 @@ public:
             std::int64_t i = start.asInteger();
             const std::int64_t lim = limit.asInteger();
             const std::int64_t st = step.asInteger();
+            if (!body.makesFunctions()) {
+                return up ? countedLoop<true>(body, scopes, var, i, lim, st)
+                          : countedLoop<false>(body, scopes, var, i, lim, st);
+            }
             Value *counter = nullptr;
             while (up ? i <= lim : i >= lim) {
                 if (scopes.nextPass()) {
@@ -1386,7 +1432,7 @@ public:
         return Value(std::move(out));
     }
 
-    bool equalOperands(const BinaryExpression &node) {
+    VYN_LUA_NOINLINE bool equalOperands(const BinaryExpression &node) {
         return withOperands(
             node, *node.left(), *node.right(), [](const Value &) {},
             [](const Value &l, const Value &r) { return l == r; });
@@ -1406,7 +1452,7 @@ public:
         }
     }
 
-    int order(const BinaryExpression &node) {
+    VYN_LUA_NOINLINE int order(const BinaryExpression &node) {
         return withOperands(
             node, *node.left(), *node.right(), [](const Value &v) { comparable(v); },
             [](const Value &l, const Value &r) { return compareOperands(l, r); });
