@@ -12,18 +12,6 @@ namespace vyn::lua {
 
 // ---- Scope
 
-Scope::Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots)
-    : GcObject(Untracked{})
-    , parent_(std::move(parent))
-    , callScope_(callScope)
-    , count_(static_cast<int>(slots))
-    , slots_(count_) {
-    chainRoot_ = parent_->isRoot() ? parent_.get() : parent_->chainRoot_;
-    if (slots > static_cast<std::uint32_t>(kInline)) {
-        more_ = std::make_unique<std::vector<Binding>>(slots - kInline);
-    }
-}
-
 namespace {
 
 struct ScopePool {
@@ -548,10 +536,21 @@ public:
     // "+", "-" and "*" on two integers read in place, with wrapping; false when the node is no such sum,
     // difference or product.
     VYN_LUA_INLINE bool quickArithmetic(const Ast &e, std::int64_t &out) {
-        const NodeKind k = e.kind();
-        if (k != NodeKind::Add && k != NodeKind::Subtract && k != NodeKind::Multiply) {
+        switch (e.kind()) {
+        case NodeKind::Add:
+            return quickArithmetic<NodeKind::Add>(e, out);
+        case NodeKind::Subtract:
+            return quickArithmetic<NodeKind::Subtract>(e, out);
+        case NodeKind::Multiply:
+            return quickArithmetic<NodeKind::Multiply>(e, out);
+        default:
             return false;
         }
+    }
+
+    // The same for a node known to be of kind K.
+    template <NodeKind K> VYN_LUA_INLINE bool quickArithmetic(const Ast &e, std::int64_t &out) {
+        constexpr NodeKind k = K;
         std::int64_t x = 0;
         std::int64_t y = 0;
         if (!plainIntegers(e, x, y)) {
@@ -802,20 +801,33 @@ public:
     }
 
     VYN_LUA_NOINLINE Value visitIf(const If &node) override {
+        const Block *branch = nullptr;
         if (holds(*node.condition())) {
-            return unwrapSingle(runChild(*node.thenBlock()));
+            branch = node.thenBlock().get();
+        } else {
+            branch = otherBranch(node);
+            if (!branch) {
+                return Value();
+            }
         }
+        Value v = runChild(*branch);
+        if (v.isList()) [[unlikely]] {
+            return unwrapSingle(std::move(v));
+        }
+        return v;
+    }
+
+    // The block an if statement runs when its condition is false: the first elseif whose condition holds,
+    // else the else block; null when there is none.
+    VYN_LUA_NOINLINE const Block *otherBranch(const If &node) {
         if (node.elseIfs()) {
             for (const auto &e : *node.elseIfs()) {
                 if (holds(*e.condition)) {
-                    return unwrapSingle(runChild(*e.block));
+                    return e.block.get();
                 }
             }
         }
-        if (node.elseBlock()) {
-            return unwrapSingle(runChild(*node.elseBlock()));
-        }
-        return Value();
+        return node.elseBlock().get();
     }
 
     // The scopes that hold the variables of a numeric or generic for. Each pass has a scope of its own, so
@@ -895,6 +907,26 @@ public:
     VYN_LUA_NOINLINE Value visitWhile(const While &node) override {
         Value last;
         Ref<Scope> bodyScope;
+        const Block &body = *node.body();
+        if (!body.makesFunctions()) {
+            // The passes share one scope (or none when the body declares nothing).
+            const bool passScope = body.declaresLocals();
+            try {
+                while (holds(*node.condition())) {
+                    step();
+                    Value pass = passScope ? runInPassScope(body, bodyScope) : runBlock(body);
+                    if (flow_ != Flow::Normal) [[unlikely]] {
+                        if (flow_ == Flow::Break) {
+                            flow_ = Flow::Normal;
+                        }
+                        break;
+                    }
+                    last = std::move(pass);
+                }
+            } catch (const BreakEscape &) {
+            }
+            return last;
+        }
         while (holds(*node.condition())) {
             if (!runPass(*node.body(), last, bodyScope)) {
                 break;
@@ -1373,23 +1405,33 @@ public:
             });
     }
 
+    // "+", "-" and "*": two integers read in place take a short way, everything else the general one.
     VYN_LUA_NOINLINE Value visitAdd(const Add &node) override {
-        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
+        if (std::int64_t r = 0; quickArithmetic<NodeKind::Add>(node, r)) {
             return Value(r);
         }
+        return addAll(node);
+    }
+    VYN_LUA_NOINLINE Value addAll(const Add &node) {
         return fold(node, [](const Value &a, const Value &b) { return add(a, b); });
     }
     VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override {
-        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
+        if (std::int64_t r = 0; quickArithmetic<NodeKind::Multiply>(node, r)) {
             return Value(r);
         }
+        return multiplyAll(node);
+    }
+    VYN_LUA_NOINLINE Value multiplyAll(const Multiply &node) {
         return fold(node, [](const Value &a, const Value &b) { return multiply(a, b); });
     }
 
     VYN_LUA_NOINLINE Value visitSubtract(const Subtract &node) override {
-        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
+        if (std::int64_t r = 0; quickArithmetic<NodeKind::Subtract>(node, r)) {
             return Value(r);
         }
+        return subtract(node);
+    }
+    VYN_LUA_NOINLINE Value subtract(const Subtract &node) {
         return arithmetic(node, [](const Value &l, const Value &r) {
             if (l.isInteger() && r.isInteger()) {
                 return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(l.asInteger()) -

@@ -21,7 +21,17 @@ public:
         Value value;
     };
 
-    Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots);
+    Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots)
+        : GcObject(Untracked{})
+        , parent_(std::move(parent))
+        , callScope_(callScope)
+        , count_(static_cast<int>(slots))
+        , slots_(count_) {
+        chainRoot_ = parent_->isRoot() ? parent_.get() : parent_->chainRoot_;
+        if (slots > static_cast<std::uint32_t>(kInline)) {
+            more_ = std::make_unique<std::vector<Binding>>(slots - kInline);
+        }
+    }
     // Scopes come and go with every call and block; they are recycled through a per-thread free list.
     static void *operator new(std::size_t size);
     static void operator delete(void *p) noexcept;
