@@ -297,11 +297,20 @@ constexpr NameSlots kByName{};
 
 // a + b, or true when the sum leaves the 64-bit range.
 bool addOverflows(std::int64_t a, std::int64_t b, std::int64_t &out) {
+#if defined(__GNUC__) || defined(__clang__)
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return true;
+    }
+    out = sum;
+    return false;
+#else
     if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b)) {
         return true;
     }
     out = a + b;
     return false;
+#endif
 }
 
 // A break that left the function it was raised in, on its way to the caller's innermost loop.
@@ -758,17 +767,51 @@ public:
 
     VYN_LUA_NOINLINE Value visitAssign(const Assign &node) override {
         std::int64_t sum = 0;
-        if (node.arithmeticUpdate() && quickArithmetic(*node.values()[0], sum)) {
-            // Integer arithmetic on variables and literals: stored in place, no value made on the way.
-            const NameId id = node.targetIds()[0];
-            if (Value *slot = findBinding(node.targetSlots()[0], id)) {
-                slot->setInteger(sum);
-            } else {
-                root_->bind(id, Value(sum));
-            }
+        if (quickUpdate(node, sum)) {
             return Value(sum);
         }
         return assignValues(node);
+    }
+
+    // Integer arithmetic on variables and literals stored into a name in place, no value made on the way;
+    // false, with nothing done, for any other assignment.
+    VYN_LUA_INLINE bool quickUpdate(const Assign &node, std::int64_t &sum) {
+        if (!node.arithmeticUpdate() || !quickArithmetic(*node.values()[0], sum)) {
+            return false;
+        }
+        const NameId id = node.targetIds()[0];
+        if (Value *slot = findBinding(node.targetSlots()[0], id)) [[likely]] {
+            slot->setInteger(sum);
+        } else {
+            root_->bind(id, Value(sum));
+        }
+        return true;
+    }
+
+    // A loop body's statements, as runBlock runs them; integer updates of variables take their short way
+    // here without a dispatch.
+    VYN_LUA_INLINE Value runLoopBody(const Block &b) {
+        const auto &statements = b.statements();
+        const std::size_t n = statements.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Ast &statement = *statements[i];
+            std::int64_t sum = 0;
+            if (statement.kind() == NodeKind::Assign &&
+                quickUpdate(static_cast<const Assign &>(statement), sum)) {
+                if (i + 1 == n) {
+                    return Value(sum);
+                }
+                continue;
+            }
+            if (i + 1 == n) {
+                return dispatch(statement);
+            }
+            Value v = dispatch(statement);
+            if (flow_ != Flow::Normal) {
+                return v;
+            }
+        }
+        return Value();
     }
 
     VYN_LUA_NOINLINE Value assignValues(const Assign &node) {
@@ -901,7 +944,7 @@ public:
             }
         } empty{bodyScope};
         ScopeSwitch sw(*this, bodyScope);
-        return runBlock(body);
+        return runLoopBody(body);
     }
 
     VYN_LUA_NOINLINE Value visitWhile(const While &node) override {
@@ -914,7 +957,7 @@ public:
             try {
                 while (holds(*node.condition())) {
                     step();
-                    Value pass = passScope ? runInPassScope(body, bodyScope) : runBlock(body);
+                    Value pass = passScope ? runInPassScope(body, bodyScope) : runLoopBody(body);
                     if (flow_ != Flow::Normal) [[unlikely]] {
                         if (flow_ == Flow::Break) {
                             flow_ = Flow::Normal;
@@ -966,7 +1009,7 @@ public:
         try {
             while (true) {
                 step();
-                Value pass = passScope ? runInPassScope(body, bodyScope) : runBlock(body);
+                Value pass = passScope ? runInPassScope(body, bodyScope) : runLoopBody(body);
                 if (flow_ != Flow::Normal) [[unlikely]] {
                     if (flow_ == Flow::Break) {
                         flow_ = Flow::Normal;
