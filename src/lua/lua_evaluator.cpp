@@ -1180,6 +1180,11 @@ public:
             flow_ = Flow::Return;
             return Value();
         }
+        return returnList(values);
+    }
+
+    // A return of several values, or of "...": one value list.
+    VYN_LUA_NOINLINE Value returnList(const ExpressionList &values) {
         std::vector<Value> out;
         for (const auto &e : values) {
             Value v = eval(e);
@@ -1456,6 +1461,15 @@ public:
         return addAll(node);
     }
     VYN_LUA_NOINLINE Value addAll(const Add &node) {
+        const auto &ops = node.operands();
+        if (ops.size() == 2) {
+            // The left operand is checked before the right one is computed.
+            Value l = dispatch(*ops[0]);
+            needNumber(l);
+            Value r = dispatch(*ops[1]);
+            needNumber(r);
+            return add(l, r);
+        }
         return fold(node, [](const Value &a, const Value &b) { return add(a, b); });
     }
     VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override {
