@@ -283,12 +283,7 @@ namespace {
 #else
 #define VYN_LUA_NOINLINE __attribute__((noinline))
 #endif
-// For the few small steps of the hottest paths.
-#if defined(_MSC_VER)
-#define VYN_LUA_INLINE __forceinline
-#else
-#define VYN_LUA_INLINE inline __attribute__((always_inline))
-#endif
+
 
 enum class Flow : std::uint8_t { Normal, Return, Break };
 
@@ -567,7 +562,8 @@ public:
         }
         const auto ux = static_cast<std::uint64_t>(x);
         const auto uy = static_cast<std::uint64_t>(y);
-        out = static_cast<std::int64_t>(k == NodeKind::Add ? ux + uy : (k == NodeKind::Subtract ? ux - uy : ux * uy));
+        out = static_cast<std::int64_t>(k == NodeKind::Add ? ux + uy
+                                                           : (k == NodeKind::Subtract ? ux - uy : ux * uy));
         return true;
     }
 
@@ -947,6 +943,22 @@ public:
         return runLoopBody(body);
     }
 
+    // One pass of a loop whose passes share a scope (a body that makes no function): in the pass scope
+    // when the body declares locals, else in the loop's own. False when the loop must end (break or
+    // return); a break that escaped a called function is left to the caller to catch.
+    VYN_LUA_INLINE bool runSharedPass(const Block &body, bool passScope, Ref<Scope> &bodyScope, Value &last) {
+        step();
+        Value pass = passScope ? runInPassScope(body, bodyScope) : runLoopBody(body);
+        if (flow_ != Flow::Normal) [[unlikely]] {
+            if (flow_ == Flow::Break) {
+                flow_ = Flow::Normal;
+            }
+            return false;
+        }
+        last = std::move(pass);
+        return true;
+    }
+
     VYN_LUA_NOINLINE Value visitWhile(const While &node) override {
         Value last;
         Ref<Scope> bodyScope;
@@ -956,15 +968,9 @@ public:
             const bool passScope = body.declaresLocals();
             try {
                 while (holds(*node.condition())) {
-                    step();
-                    Value pass = passScope ? runInPassScope(body, bodyScope) : runLoopBody(body);
-                    if (flow_ != Flow::Normal) [[unlikely]] {
-                        if (flow_ == Flow::Break) {
-                            flow_ = Flow::Normal;
-                        }
+                    if (!runSharedPass(body, passScope, bodyScope, last)) {
                         break;
                     }
-                    last = std::move(pass);
                 }
             } catch (const BreakEscape &) {
             }
@@ -1007,16 +1013,7 @@ public:
         const bool passScope = body.declaresLocals();
         Ref<Scope> bodyScope;
         try {
-            while (true) {
-                step();
-                Value pass = passScope ? runInPassScope(body, bodyScope) : runLoopBody(body);
-                if (flow_ != Flow::Normal) [[unlikely]] {
-                    if (flow_ == Flow::Break) {
-                        flow_ = Flow::Normal;
-                    }
-                    break;
-                }
-                last = std::move(pass);
+            while (runSharedPass(body, passScope, bodyScope, last)) {
                 // A counter that would pass the 64-bit range ends the loop.
                 if (addOverflows(i, st, i) || (Up ? i > lim : i < lim)) {
                     break;

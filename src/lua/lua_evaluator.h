@@ -8,6 +8,14 @@
 
 #include <memory>
 
+// For the few small steps of the evaluator's hottest paths, which the compiler would otherwise leave out of
+// line in its largest functions.
+#if defined(_MSC_VER)
+#define VYN_LUA_INLINE __forceinline
+#else
+#define VYN_LUA_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace vyn::lua {
 
 // One scope of variables. The root scope is indexed by name number; the others have a fixed number of
@@ -52,7 +60,7 @@ public:
         return count_ > kInline ? findMore(id) : nullptr;
     }
     // The value of a slot, or null while it is empty.
-    Value *slot(std::uint32_t i) {
+    VYN_LUA_INLINE Value *slot(std::uint32_t i) {
         Binding &b = binding(i);
         return b.id >= 0 ? &b.value : nullptr;
     }
@@ -69,7 +77,7 @@ public:
     bool emptySlots();
     bool isRoot() const noexcept { return root_ != nullptr; }
     bool isCallScope() const noexcept { return callScope_; }
-    Scope *parent() const noexcept { return parent_.get(); }
+    VYN_LUA_INLINE Scope *parent() const noexcept { return parent_.get(); }
     // The root scope at the end of the parent chain.
     Scope *chainRoot() noexcept { return chainRoot_; }
 
@@ -83,7 +91,7 @@ private:
         std::vector<std::uint8_t> bound;
     };
     Scope();
-    Binding &binding(std::uint32_t i) {
+    VYN_LUA_INLINE Binding &binding(std::uint32_t i) {
         return i < static_cast<std::uint32_t>(kInline) ? inline_[i] : (*more_)[i - kInline];
     }
     Value *findMore(NameId id);
