@@ -32,6 +32,13 @@ private:
     QString message_;
 };
 
+// Work given up because the one who asked for it went away. Nobody is left to be told, so no screen shows it.
+class CancelledError : public std::runtime_error {
+public:
+    CancelledError()
+        : std::runtime_error("cancelled: the asker is gone") {}
+};
+
 // An argument outside what an operation accepts: names the argument and the value it was given.
 class InvalidArgumentError : public std::invalid_argument {
 public:

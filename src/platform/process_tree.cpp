@@ -73,6 +73,13 @@ private:
     std::unique_ptr<State> state_;
 };
 
+QCoro::Task<void> endQuietly(QCoro::Task<void> ending) {
+    try {
+        co_await std::move(ending);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 struct ProcessTree::Streams {
@@ -281,6 +288,16 @@ QCoro::Task<void> ProcessTree::terminate(std::chrono::milliseconds taskkillLimit
         if (process_.state() != QProcess::NotRunning)
             process_.kill();
     }
+}
+
+void ProcessTree::endWhenDestroyed(QPointer<const QObject> asker) {
+    if (!asker)
+        return;
+    // Tied to this tree, so an asker that outlives it changes nothing.
+    connect(asker.data(), &QObject::destroyed, this, [this] {
+        cancelled_ = true;
+        endQuietly(terminate());
+    });
 }
 
 QCoro::Task<bool> killTreeWithTaskkill(qint64 pid, std::chrono::milliseconds limit) {

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -69,6 +71,12 @@ public:
     // `taskkillLimit`, and when that does not succeed the child alone is killed.
     QCoro::Task<void> terminate(std::chrono::milliseconds taskkillLimit = std::chrono::seconds(4));
 
+    // Ties the started tree to the object that asked for it: when `asker` is destroyed while the tree still
+    // lives, the tree is ended at once as by `terminate` (which also ends the waits above) and `cancelled()`
+    // turns true. A null asker ties nothing.
+    void endWhenDestroyed(QPointer<const QObject> asker);
+    bool cancelled() const { return cancelled_; }
+
 Q_SIGNALS:
     // A chunk of bytes as the pipe delivered it, in order of arrival. The bytes may live in a buffer that the
     // next read reuses: connect directly and copy what must be kept.
@@ -84,7 +92,20 @@ private:
     QProcess process_;
     std::unique_ptr<Streams> streams_;
     bool exited_ = false;
+    bool cancelled_ = false;
 };
+
+// `start` bound to an asker of its own that lives as long as the returned function or any copy of it. `start`
+// takes the function's arguments followed by that asker (a QPointer<const QObject>) and hands the asker to
+// the trees it starts (ProcessTree::endWhenDestroyed): once its owner drops the function, nothing started
+// through it runs on.
+template <typename Signature, typename Start>
+std::function<Signature> boundToAsker(Start start) {
+    auto asker = std::make_shared<QObject>();
+    return [start = std::move(start), asker](auto... arguments) {
+        return start(std::move(arguments)..., QPointer<const QObject>(asker.get()));
+    };
+}
 
 // Ends a process tree with taskkill.exe /PID pid /T /F; true when taskkill.exe exited with code 0 within the
 // limit. Used on Windows.

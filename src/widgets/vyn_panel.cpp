@@ -14,7 +14,7 @@ namespace vyn {
 
 namespace {
 
-constexpr double radius = 8.0;
+constexpr double radius = VynPanel::cornerRadius;
 
 QPainterPath roundedShape(const QSizeF &size) {
     QPainterPath path;

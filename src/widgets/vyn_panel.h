@@ -32,6 +32,8 @@ class VynPanel : public QWidget {
 
 public:
     using Options = VynPanelOptions;
+    // Radius of the rounded corners; the 1-px border runs along them.
+    static constexpr double cornerRadius = 8.0;
 
     // The panel takes `child` (may be null) as its content.
     explicit VynPanel(QWidget *child = nullptr, Options options = {}, QWidget *parent = nullptr);

@@ -54,6 +54,7 @@ CompareSourcePanel::CompareSourcePanel(const ComponentSpec &left, const Componen
 
     auto *buttons = new QWidget;
     auto *flow = new FlowLayout(8, 8, buttons);
+    flow->setRowAlignment(Qt::AlignRight);
     const QString document = QStringLiteral("description");
     const QString chart = QStringLiteral("show_chart");
     flow->addWidget(sourceButton(QStringLiteral("FICHA A"), left.officialUrl, document, this));

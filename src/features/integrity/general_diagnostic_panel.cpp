@@ -152,12 +152,10 @@ StatusLook lookOf(GeneralDiagnosticStatus status) {
     return {VynTheme::mutedText, QStringLiteral("block_sign"), QStringLiteral("INDISPONÍVEL")};
 }
 
-QString sentenceCase(const QString &text) {
-    return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1).toLower();
-}
+} // namespace
 
 // One step: icon, bold title and badge; the summary; the metric chips; the collapsed technical details.
-QWidget *generalStepCard(const GeneralDiagnosticStepResult &step) {
+QWidget *GeneralDiagnosticPanel::stepCard(const GeneralDiagnosticStepResult &step) {
     const StatusLook look = lookOf(step.status);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -167,7 +165,7 @@ QWidget *generalStepCard(const GeneralDiagnosticStepResult &step) {
     head->setSpacing(10);
     head->addWidget(iconLabel(look.icon, 22, look.color), 0, Qt::AlignTop);
     head->addWidget(plainText(step.title, 15, 800, VynTheme::text), 1);
-    head->addWidget(new VynStatusBadge(sentenceCase(look.badge), VynTheme::color(look.color)), 0, Qt::AlignTop);
+    head->addWidget(new VynStatusBadge(look.badge, VynTheme::color(look.color)), 0, Qt::AlignTop);
     column->addLayout(head);
     addGap(column, 8);
     column->addWidget(plainText(step.summary, 13, 500, VynTheme::secondaryText));
@@ -218,8 +216,6 @@ QWidget *generalStepCard(const GeneralDiagnosticStepResult &step) {
     card->setProperty("stepTitle", step.title);
     return card;
 }
-
-} // namespace
 
 QString GeneralDiagnosticPanel::summaryTitle(const QList<GeneralDiagnosticStepResult> &steps, bool finished) {
     if (!finished)
@@ -294,7 +290,9 @@ GeneralDiagnosticPanel::GeneralDiagnosticPanel(GeneralDiagnosticPanelOptions opt
     businessName_->setPlaceholderText(QStringLiteral("Ex.: VYN Informática"));
     businessName_->setMaxLength(60);
     new WordCapitals(businessName_);
-    businessName_->addAction(vynIcon(QStringLiteral("store")), QLineEdit::LeadingPosition);
+    businessName_->addAction(QIcon(vynIconPixmap(vynIcon(QStringLiteral("store")), 18,
+                                                 VynTheme::color(VynTheme::mutedText), devicePixelRatioF())),
+                             QLineEdit::LeadingPosition);
     businessName_->setAccessibleName(QStringLiteral("Nome da assistência / marca"));
     auto *field = new QWidget;
     auto *fieldColumn = new QVBoxLayout(field);
@@ -364,6 +362,7 @@ QCoro::Task<void> GeneralDiagnosticPanel::run() {
     error_.reset();
     progress_ = checkingProgress();
     render();
+    Q_EMIT runningChanged(true);
     try {
         const bool elevated = co_await integrity->isAdministrator();
         if (!elevated) {
@@ -393,6 +392,7 @@ QCoro::Task<void> GeneralDiagnosticPanel::run() {
     if (self) {
         self->running_ = false;
         self->render();
+        Q_EMIT self->runningChanged(false);
     }
 }
 
@@ -410,14 +410,18 @@ QCoro::Task<void> GeneralDiagnosticPanel::exportPdf() {
     exporting_ = true;
     error_.reset();
     render();
+    QString file;
     try {
         co_await service->saveBusinessName(name);
-        const QString file = co_await service->exportReport(name, report);
+        file = co_await service->exportReport(name, report);
         co_await service->open(file);
         if (self)
-            VynNotificationHost::of(self)->showMessage(QStringLiteral("Laudo salvo em ") + file);
+            self->notifySaved(file);
     } catch (...) {
-        if (self)
+        // Only the opening failed: the report was written, and the user is told where it is.
+        if (self && !file.isEmpty())
+            self->notifySaved(file, false);
+        else if (self)
             self->error_ = pdfFailure(std::current_exception());
     }
     if (self) {
@@ -449,8 +453,9 @@ void GeneralDiagnosticPanel::setError(const QString &text) {
     render();
 }
 
-void GeneralDiagnosticPanel::notifySaved(const QString &file) {
-    VynNotificationHost::of(this)->showMessage(QStringLiteral("Laudo salvo em ") + file);
+void GeneralDiagnosticPanel::notifySaved(const QString &file, bool opened) {
+    VynNotificationHost::of(this)->showMessage(QStringLiteral("Laudo salvo em ") + file +
+                                               (opened ? QString() : QStringLiteral(". Não foi possível abri-lo.")));
 }
 
 void GeneralDiagnosticPanel::renderProgress() {
@@ -489,7 +494,7 @@ void GeneralDiagnosticPanel::render() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (error_)
-        column->addWidget(generalMessage(QStringLiteral("general-diagnostic-error"), QStringLiteral("report_problem"),
+        column->addWidget(generalMessage(QStringLiteral("general-diagnostic-error"), QStringLiteral("error_circle"),
                                          VynTheme::error, QStringLiteral("Atenção"), *error_));
     if (!steps_.isEmpty()) {
         const bool finished = report_.has_value();
@@ -503,7 +508,7 @@ void GeneralDiagnosticPanel::render() {
         column->addWidget(generalMessage(QStringLiteral("general-diagnostic-summary"), icon, color,
                                          summaryTitle(steps_, finished), summaryText(steps_, finished)));
         for (const GeneralDiagnosticStepResult &step : steps_)
-            column->addWidget(generalStepCard(step));
+            column->addWidget(stepCard(step));
     }
     results_->addWidget(resultsBody_);
     resultsBody_->setVisible(column->count() > 0);

@@ -53,6 +53,13 @@ public:
     // The summary's title and text for these steps, finished or not.
     static QString summaryTitle(const QList<GeneralDiagnosticStepResult> &steps, bool finished);
     static QString summaryText(const QList<GeneralDiagnosticStepResult> &steps, bool finished);
+    // The card of one ended step: the status's icon, colour and badge, the summary, one chip per metric and
+    // the collapsed technical details when there are any.
+    static QWidget *stepCard(const GeneralDiagnosticStepResult &step);
+
+Q_SIGNALS:
+    // A run started (the administrator test first) or ended.
+    void runningChanged(bool running);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,7 +71,8 @@ private:
     GeneralDiagnosticService::ProgressCallback progressSink();
     GeneralDiagnosticService::StepCallback stepSink();
     void setError(const QString &text);
-    void notifySaved(const QString &file);
+    // "Laudo salvo em <file>", and that it could not be opened unless `opened`.
+    void notifySaved(const QString &file, bool opened = true);
 
     GeneralDiagnosticPanelOptions options_;
     std::optional<GeneralDiagnosticReport> report_;

@@ -1,5 +1,6 @@
 #include "features/integrity/system_integrity_page.h"
 
+#include "features/integrity/general_diagnostic_panel.h"
 #include "features/integrity/integrity_messages.h"
 #include "features/integrity/integrity_method_grid.h"
 #include "features/integrity/integrity_result_card.h"
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vyn {
 
@@ -118,8 +120,13 @@ void SystemIntegrityPage::repair(bool skipConfirmation) {
     });
 }
 
+bool SystemIntegrityPage::isGeneralRunning() const {
+    const auto *panel = qobject_cast<const GeneralDiagnosticPanel *>(generalPanel_.data());
+    return panel && panel->isRunning();
+}
+
 void SystemIntegrityPage::toggleView() {
-    if (controller_->isBusy())
+    if (controller_->isBusy() || isGeneralRunning())
         return;
     showGeneral_ = !showGeneral_;
     render();
@@ -144,10 +151,17 @@ void SystemIntegrityPage::render() {
         generalPanel_ = options_.generalPanel(options_.autoStartGeneralDiagnostic);
         generalPanel_->setObjectName(generalPanel_->objectName().isEmpty() ? QStringLiteral("general-diagnostic-panel")
                                                                            : generalPanel_->objectName());
+        if (auto *panel = qobject_cast<GeneralDiagnosticPanel *>(generalPanel_.data()))
+            connect(panel, &GeneralDiagnosticPanel::runningChanged, this, &SystemIntegrityPage::render);
         column_->insertWidget(column_->indexOf(intro_) + 1, generalPanel_);
+        generalPanel_->show();
+    } else if (!showGeneral_ && generalPanel_) {
+        // The Windows view drops the panel with its steps and report; the next general view starts afresh.
+        QWidget *panel = std::exchange(generalPanel_, nullptr);
+        column_->removeWidget(panel);
+        panel->hide();
+        panel->deleteLater();
     }
-    if (generalPanel_)
-        generalPanel_->setVisible(showGeneral_);
     replacePart(windowsView_, showGeneral_ ? nullptr : buildWindowsView());
 }
 
@@ -177,7 +191,8 @@ QWidget *SystemIntegrityPage::buildIntro() {
         QStringLiteral("open-general-diagnostic"),
         showGeneral_ ? QStringLiteral("VOLTAR À ANÁLISE DO WINDOWS") : QStringLiteral("ANÁLISE GERAL"),
         showGeneral_ ? QStringLiteral("arrow_back") : QStringLiteral("fact_check"), VynButtonKind::outlined);
-    toggle->setEnabled(!busy);
+    // A general run under way keeps its view: leaving would drop the panel that shows it.
+    toggle->setEnabled(!busy && !isGeneralRunning());
     connect(toggle, &QPushButton::clicked, this, &SystemIntegrityPage::toggleView);
     buttons->addWidget(scan);
     buttons->addWidget(repairButton);
@@ -219,7 +234,7 @@ QWidget *SystemIntegrityPage::buildWindowsView() {
         block(integritySummary(*report));
         if (!report->isAdministrator) {
             QPushButton *relaunch = pageButton(QStringLiteral("relaunch-as-administrator"),
-                                               work.isRelaunching() && !work.isRepairing()
+                                               work.isRelaunching()
                                                    ? QStringLiteral("AGUARDANDO PERMISSÃO…")
                                                    : QStringLiteral("REABRIR COMO ADMINISTRADOR"),
                                                QStringLiteral("admin_shield"), VynButtonKind::filled);

@@ -25,8 +25,8 @@ struct SystemIntegrityPageOptions {
     bool showGeneralDiagnostic = false;      // open on the general view
     bool autoStartGeneralDiagnostic = false; // the general panel starts a run by itself
     bool autoStartRepair = false;            // repair after the first frame, without the dialog
-    // Builds the general view's panel, told whether to start a run by itself; none: the general view holds
-    // only the header.
+    // Builds the general view's panel, told whether to start a run by itself, each time the general view is
+    // shown; none: the general view holds only the header.
     std::function<QWidget *(bool autoStart)> generalPanel;
 };
 
@@ -49,9 +49,12 @@ public:
     const SystemIntegrityPageOptions &options() const { return options_; }
     SystemIntegrityController &controller() const { return *controller_; }
     bool isShowingGeneral() const { return showGeneral_; }
-    // The general view's panel once it was first shown; it stays for the page's life, also while the Windows
-    // view is shown, so a run under way is neither lost nor started twice.
+    // The general view's panel while that view is shown; none on the Windows view. Each showing builds a
+    // fresh one, and the view cannot be left while its run goes on, so a run is neither orphaned nor started
+    // twice.
     QWidget *generalPanel() const { return generalPanel_; }
+    // The general panel runs its diagnosis (or waits for its elevated restart).
+    bool isGeneralRunning() const;
 
     // The repair flow: the confirmation dialog unless `skipConfirmation`, then the controller's repair.
     void repair(bool skipConfirmation = false);

@@ -47,9 +47,15 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
         options.inventory = context.inventory;
         return {new ComparePage(options), {}};
     }
-    case destination::upgrades:
-        return toldWhenShown(new UpgradesPage(
-            isActive(index), context.storePriceService ? *context.storePriceService : StorePriceService()));
+    case destination::upgrades: {
+        UpgradesPageSeams seams;
+        seams.inventory = context.inventory;
+        seams.search =
+            upgradeStoreSearch(context.storePriceService ? *context.storePriceService : StorePriceService());
+        // Built as not shown even when its first showing builds it: the shell tells it right after, and that
+        // change searches its top part like every later return.
+        return toldWhenShown(new UpgradesPage(false, std::move(seams)));
+    }
     case destination::pcBuilder:
         return {
             new PcBuilderPage(context.storePriceService ? *context.storePriceService : StorePriceService()),

@@ -72,7 +72,10 @@ StressControlsPanel::StressControlsPanel(QWidget *parent)
     for (const auto &[target, text] : choices) {
         auto *button = chip(text, target == StressTarget::cpu ? QStringLiteral("stress-target-cpu")
                                                               : QStringLiteral("stress-target-gpu"));
-        connect(button, &QPushButton::clicked, this, [this, target] { Q_EMIT targetChosen(target); });
+        connect(button, &QPushButton::clicked, this, [this, target] {
+            Q_EMIT targetChosen(target);
+            showChoices();
+        });
         targets->addWidget(button, 1);
         targetChips_.append(button);
     }
@@ -86,8 +89,10 @@ StressControlsPanel::StressControlsPanel(QWidget *parent)
     for (int seconds : durationsInSeconds) {
         auto *button = chip(QString::number(seconds) + QStringLiteral(" s"),
                             QStringLiteral("stress-duration-") + QString::number(seconds));
-        connect(button, &QPushButton::clicked, this,
-                [this, seconds] { Q_EMIT durationChosen(std::chrono::seconds(seconds)); });
+        connect(button, &QPushButton::clicked, this, [this, seconds] {
+            Q_EMIT durationChosen(std::chrono::seconds(seconds));
+            showChoices();
+        });
         flow->addWidget(button);
         durationChips_.append(button);
     }
@@ -132,6 +137,14 @@ StressControlsPanel::StressControlsPanel(QWidget *parent)
     outer->addWidget(new VynBrandModule(body, VynTheme::color(screenAccent)));
 }
 
+void StressControlsPanel::showChoices() {
+    // A tap toggles a checkable chip by itself; the chosen one is put back whether or not the choice changed.
+    for (int i = 0; i < targetChips_.size(); ++i)
+        targetChips_[i]->setChecked(static_cast<int>(shownTarget_) == i);
+    for (int i = 0; i < durationChips_.size(); ++i)
+        durationChips_[i]->setChecked(durationsInSeconds[i] == shownSeconds_);
+}
+
 void StressControlsPanel::present(const StressRunController &run) {
     const StressTestService &engine = run.engine();
     const bool running = run.isRunning();
@@ -143,15 +156,11 @@ void StressControlsPanel::present(const StressRunController &run) {
                          ? QString(profile.label + QStringLiteral(" · DIRECT3D 11 NATIVO"))
                          : QString(profile.label + QStringLiteral(" · ALVO CPU ") +
                                QString::number(profile.cpuTargetPercent) + QStringLiteral("%")));
-    for (int i = 0; i < targetChips_.size(); ++i) {
-        targetChips_[i]->setChecked(static_cast<int>(target) == i);
-        targetChips_[i]->setEnabled(choosing);
-    }
-    const auto selected = std::chrono::duration_cast<std::chrono::seconds>(run.selectedDuration()).count();
-    for (int i = 0; i < durationChips_.size(); ++i) {
-        durationChips_[i]->setChecked(durationsInSeconds[i] == selected);
-        durationChips_[i]->setEnabled(choosing);
-    }
+    shownTarget_ = target;
+    shownSeconds_ = std::chrono::duration_cast<std::chrono::seconds>(run.selectedDuration()).count();
+    showChoices();
+    for (QPushButton *button : targetChips_ + durationChips_)
+        button->setEnabled(choosing);
 
     remaining_->setText(QString::number(stressRemainingSeconds(engine)) + QStringLiteral("s"));
     loadCaption_->setText(loadCaption(target));

@@ -33,6 +33,11 @@ Q_SIGNALS:
     void stopClicked();
 
 private:
+    // Checks the chips of the target and duration shown last.
+    void showChoices();
+
+    StressTarget shownTarget_ = StressTarget::cpu;
+    qint64 shownSeconds_ = 0;
     VynStatusBadge *badge_;
     QList<QPushButton *> targetChips_;
     QList<QPushButton *> durationChips_;

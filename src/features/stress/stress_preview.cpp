@@ -126,9 +126,7 @@ const QList<QPointF> &vynFormationPoints() {
 }
 
 StressLoadCanvas::StressLoadCanvas(QWidget *parent)
-    : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+    : QWidget(parent) {}
 
 void StressLoadCanvas::present(const StressPreviewState &state) {
     const bool repaint = state.running != state_.running || state.target != state_.target ||
@@ -145,6 +143,11 @@ void StressLoadCanvas::setAnimationValue(double value) {
 
 void StressLoadCanvas::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    // The canvas fills its panel inside the panel's border and rounded corners, which stay visible.
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), VynPanel::cornerRadius - 1,
+                          VynPanel::cornerRadius - 1);
+    painter.setClipPath(inside);
     QLinearGradient background(QPointF(0, 0), QPointF(width(), height()));
     background.setColorAt(0, QColor(0xFF15110E));
     background.setColorAt(1, QColor(0xFF07080A));

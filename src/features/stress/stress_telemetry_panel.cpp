@@ -54,7 +54,12 @@ StressTelemetryPanel::StressTelemetryPanel(QWidget *parent)
     column->addLayout(head);
     addGap(column, 14);
 
-    grid_ = new QGridLayout;
+    // The tiles take the panel's inner width; their number per row follows that width.
+    tilesBox_ = new QWidget;
+    tilesBox_->setObjectName(QStringLiteral("stress-tiles"));
+    tilesBox_->installEventFilter(this);
+    grid_ = new QGridLayout(tilesBox_);
+    grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setSpacing(tileGap);
     for (int i = 0; i < 5; ++i) {
         Tile tile{new QWidget, new QLabel, plainText({}, 10, 900, VynTheme::mutedText),
@@ -77,7 +82,7 @@ StressTelemetryPanel::StressTelemetryPanel(QWidget *parent)
         row->addLayout(texts, 1);
         tiles_.append(tile);
     }
-    column->addLayout(grid_);
+    column->addWidget(tilesBox_);
     arrangeTiles(2);
     addGap(column, 14);
 
@@ -120,9 +125,10 @@ void StressTelemetryPanel::arrangeTiles(int columns) {
         grid_->addWidget(tiles_[i].box, i / columns, i % columns);
 }
 
-void StressTelemetryPanel::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    arrangeTiles(event->size().width() >= fiveColumnsFrom ? 5 : 2);
+bool StressTelemetryPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == tilesBox_ && event->type() == QEvent::Resize)
+        arrangeTiles(static_cast<QResizeEvent *>(event)->size().width() >= fiveColumnsFrom ? 5 : 2);
+    return QWidget::eventFilter(watched, event);
 }
 
 void StressTelemetryPanel::present(const StressRunController &run) {

@@ -18,6 +18,7 @@ class StressTelemetryPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // Five tiles per row from this width of the tiles' own area (inside the panel's padding), else two.
     static constexpr int fiveColumnsFrom = 680;
 
     explicit StressTelemetryPanel(QWidget *parent = nullptr);
@@ -26,7 +27,7 @@ public:
     int columns() const { return columns_; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Tile {
@@ -38,6 +39,7 @@ private:
     void arrangeTiles(int columns);
 
     VynStatusBadge *badge_;
+    QWidget *tilesBox_;
     QGridLayout *grid_;
     QList<Tile> tiles_;
     QWidget *verdictBox_;

@@ -21,19 +21,12 @@ qint64 steadyMs() {
     return clock.elapsed();
 }
 
-// The services are copied into the coroutine frames, so a job outlives the function object that started it.
-QCoro::Task<TechnicalMachineReport> readWith(TechnicalMachineService machine, TechnicalProgressCallback onProgress) {
-    co_return co_await machine.scan(std::move(onProgress));
-}
-
 } // namespace
 
 TechnicalCentreJobs TechnicalCentreJobs::fromServices(const TechnicalMachineService &machine,
                                                       const StressMonitorService &monitor) {
     TechnicalCentreJobs jobs;
-    jobs.readMachine = [machine](TechnicalProgressCallback onProgress) {
-        return readWith(machine, std::move(onProgress));
-    };
+    jobs.readMachine = machine.reader();
     jobs.sample = monitor.sampler();
     return jobs;
 }

@@ -35,7 +35,7 @@ struct TechnicalCentreOptions {
 struct TechnicalCentreJobs {
     std::function<QCoro::Task<TechnicalMachineReport>(TechnicalProgressCallback)> readMachine;
     std::function<QCoro::Task<StressSensorSnapshot>(bool includeHardwareSensors)> sample;
-    // A sample still running when the jobs go ends at once, its child processes killed.
+    // A reading or a sample still running when the jobs go ends at once, its child processes killed.
     static TechnicalCentreJobs fromServices(const TechnicalMachineService &machine,
                                             const StressMonitorService &monitor);
 };

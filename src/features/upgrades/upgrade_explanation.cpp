@@ -22,7 +22,7 @@ QWidget *infoRow(const QString &icon, QRgb color, const QString &label, const QS
     line->addWidget(iconLabel(icon, 18, color), 0, Qt::AlignTop);
     auto *texts = new QWidget;
     auto *textColumn = column(texts, 3);
-    VynText *caption = plainText(label.toUpper(), 10, 800, color);
+    VynText *caption = plainText(label, 10, 800, color);
     caption->setFont(VynTheme::font(10, 800, 0.7));
     textColumn->addWidget(caption);
     textColumn->addWidget(plainText(text, 12, 400, VynTheme::secondaryText));

@@ -4,7 +4,6 @@
 #include "features/upgrades/upgrade_view_parts.h"
 #include "services/store/money_text.h"
 #include "widgets/vyn_icons.h"
-#include "widgets/vyn_label.h"
 #include "widgets/vyn_panel.h"
 #include "widgets/vyn_status_badge.h"
 #include "widgets/vyn_text.h"
@@ -23,7 +22,7 @@ UpgradePriorityBanner::UpgradePriorityBanner(const UpgradeRecommendation &recomm
     textColumn->addWidget(new VynStatusBadge(QStringLiteral("MELHOR PRÓXIMO PASSO"),
                                              VynTheme::color(VynTheme::accent), vynIcon(QStringLiteral("sparkle"))),
                           0, Qt::AlignLeft);
-    textColumn->addWidget(new VynLabel(recommendation.category));
+    textColumn->addWidget(plainText(recommendation.category, 11, 700, VynTheme::mutedText));
     textColumn->addWidget(plainText(recommendation.title, 22, 900, VynTheme::text));
     textColumn->addWidget(plainText(recommendation.reason, 13, 400, VynTheme::secondaryText));
     textColumn->addWidget(plainText(QStringLiteral("VALOR ESTIMADO · ") + groupedMoneyText(recommendation.minPrice) +

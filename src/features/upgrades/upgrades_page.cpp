@@ -102,22 +102,10 @@ double UpgradesPage::budget() const {
 }
 
 void UpgradesPage::setActive(bool active) {
+    // The page lives on behind the other destinations: a search or plan still running when it is left ends
+    // and is shown as usual, and coming back while it runs starts no second one.
     const bool returning = active && !active_;
     active_ = active;
-    if (!active) {
-        // What was asked for the page on show is no longer wanted once it is left.
-        if (searching_) {
-            ++searchGeneration_;
-            busyGeneration_ = -1;
-            searching_ = false;
-            searchAgain_ = false;
-        }
-        if (planning_) {
-            ++planGeneration_;
-            planning_ = false;
-        }
-        return;
-    }
     if (returning) {
         render();
         QTimer::singleShot(0, this, &UpgradesPage::searchUsingMarkedBudget);
@@ -173,7 +161,7 @@ QCoro::Task<void> UpgradesPage::runSearch(QPointer<UpgradesPage> page, int gener
 
 void UpgradesPage::finishSearch(int generation, const RecommendationRef &recommendation,
                                 std::optional<QList<CandidateSearch>> searches) {
-    // Only the search that holds the busy flag releases it; one dropped on leaving the page holds nothing.
+    // Only the search that holds the busy flag releases it.
     if (generation != busyGeneration_)
         return;
     busyGeneration_ = -1;

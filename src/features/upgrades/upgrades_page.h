@@ -30,8 +30,9 @@ struct UpgradesPageSeams {
 // Destination 2, "Upgrade inteligente": the detected parts as cards with their own budgets, the priority
 // banner, the strategy, the automatic plan and the deal of the open part, searched in the six stores, rated for
 // compatibility and explained. The rules live in services/upgrades; the page keeps the state, runs the searches
-// and drops what arrives after the selection changed or the page was left. Each time the page is shown again
-// the open part (or the top visible one) is searched again with its current budget.
+// and drops what arrives after the selection changed or the page is gone; while another destination is shown
+// the page lives on and its searches end as usual. Each time the page is shown again the open part (or the top
+// visible one) is searched again with its current budget, unless a search still runs.
 class UpgradesPage : public QWidget {
     Q_OBJECT
 

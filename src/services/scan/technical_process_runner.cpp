@@ -119,7 +119,8 @@ TimeoutException timeoutError() {
 QCoro::Task<TechnicalProcessResult>
 TechnicalProcessRunner::run(QStringList arguments, std::chrono::milliseconds timeout,
                             qsizetype maximumOutputCharacters,
-                            std::function<void(const QString &)> onStderr) {
+                            std::function<void(const QString &)> onStderr,
+                            QPointer<const QObject> cancelWith) {
     if (maximumOutputCharacters < 1) {
         throw InvalidArgumentError(QStringLiteral("maximumOutputCharacters"), maximumOutputCharacters,
                                    QStringLiteral("O limite deve ser positivo."));
@@ -129,25 +130,29 @@ TechnicalProcessRunner::run(QStringList arguments, std::chrono::milliseconds tim
     OutputCollector output(maximumOutputCharacters, {});
     OutputCollector error(maximumOutputCharacters, std::move(onStderr));
     auto tree = std::make_unique<platform::ProcessTree>();
+    // Nothing more is read for an asker that is gone.
     QObject::connect(tree.get(), &platform::ProcessTree::received, tree.get(),
-                     [&output, &error](Stream stream, const QByteArray &bytes) {
-                         (stream == Stream::output ? output : error).add(bytes);
+                     [&output, &error, child = tree.get()](Stream stream, const QByteArray &bytes) {
+                         if (!child->cancelled())
+                             (stream == Stream::output ? output : error).add(bytes);
                      });
 
     const QDeadlineTimer deadline(timeout);
     tree->start(platform::toolProgram(platform::WindowsTool::powerShell), arguments);
+    // The kill that follows the asker's end also ends the waits below.
+    tree->endWhenDestroyed(cancelWith);
 
-    if (!co_await tree->waitForExit(remainingOf(deadline))) {
-        co_await abandon(*tree);
-        throw timeoutError();
-    }
     // The streams end when every holder of the pipes has closed them; something the child left running may
     // hold them past its exit, so the wait is bounded by what is left of the time-out.
-    bool ended = co_await tree->waitForStreamEnd(Stream::output, remainingOf(deadline));
+    bool ended = co_await tree->waitForExit(remainingOf(deadline));
+    if (ended)
+        ended = co_await tree->waitForStreamEnd(Stream::output, remainingOf(deadline));
     if (ended)
         ended = co_await tree->waitForStreamEnd(Stream::error, remainingOf(deadline));
-    if (!ended) {
+    if (!ended || tree->cancelled()) {
         co_await abandon(*tree);
+        if (tree->cancelled())
+            throw CancelledError();
         throw timeoutError();
     }
     const int exitCode = tree->exitCode();

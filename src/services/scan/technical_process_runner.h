@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -45,9 +47,13 @@ public:
     // PowerShell cannot be started, and TimeoutException("Processo técnico excedeu o tempo limite.") when the
     // process, or anything it started that still holds its output streams, outlives `timeout`; the whole
     // process tree is then killed and what was read is dropped.
+    //
+    // With `cancelWith`, the whole process tree is killed as soon as that object is destroyed, and the run
+    // fails with CancelledError once the tree has ended, without waiting for the time-out.
     static QCoro::Task<TechnicalProcessResult> run(QStringList arguments, std::chrono::milliseconds timeout,
                                                    qsizetype maximumOutputCharacters = 8388608,
-                                                   std::function<void(const QString &)> onStderr = {});
+                                                   std::function<void(const QString &)> onStderr = {},
+                                                   QPointer<const QObject> cancelWith = {});
 };
 
 // Each UTF-16 code unit of `text` as its low byte, then its high byte: the bytes that PowerShell's

@@ -55,13 +55,6 @@ std::unique_ptr<platform::ProcessTree> startProcess(const QString &program, cons
     return tree;
 }
 
-QCoro::Task<void> endQuietly(QCoro::Task<void> ending) {
-    try {
-        co_await std::move(ending);
-    } catch (...) {
-    }
-}
-
 // One child process: its exit code and standard output, or nothing when it could not start, failed,
 // outlived the limit (the tree is then killed) or was killed because `cancelWith` went away. Standard error
 // is read and dropped.
@@ -69,7 +62,6 @@ QCoro::Task<std::optional<ChildResult>> run(QString program, QStringList argumen
                                            std::chrono::milliseconds limit, QPointer<const QObject> cancelWith) {
     try {
         QByteArray output;
-        bool cancelled = false;
         std::unique_ptr<platform::ProcessTree> tree = startProcess(program, arguments);
         if (!tree)
             co_return std::nullopt;
@@ -79,12 +71,7 @@ QCoro::Task<std::optional<ChildResult>> run(QString program, QStringList argumen
                                  output.append(bytes);
                          });
         // The kill ends the waits below: the tree's exit and the end of its pipes.
-        if (cancelWith)
-            QObject::connect(cancelWith.data(), &QObject::destroyed, tree.get(),
-                             [&cancelled, child = tree.get()] {
-                                 cancelled = true;
-                                 endQuietly(child->terminate());
-                             });
+        tree->endWhenDestroyed(cancelWith);
         const QDeadlineTimer deadline(limit);
         bool finished = co_await tree->waitForExit(remainingOf(deadline));
         // Something the child left running may hold its pipes open past its exit.
@@ -92,7 +79,7 @@ QCoro::Task<std::optional<ChildResult>> run(QString program, QStringList argumen
             finished = co_await tree->waitForStreamEnd(Stream::output, remainingOf(deadline));
         if (finished)
             finished = co_await tree->waitForStreamEnd(Stream::error, remainingOf(deadline));
-        if (cancelled)
+        if (tree->cancelled())
             co_return std::nullopt;
         if (!finished) {
             co_await killTree(*tree);
@@ -107,11 +94,10 @@ QCoro::Task<std::optional<ChildResult>> run(QString program, QStringList argumen
 } // namespace
 
 std::function<QCoro::Task<StressSensorSnapshot>(bool)> StressMonitorService::sampler() const {
-    // Destroyed with the last copy of the function.
-    auto lifetime = std::make_shared<QObject>();
-    return [monitor = *this, lifetime](bool includeHardwareSensors) {
-        return monitor.sample(includeHardwareSensors, lifetime.get());
-    };
+    return platform::boundToAsker<QCoro::Task<StressSensorSnapshot>(bool)>(
+        [monitor = *this](bool includeHardwareSensors, QPointer<const QObject> asker) {
+            return monitor.sample(includeHardwareSensors, std::move(asker));
+        });
 }
 
 QString StressMonitorService::sensorLibraryPath() {

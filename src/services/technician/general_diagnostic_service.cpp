@@ -1,6 +1,7 @@
 #include "services/technician/general_diagnostic_service.h"
 
 #include "domain/errors.h"
+#include "platform/process_tree.h"
 
 #include <QStringList>
 
@@ -138,6 +139,8 @@ QString GeneralDiagnosticService::errorText(const std::exception_ptr &error) {
         return failure.textForm();
     } catch (const FormatError &failure) {
         return QStringLiteral("FormatException: ") + failure.message();
+    } catch (const platform::ProcessStartError &failure) {
+        return QStringLiteral("ProcessException: ") + failure.message();
     } catch (const std::exception &failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {

@@ -43,6 +43,8 @@ public:
         : parts_(std::move(parts)) {}
 
     const GeneralDiagnosticParts &parts() const { return parts_; }
+    // The size of the quick memory test step, in megabytes: the size the workbench's quick test reserves.
+    static constexpr int memoryTestMegabytes() { return 128; }
 
     // Runs the whole diagnosis. `onProgress` (may be empty) gets every position of the bar: per step its
     // start, the part's own progress mapped into the step's band, and its end (title + " concluído", or
@@ -69,8 +71,9 @@ public:
 
     // A memory size in decimal gigabytes with one decimal ("17.2 GB"); "não informado" for 0 or less.
     static QString bytesText(qint64 bytes);
-    // The text form of an error a part raised: the message of the technician exceptions, "TimeoutException: "
-    // and the message for a time-out, and so on.
+    // The text form of an error a part raised, as the technician screens write failures: the message of the
+    // technician exceptions, "TimeoutException: " and the message for a time-out, "ProcessException: " and
+    // the message for a PowerShell that could not start, and so on.
     static QString errorText(const std::exception_ptr &error);
 
 private:

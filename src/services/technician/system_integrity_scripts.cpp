@@ -12,9 +12,10 @@ namespace {
 // What the scan and the repair script share: settings, the progress function, the tool runner and the
 // pending-reboot test.
 //
-// Invoke-VynTool runs one tool with its error stream merged into its output, turns each percentage it prints
-// into progress within its band (rounded as PowerShell rounds, halves to even) and returns the ordered object
-// {id, exitCode, durationMs, output}. SFC writes UTF-16 when its output is redirected, so for a tool marked
+// The tool runner (Invoke-IntegrityCheck in the scan, Invoke-VynRepair in the repair; __RUN_TOOL__ below)
+// runs one tool with its error stream merged into its output, turns each percentage it prints into progress
+// within its band (rounded as PowerShell rounds, halves to even) and returns the ordered object {id,
+// exitCode, durationMs, output}. SFC writes UTF-16 when its output is redirected, so for a tool marked
 // -Unicode the console is read as UTF-16 while it runs; any NUL left between letters is dropped all the
 // same, or no phrase would be found in the text.
 const char *const sharedFunctions = R"ps(
@@ -30,7 +31,7 @@ function Test-VynAdministrator {
     return [bool]$principal.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator)
 }
 
-function Invoke-VynTool([string]$id, [string]$executable, [string[]]$arguments, [int]$progressStart, [int]$progressSpan, [switch]$Unicode) {
+function __RUN_TOOL__([string]$id, [string]$executable, [string[]]$arguments, [int]$progressStart, [int]$progressSpan, [switch]$Unicode) {
     $ErrorActionPreference = 'Continue'
     $started = Get-Date
     $lines = New-Object System.Collections.Generic.List[string]
@@ -85,9 +86,9 @@ $checks = New-Object System.Collections.Generic.List[object]
 
 if ($isAdministrator) {
     Write-VynProgress 8 'Verificando repositório de componentes'
-    $checks.Add((Invoke-VynTool 'componentStore' 'dism.exe' @('/Online', '/Cleanup-Image', '/ScanHealth', '/English') 8 44))
+    $checks.Add((Invoke-IntegrityCheck 'componentStore' 'dism.exe' @('/Online', '/Cleanup-Image', '/ScanHealth', '/English') 8 44))
     Write-VynProgress 54 'Verificando arquivos protegidos'
-    $checks.Add((Invoke-VynTool 'protectedFiles' 'sfc.exe' @('/verifyonly') 54 36 -Unicode))
+    $checks.Add((Invoke-IntegrityCheck 'protectedFiles' 'sfc.exe' @('/verifyonly') 54 36 -Unicode))
 }
 
 Write-VynProgress 92 'Executando análise independente VYN'
@@ -172,9 +173,9 @@ $steps = New-Object System.Collections.Generic.List[object]
 
 if ($isAdministrator) {
     Write-VynProgress 6 'Reparando o repositório de componentes'
-    $steps.Add((Invoke-VynTool 'componentStoreRepair' 'dism.exe' @('/Online', '/Cleanup-Image', '/RestoreHealth', '/English', '/NoRestart') 6 50))
+    $steps.Add((Invoke-VynRepair 'componentStoreRepair' 'dism.exe' @('/Online', '/Cleanup-Image', '/RestoreHealth', '/English', '/NoRestart') 6 50))
     Write-VynProgress 58 'Reparando arquivos protegidos do Windows'
-    $steps.Add((Invoke-VynTool 'protectedFilesRepair' 'sfc.exe' @('/scannow') 58 38 -Unicode))
+    $steps.Add((Invoke-VynRepair 'protectedFilesRepair' 'sfc.exe' @('/scannow') 58 38 -Unicode))
 }
 
 $rebootRecommended = [bool](Test-VynPendingReboot)
@@ -183,21 +184,24 @@ Write-VynProgress 100 'Reparo do Windows concluído'
 [ordered]@{ isAdministrator = [bool]$isAdministrator; rebootRecommended = $rebootRecommended; steps = @($steps) } | ConvertTo-Json -Compress -Depth 4
 )ps";
 
-QString script(const char *id, const char *errorPreference, const char *body) {
+// One script: its marker, its error preference, the shared functions with the tool runner named `runner`,
+// and its body.
+QString script(const char *id, const char *errorPreference, const char *runner, const char *body) {
     return technicianScriptMarker(QString::fromLatin1(id)) + QStringLiteral("\n$ErrorActionPreference = '") +
-           QString::fromLatin1(errorPreference) + QLatin1Char('\'') + QString::fromUtf8(sharedFunctions) +
+           QString::fromLatin1(errorPreference) + QLatin1Char('\'') +
+           QString::fromUtf8(sharedFunctions).replace(QStringLiteral("__RUN_TOOL__"), QString::fromLatin1(runner)) +
            QString::fromUtf8(body);
 }
 
 } // namespace
 
 const QString &SystemIntegrityService::scanScript() {
-    static const QString text = script("system-integrity-scan", "Stop", scanBody);
+    static const QString text = script("system-integrity-scan", "Stop", "Invoke-IntegrityCheck", scanBody);
     return text;
 }
 
 const QString &SystemIntegrityService::repairScript() {
-    static const QString text = script("system-repair", "Continue", repairBody);
+    static const QString text = script("system-repair", "Continue", "Invoke-VynRepair", repairBody);
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "services/technician/technical_machine_service.h"
 
+#include "platform/process_tree.h"
+
 #include <exception>
 #include <utility>
 
@@ -8,10 +10,11 @@ namespace vyn {
 namespace {
 
 QCoro::Task<TechnicalProcessResult> runScript(std::chrono::milliseconds timeout,
-                                              TechnicalProgressCallback onProgress) {
+                                              TechnicalProgressCallback onProgress,
+                                              QPointer<const QObject> cancelWith) {
     co_return co_await runScriptFromFile(TechnicalMachineService::inventoryScript(),
                                          TechnicalMachineService::scriptLocation(), timeout,
-                                         std::move(onProgress));
+                                         std::move(onProgress), std::move(cancelWith));
 }
 
 // Reads a successful answer into the report; completion is reported only once the report exists.
@@ -26,7 +29,7 @@ TechnicalMachineReport readAnswer(const QString &standardOutput,
 } // namespace
 
 QCoro::Task<TechnicalMachineReport>
-TechnicalMachineService::scan(TechnicalProgressCallback onProgress) const {
+TechnicalMachineService::scan(TechnicalProgressCallback onProgress, QPointer<const QObject> cancelWith) const {
     // Copied before the first suspension: the service may be a temporary of the caller.
     const std::chrono::milliseconds timeout = timeout_;
     const TechnicalProgressCallback report = [onProgress =
@@ -35,7 +38,7 @@ TechnicalMachineService::scan(TechnicalProgressCallback onProgress) const {
             onProgress(value);
     };
     report(TechnicalScanProgress{2, QStringLiteral("Iniciando inventário"), false});
-    const TechnicalProcessResult result = co_await runScript(timeout, report);
+    const TechnicalProcessResult result = co_await runScript(timeout, report, std::move(cancelWith));
 
     if (result.exitCode == 0 && !result.standardOutput.trimmed().isEmpty()) {
         try {
@@ -49,6 +52,13 @@ TechnicalMachineService::scan(TechnicalProgressCallback onProgress) const {
     throw TechnicalMachineException(error.isEmpty()
                                         ? QStringLiteral("O Windows não retornou o inventário técnico.")
                                         : QStringLiteral("Falha ao consultar o Windows: ") + error);
+}
+
+TechnicalMachineService::Reader TechnicalMachineService::reader() const {
+    return platform::boundToAsker<QCoro::Task<TechnicalMachineReport>(TechnicalProgressCallback)>(
+        [machine = *this](TechnicalProgressCallback onProgress, QPointer<const QObject> asker) {
+            return machine.scan(std::move(onProgress), std::move(asker));
+        });
 }
 
 void TechnicalMachineService::readProgress(const QString &chunk,

@@ -5,9 +5,12 @@
 #include "services/technician/technician_script_protocol.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 namespace vyn {
@@ -37,7 +40,16 @@ public:
     // the answer is not one JSON object or cannot be read. The runner's TimeoutException and
     // platform::ProcessStartError and the FileSystemError of the script file pass through unchanged; the
     // temporary folder is gone by then.
-    QCoro::Task<TechnicalMachineReport> scan(TechnicalProgressCallback onProgress) const;
+    //
+    // With `cancelWith`, the script's process tree is killed as soon as that object is destroyed, and the scan
+    // fails with CancelledError, reporting no further progress.
+    QCoro::Task<TechnicalMachineReport> scan(TechnicalProgressCallback onProgress,
+                                             QPointer<const QObject> cancelWith = {}) const;
+
+    using Reader = std::function<QCoro::Task<TechnicalMachineReport>(TechnicalProgressCallback)>;
+    // `scan` for one owner, who keeps the function: once its last copy is gone, the scans it started end at
+    // once as above, so no script outlives the screen that asked for it.
+    Reader reader() const;
 
     // The per-chunk progress reader of the technician scripts run from a file (see readProgressChunk).
     static void readProgress(const QString &chunk, const TechnicalProgressCallback &onProgress);

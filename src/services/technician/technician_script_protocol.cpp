@@ -57,7 +57,8 @@ QStringList scriptFileArguments(const QString &scriptPath) {
 
 QCoro::Task<TechnicalProcessResult> runScriptFromFile(QString script, ScriptFileLocation location,
                                                       std::chrono::milliseconds timeout,
-                                                      TechnicalProgressCallback onProgress) {
+                                                      TechnicalProgressCallback onProgress,
+                                                      QPointer<const QObject> cancelWith) {
     // QTemporaryDir makes the folder readable by its owner only and deletes it with its contents when it goes
     // out of scope, also when the run throws; the deletion's own failure is ignored.
     // Qt gives an empty temporary path when the system's does not exist; the folder is never made relative to
@@ -77,8 +78,8 @@ QCoro::Task<TechnicalProcessResult> runScriptFromFile(QString script, ScriptFile
     auto onStderr = [onProgress = std::move(onProgress)](const QString &chunk) {
         readProgressChunk(chunk, onProgress);
     };
-    TechnicalProcessResult result = co_await TechnicalProcessRunner::run(scriptFileArguments(path), timeout,
-                                                                         8388608, std::move(onStderr));
+    TechnicalProcessResult result = co_await TechnicalProcessRunner::run(
+        scriptFileArguments(path), timeout, 8388608, std::move(onStderr), std::move(cancelWith));
     folder.remove();
     co_return result;
 }

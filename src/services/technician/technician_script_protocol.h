@@ -52,10 +52,12 @@ QStringList scriptFileArguments(const QString &scriptPath);
 // The folder and everything in it is deleted once the run has ended, whether it succeeded or failed; a
 // failure of that deletion is ignored. Throws FileSystemError when the folder or the file cannot be made
 // (no process is started then), and passes the runner's failures on unchanged (TimeoutException,
-// platform::ProcessStartError) after the folder was deleted.
+// platform::ProcessStartError, and CancelledError when `cancelWith` was destroyed during the run) after the
+// folder was deleted.
 QCoro::Task<TechnicalProcessResult> runScriptFromFile(QString script, ScriptFileLocation location,
                                                       std::chrono::milliseconds timeout,
-                                                      TechnicalProgressCallback onProgress);
+                                                      TechnicalProgressCallback onProgress,
+                                                      QPointer<const QObject> cancelWith = {});
 
 // Runs `script` as an encoded command ("-NoLogo", "-NoProfile", "-NonInteractive", "-EncodedCommand" and the
 // Base64 of its UTF-16LE bytes) through TechnicalProcessRunner::run with `timeout`, the default output cap

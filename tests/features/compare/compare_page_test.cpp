@@ -402,6 +402,20 @@ TEST(CompareSourceLinks, OnlyHttpsAddressesReachTheOpener) {
     }
 }
 
+TEST(CompareSourceLinks, TheButtonsStandAtTheRightEndOfTheirRows) {
+    VynTheme::dark().apply(*qApp);
+    for (const int width : {1000, 600}) {
+        CompareSourcePanel panel(part("Ryzen 5 5500"), part("Ryzen 5 5600"));
+        panel.resize(width, 400);
+        panel.show();
+        QCoreApplication::processEvents();
+        QWidget *last = panel.findChild<QWidget *>(QStringLiteral("source-benchmark-b"));
+        ASSERT_NE(last, nullptr);
+        QWidget *row = last->parentWidget();
+        EXPECT_NEAR(last->geometry().right(), row->contentsRect().right(), 1) << width;
+    }
+}
+
 TEST(CompareBrandMark, TheVendorChoosesThePicture) {
     EXPECT_EQ(brandMarkAsset("Intel"), "assets/brands/intel.svg");
     EXPECT_EQ(brandMarkAsset("NVIDIA"), "assets/brands/nvidia.svg");

@@ -5,14 +5,19 @@
 #include "features/shell/shell_pages.h"
 #include "services/technician/standin_session.h"
 #include "support/recording_link_opener.h"
+#include "widgets/vyn_status_badge.h"
+#include "theme/vyn_theme.h"
 #include "widgets/vyn_notification.h"
 #include "widgets/vyn_text.h"
+#include "widgets/vyn_warm_text_scope.h"
 
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 
@@ -267,6 +272,65 @@ TEST_F(GeneralPanel, TypingTheNameStartsEachWordWithACapital) {
     EXPECT_EQ(field->text(), QStringLiteral("Oficina Acentral"));
 }
 
+TEST_F(GeneralPanel, AReportWhoseViewerCannotStartIsStillSavedAndSaysWhere) {
+    useMachine(true);
+    makePanel(true);
+    runToEnd();
+    opener_.result = false;
+    panel_->findChild<QLineEdit *>("technical-business-name")->setText(QStringLiteral("Oficina"));
+    button("export-general-diagnostic-pdf")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }, 30000));
+    const QString file = opener_.protocolLinks.first().toLocalFile();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(VynNotificationHost::of(panel_.get())->currentMessage(),
+              QStringLiteral("Laudo salvo em ") + QDir::toNativeSeparators(file) +
+                  QStringLiteral(". Não foi possível abri-lo."));
+    EXPECT_FALSE(panel_->errorMessage().has_value()) << panel_->errorMessage()->toStdString();
+    EXPECT_TRUE(button("export-general-diagnostic-pdf")->isEnabled());
+}
+
+TEST(GeneralPanelStepCard, TheStatusGivesColourAndBadgeAndOnlyFilledPartsAreShown) {
+    const struct {
+        GeneralDiagnosticStatus status;
+        QRgb color;
+        const char *badge;
+        const char *shown;
+    } cases[] = {
+        {GeneralDiagnosticStatus::healthy, VynTheme::success, "APROVADO", "Aprovado"},
+        {GeneralDiagnosticStatus::attention, VynTheme::warning, "ATENÇÃO", "Atenção"},
+        {GeneralDiagnosticStatus::critical, VynTheme::error, "CRÍTICO", "Crítico"},
+        {GeneralDiagnosticStatus::unavailable, VynTheme::mutedText, "INDISPONÍVEL", "Indisponível"},
+        {GeneralDiagnosticStatus::failed, VynTheme::error, "FALHOU", "Falhou"},
+    };
+    for (const auto &c : cases) {
+        const GeneralDiagnosticStepResult step{QStringLiteral("Etapa"), c.status, QStringLiteral("Resumo"),
+                                               QStringLiteral("  \n "), {}};
+        std::unique_ptr<QWidget> card(GeneralDiagnosticPanel::stepCard(step));
+        const QList<VynStatusBadge *> badges = card->findChildren<VynStatusBadge *>();
+        ASSERT_EQ(badges.size(), 1) << c.badge << ": no metric chips without metrics";
+        EXPECT_EQ(badges[0]->label(), QString::fromUtf8(c.badge));
+        EXPECT_EQ(badges[0]->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(badges[0]->color(), VynTheme::color(c.color)) << c.badge;
+        EXPECT_FALSE(card->findChild<QPushButton *>("general-step-details-toggle")) << "blank details: no section";
+    }
+
+    const GeneralDiagnosticStepResult full{
+        QStringLiteral("Rede"), GeneralDiagnosticStatus::healthy, QStringLiteral("Conectado"),
+        QStringLiteral("gateway 192.168.0.1\nDNS ok"),
+        {{QStringLiteral("Latência"), QStringLiteral("12 ms")}, {QStringLiteral("Perda"), QStringLiteral("0%")}}};
+    std::unique_ptr<QWidget> card(GeneralDiagnosticPanel::stepCard(full));
+    card->show();
+    QStringList chips;
+    for (VynStatusBadge *badge : card->findChild<QWidget *>("general-step-metrics")->findChildren<VynStatusBadge *>())
+        chips.append(badge->label());
+    EXPECT_EQ(chips, (QStringList{QStringLiteral("Latência: 12 ms"), QStringLiteral("Perda: 0%")}));
+    auto *details = card->findChild<QWidget *>("general-step-details");
+    ASSERT_NE(details, nullptr);
+    EXPECT_FALSE(details->isVisibleTo(card.get())) << "the details start collapsed";
+    QTest::mouseClick(card->findChild<QPushButton *>("general-step-details-toggle"), Qt::LeftButton);
+    EXPECT_TRUE(details->isVisibleTo(card.get()));
+}
+
 TEST(GeneralPanelSummary, CountsFailedStepsAmongTheCriticals) {
     GeneralDiagnosticStepResult ok{QStringLiteral("A"), GeneralDiagnosticStatus::healthy, {}, {}, {}};
     GeneralDiagnosticStepResult failed{QStringLiteral("B"), GeneralDiagnosticStatus::failed, {}, {}, {}};
@@ -287,7 +351,18 @@ TEST(GeneralPanelSummary, CountsFailedStepsAmongTheCriticals) {
 namespace vyn {
 namespace {
 
-class GeneralPanelFromShell : public GeneralPanel {};
+class GeneralPanelFromShell : public GeneralPanel {
+protected:
+    // The integrity screen as the shell builds it for a start with "--open-general-diagnostic".
+    static std::unique_ptr<QWidget> openedToRun() {
+        ShellPageContext context;
+        context.openGeneralDiagnostic = true;
+        context.autoStartGeneralDiagnostic = true;
+        context.selectedIndex = destination::systemIntegrity;
+        context.exitProgram = [](int) {};
+        return std::unique_ptr<QWidget>(buildShellPage(destination::systemIntegrity, context).screen);
+    }
+};
 
 TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichRelaunchesElevatedAndEndsTheProgram) {
     useMachine(false);
@@ -310,6 +385,65 @@ TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichRelaunchesElevatedAn
                                  .toString()
                                  .startsWith(QStringLiteral("# vyn-script: relaunch-as-administrator\n"));
     EXPECT_TRUE(flagged);
+}
+
+TEST_F(GeneralPanelFromShell, ARunKeepsItsViewAndTheNextGeneralViewStartsAfresh) {
+    useMachine(true);
+    std::unique_ptr<QWidget> page = openedToRun();
+    page->resize(1100, 900);
+    page->show();
+    const auto toggle = [&page] {
+        test::settle();
+        return page->findChild<QPushButton *>("open-general-diagnostic");
+    };
+    QPointer<GeneralDiagnosticPanel> first = page->findChild<GeneralDiagnosticPanel *>();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->isRunning(); }, 5000));
+    EXPECT_FALSE(toggle()->isEnabled()) << "leaving would orphan the run";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->report().has_value() && !first->isRunning(); }, 120000));
+    ASSERT_TRUE(toggle()->isEnabled());
+
+    QTest::mouseClick(toggle(), Qt::LeftButton);
+    test::settle();
+    EXPECT_FALSE(first) << "the Windows view drops the panel with its report";
+    EXPECT_FALSE(page->findChild<GeneralDiagnosticPanel *>());
+
+    QTest::mouseClick(toggle(), Qt::LeftButton);
+    QPointer<GeneralDiagnosticPanel> second = page->findChild<GeneralDiagnosticPanel *>();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->report().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isRunning(); }, 5000)) << "opened to run: it runs again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->report().has_value() && !second->isRunning(); }, 120000));
+}
+
+// Pictures of the general view after a run, for a look by eye: set VYN_TECH_SHOTS to a folder to write them.
+TEST_F(GeneralPanelFromShell, ScreenshotsWhenAsked) {
+    const QString folder = qEnvironmentVariable("VYN_TECH_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VYN_TECH_SHOTS not set";
+    VynTheme::dark().apply(*qApp);
+    useMachine(true);
+    std::unique_ptr<QWidget> page = openedToRun();
+    VynWarmTextScope scope(page.get());
+    scope.resize(1366, 768);
+    scope.show();
+    auto *panel = page->findChild<GeneralDiagnosticPanel *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->report().has_value() && !panel->isRunning(); }, 120000));
+    panel->findChild<QLineEdit *>("technical-business-name")->setText(QStringLiteral("Oficina Central"));
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 700)}) {
+        scope.resize(size);
+        for (int i = 0; i < 6; ++i)
+            QCoreApplication::processEvents();
+        test::settle();
+        QWidget *content = page->findChild<QScrollArea *>()->widget();
+        content->grab().save(folder + QStringLiteral("/general-%1x%2-full.png").arg(size.width()).arg(size.height()));
+        scope.grab().save(folder + QStringLiteral("/general-%1x%2.png").arg(size.width()).arg(size.height()));
+        panel->findChild<QWidget *>("general-diagnostic-identity")
+            ->grab()
+            .save(folder + QStringLiteral("/general-identity-%1.png").arg(size.width()));
+    }
+    page->setParent(nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -335,7 +336,24 @@ TEST_F(SystemIntegrityPageTest, TheRelaunchButtonWaitsForWindowsAndIsNeverOffere
     EXPECT_EQ(work.exitCodes, QList<int>{0});
 }
 
-TEST_F(SystemIntegrityPageTest, TheGeneralViewKeepsOnePanelAndDisablesTheWindowsButtons) {
+TEST_F(SystemIntegrityPageTest, TheRepairsElevatedRestartWaitsOnTheRelaunchButtonToo) {
+    build();
+    scan(); // not elevated: the relaunch button is offered
+    page->repair(true);
+    work.release(); // still not elevated
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.relaunches.size() == 1; }, 3000));
+    EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARANDO…"));
+    EXPECT_EQ(button("relaunch-as-administrator")->text(), QStringLiteral("AGUARDANDO PERMISSÃO…"));
+    EXPECT_FALSE(button("relaunch-as-administrator")->isEnabled());
+    work.refuse = true;
+    work.release();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(button("relaunch-as-administrator")->text(), QStringLiteral("REABRIR COMO ADMINISTRADOR"));
+    EXPECT_TRUE(button("relaunch-as-administrator")->isEnabled());
+    EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARAR WINDOWS"));
+}
+
+TEST_F(SystemIntegrityPageTest, TheGeneralViewHoldsAFreshPanelEachTimeAndDisablesTheWindowsButtons) {
     build(false, true);
     EXPECT_TRUE(page->isShowingGeneral());
     ASSERT_EQ(panelsBuilt, QList<bool>{true});
@@ -345,16 +363,20 @@ TEST_F(SystemIntegrityPageTest, TheGeneralViewKeepsOnePanelAndDisablesTheWindows
     EXPECT_EQ(button("open-general-diagnostic")->text(), QStringLiteral("VOLTAR À ANÁLISE DO WINDOWS"));
     EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("integrity-method-grid")));
 
+    QPointer<QWidget> first = page->generalPanel();
     QTest::mouseClick(button("open-general-diagnostic"), Qt::LeftButton);
     EXPECT_FALSE(page->isShowingGeneral());
     EXPECT_EQ(button("open-general-diagnostic")->text(), QStringLiteral("ANÁLISE GERAL"));
     EXPECT_TRUE(button("run-system-integrity")->isEnabled());
-    EXPECT_FALSE(page->generalPanel()->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->generalPanel());
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("integrity-method-grid")));
+    settle();
+    EXPECT_FALSE(first) << "the Windows view drops the panel with its steps and report";
 
-    // Back again: the same panel, not a second one that would start a second run.
+    // Back again: a fresh panel, which starts by itself again as the page was opened to run.
     QTest::mouseClick(button("open-general-diagnostic"), Qt::LeftButton);
-    EXPECT_EQ(panelsBuilt.size(), 1);
+    EXPECT_EQ(panelsBuilt, (QList<bool>{true, true}));
+    ASSERT_TRUE(page->generalPanel());
     EXPECT_TRUE(page->generalPanel()->isVisibleTo(page.get()));
 }
 

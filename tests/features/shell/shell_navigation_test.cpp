@@ -189,6 +189,33 @@ TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
     EXPECT_LT(shell.pageTransitionValue(), 1.0);
 }
 
+TEST(ShellNavigationTest, TheUpgradesScreenSearchesItsTopPartOnItsFirstShowing) {
+    ShellRig rig;
+    UpgradeRecommendation memory;
+    memory.category = QStringLiteral("Memória RAM");
+    memory.title = QStringLiteral("16 GB DDR4");
+    memory.minPrice = 300;
+    memory.maxPrice = 500;
+    rig.recommendations = {memory};
+    // The product rules never load, so a search fails at once and no store is asked.
+    rig.stores = StorePriceService(std::chrono::seconds(15), std::chrono::seconds(14),
+                                   []() -> QCoro::Task<store::TitleJudge> {
+                                       throw std::runtime_error("no product rules here");
+                                       co_return store::TitleJudge();
+                                   });
+    VynCoreShell &shell = rig.show();
+    rig.gate.succeed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 5000));
+    shell.goTo(2); // builds the screen and shows it
+    auto *upgrades = qobject_cast<UpgradesPage *>(shell.screen(2));
+    ASSERT_NE(upgrades, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return upgrades->message() == UpgradeCandidateService::searchFailedMessage(); }, 5000))
+        << upgrades->message().toStdString() << " searching " << upgrades->isSearching();
+    ASSERT_NE(upgrades->selected(), nullptr);
+    EXPECT_EQ(upgrades->selected()->category, memory.category);
+}
+
 TEST(ShellNavigationTest, BuildsTheScreensWithTheirValues) {
     ShellRig rig;
     VynCoreShell &shell = rig.build(true, false);

@@ -73,6 +73,8 @@ inline HardwareInventory sampleMachine() {
 struct ShellRig {
     ScanGate gate;
     std::optional<LuaAnalysis> analysis = LuaAnalysis{82, QStringLiteral("Saudável")};
+    QList<UpgradeRecommendation> recommendations; // what each scan recommends
+    StorePriceService stores;                      // the shell's price search
     int scanCalls = 0;
     int cleanupScans = 0;
     std::unique_ptr<HardwareInventoryController> inventory;
@@ -92,7 +94,7 @@ struct ShellRig {
                     throw ScanFailure();
                 co_return sampleMachine();
             },
-            [](const HardwareInventory &) { return QList<UpgradeRecommendation>{}; },
+            [this](const HardwareInventory &) { return recommendations; },
             [this](HardwareInventory) -> QCoro::Task<LuaAnalysis> {
                 // Read before the wait: the closure is not touched after it.
                 const std::optional<LuaAnalysis> result = analysis;
@@ -141,7 +143,7 @@ struct ShellRig {
                         int height = 860) {
         clock.start();
         shell =
-            std::make_unique<VynCoreShell>(StorePriceService(), openGeneralDiagnostic, openGeneralDiagnostic,
+            std::make_unique<VynCoreShell>(stores, openGeneralDiagnostic, openGeneralDiagnostic,
                                            openSystemRepair, openSystemRepair, options);
         shell->resize(width, height);
         return *shell;

@@ -247,6 +247,86 @@ TEST_F(PageFixture, AGpuRunWithoutTheNativeEngineRendersTheFallbackAndMeasuresIt
     ASSERT_TRUE(finishRun());
 }
 
+// A chip is a choice, not a switch: tapping the chip already chosen leaves it chosen.
+TEST_F(PageFixture, TheChipOfTheChosenTargetAndDurationStaysSelectedWhateverIsTapped) {
+    build();
+    struct Tap {
+        const char *key;
+        StressTarget target;
+        int seconds;
+    };
+    const Tap taps[] = {
+        {"stress-target-cpu", StressTarget::cpu, 60},   {"stress-duration-60", StressTarget::cpu, 60},
+        {"stress-target-gpu", StressTarget::gpu, 60},   {"stress-target-gpu", StressTarget::gpu, 60},
+        {"stress-duration-15", StressTarget::gpu, 15},  {"stress-duration-15", StressTarget::gpu, 15},
+        {"stress-target-cpu", StressTarget::cpu, 15},
+    };
+    const auto checked = [&](const QString &key) { return page->findChild<QPushButton *>(key)->isChecked(); };
+    for (const Tap &tap : taps) {
+        click(tap.key);
+        EXPECT_EQ(run().target(), tap.target) << tap.key;
+        EXPECT_EQ(run().selectedDuration(), std::chrono::seconds(tap.seconds)) << tap.key;
+        EXPECT_EQ(checked("stress-target-cpu"), tap.target == StressTarget::cpu) << tap.key;
+        EXPECT_EQ(checked("stress-target-gpu"), tap.target == StressTarget::gpu) << tap.key;
+        for (const int seconds : {15, 30, 60})
+            EXPECT_EQ(checked(QStringLiteral("stress-duration-%1").arg(seconds)), seconds == tap.seconds)
+                << tap.key << " " << seconds;
+    }
+}
+
+// The tiles wrap by the width they have inside the panel: five a row from 680, else two, each (width − (columns
+// − 1) × 8) ÷ columns wide.
+TEST(StressTelemetryTiles, FivePerRowFromSixHundredEightyOfTheirOwnWidthElseTwo) {
+    StressTelemetryPanel panel;
+    panel.show();
+    QWidget *tiles = panel.findChild<QWidget *>("stress-tiles");
+    ASSERT_NE(tiles, nullptr);
+    for (const int inner : {679, 680, 900, 500}) {
+        // The panel width that leaves `inner` for the tiles, whatever its padding.
+        int outer = inner + 36;
+        panel.resize(outer, 600);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tiles->width() > 0 && panel.width() == outer; }));
+        outer += inner - tiles->width();
+        panel.resize(outer, 600);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tiles->width() == inner; })) << inner;
+        const int columns = inner >= 680 ? 5 : 2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.columns() == columns; })) << inner;
+        QWidget *first = panel.findChild<QWidget *>("stress-tile-0");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(first->width() - (inner - (columns - 1) * 8) / columns) <= 1; }))
+            << inner << " tile " << first->width();
+    }
+}
+
+// The canvas fills the panel inside its 1 px border and rounded corners: the border shows dark orange while a
+// run goes on and the normal border colour otherwise.
+TEST(StressPreviewFrame, ThePanelBorderFramesTheCanvasAndMarksARun) {
+    StressPreview preview;
+    preview.resize(600, 300);
+    preview.show();
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    for (const bool running : {true, false}) {
+        StressPreviewState state;
+        state.running = running;
+        state.target = StressTarget::gpu;
+        preview.present(state);
+        const QColor border = running ? QColor(0xFFAA6048) : VynTheme::color(VynTheme::border);
+        QImage image;
+        const bool framed = QTest::qWaitFor([&] {
+            image = preview.grab().toImage();
+            return near(image.pixelColor(0, 150), border) && near(image.pixelColor(300, 0), border) &&
+                   near(image.pixelColor(599, 150), border) && near(image.pixelColor(300, 299), border);
+        });
+        EXPECT_TRUE(framed) << running << " left " << image.pixelColor(0, 150).name().toStdString() << " top "
+                            << image.pixelColor(300, 0).name().toStdString();
+        // Outside the rounded corner nothing of the canvas is drawn.
+        EXPECT_EQ(image.pixelColor(0, 0).alpha() == 0 || !near(image.pixelColor(0, 0), image.pixelColor(20, 20)),
+                  true);
+    }
+}
+
 TEST(StressMeshShape, NinetyBySixtyRowsOfVerticesAndTheirTriangles) {
     const StressMesh &mesh = stressMesh();
     EXPECT_EQ(mesh.vertices.size(), 90 * 160);
@@ -279,7 +359,7 @@ TEST_F(PageFixture, TheControlsStandBesideThePreviewOnWideWindowsAndAboveItOnNar
     }
 }
 
-// Grabs the page idle, running and finished at three window sizes when VYN_SCREENSHOT_DIR is set.
+// Grabs the page idle, running, finished and in a GPU run at three window sizes when VYN_SCREENSHOT_DIR is set.
 TEST_F(PageFixture, Screenshots) {
     const QString dir = qEnvironmentVariable("VYN_SCREENSHOT_DIR");
     if (dir.isEmpty())
@@ -307,6 +387,13 @@ TEST_F(PageFixture, Screenshots) {
     ASSERT_TRUE(finishRun());
     QTest::qWait(100);
     grab("finished");
+    samples->full.gpuTemperatureC = 61.0;
+    click("stress-target-gpu");
+    startAndConfirm();
+    ASSERT_TRUE(waitState(StressTestState::running));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run().fps() > 0; }, 5000));
+    grab("gpu-running");
+    ASSERT_TRUE(finishRun());
 }
 
 } // namespace

@@ -197,6 +197,46 @@ TEST(TechnicalCentreTeardown, DestroyedInTheMiddleOfASampleEndsItsChildrenAndThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return *ended == 1; }, 20000));
 }
 
+// Counts the readings that came to their end, whatever their owner became meanwhile.
+QCoro::Task<TechnicalMachineReport> countedReading(QCoro::Task<TechnicalMachineReport> reading,
+                                                   std::shared_ptr<int> ended) {
+    try {
+        TechnicalMachineReport report = co_await std::move(reading);
+        ++*ended;
+        co_return report;
+    } catch (...) {
+        ++*ended;
+        throw;
+    }
+}
+
+TEST(TechnicalCentreTeardown, DestroyedInTheMiddleOfAReadingEndsItsChildrenAndTheReading) {
+    test::ScopedEnvironment environment;
+    const QByteArray marker = "centre-reading-" + test::uniqueProcessMarker();
+    environment.set("VYN_POWERSHELL", QByteArray(VYN_TOOLS_DIR "/vyn-powershell"));
+    environment.set("VYN_STANDIN_SLEEP_MS", "120000");
+    environment.set("VYN_STANDIN_GRANDCHILD", "1");
+    environment.set("VYN_TEST_TREE", marker);
+
+    // The program's machine reading with a time-out far past the test: only the teardown can end its child.
+    TechnicalCentreJobs jobs = TechnicalCentreJobs::fromServices(TechnicalMachineService(120s), StressMonitorService(120s));
+    jobs.sample = [](bool) -> QCoro::Task<StressSensorSnapshot> { co_return StressSensorSnapshot{}; };
+    const auto ended = std::make_shared<int>(0);
+    jobs.readMachine = [read = jobs.readMachine, ended](TechnicalProgressCallback onProgress) {
+        return countedReading(read(std::move(onProgress)), ended);
+    };
+    auto centre = std::make_unique<TechnicalCentreController>(std::move(jobs));
+    centre->setActive(true);
+    ASSERT_TRUE(centre->isLoading());
+    // The inventory script and its grandchild.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).size() >= 2; }, 20000));
+
+    centre.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).isEmpty(); }, 20000))
+        << test::livingProcessesMarked(marker).size() << " children left";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *ended == 1; }, 20000));
+}
+
 } // namespace
 } // namespace vyn
 

@@ -1,6 +1,7 @@
 // The upgrades screen against a scripted six-store search and the default sample machine: the slider's
-// mapping, the part cards' texts and brands, the page's searches (on return, dropped when late, one at a
-// time), hiding and restoring cards, the deal's verdicts and the store cards' links.
+// mapping, the part cards' texts and brands, the page's searches (on return, kept while another destination
+// is shown, dropped when the page is gone, one at a time), hiding and restoring cards, the deal's verdicts and
+// the store cards' links.
 
 #include "features/upgrades/upgrades_page.h"
 
@@ -8,7 +9,9 @@
 #include "controllers/hardware_inventory_controller.h"
 #include "features/feature_test_helpers.h"
 #include "features/upgrades/upgrade_deal_panel.h"
+#include "features/upgrades/upgrade_explanation.h"
 #include "features/upgrades/upgrade_price_summary.h"
+#include "features/upgrades/upgrade_priority_banner.h"
 #include "features/upgrades/upgrade_store_cards.h"
 #include "services/analysis/upgrade_recommendation_service.h"
 #include "support/recording_link_opener.h"
@@ -17,6 +20,7 @@
 #include "widgets/vyn_panel.h"
 
 #include <QApplication>
+#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPushButton>
@@ -173,6 +177,19 @@ TEST(UpgradeDeal, ShortBudgetShowsTheGapCardAndAdjustsToTheLowestPrice) {
     EXPECT_TRUE(showsText(&unread, QStringLiteral("Faixa planejada: R$ 1.000,00–R$ 2.000,00")));
 }
 
+TEST(UpgradeDeal, CaptionsShowTheirTextsAsWritten) {
+    VynTheme::dark().apply(*qApp);
+    UpgradeRecommendation memory = recommendation(QStringLiteral("Memória RAM"), QStringLiteral("32 GB DDR4"), 400, 600);
+    memory.reason = QStringLiteral("Pouca memória para jogos atuais.");
+    memory.benefit = QStringLiteral("Menos travadas");
+    UpgradeExplanation explanation(memory, QStringLiteral("Opção escolhida manualmente entre os resultados pesquisados."),
+                                   QStringLiteral("Confirme DDR4."), true, UpgradesTimings::none());
+    EXPECT_TRUE(showsText(&explanation, QStringLiteral("Escolha dinâmica")));
+    EXPECT_TRUE(showsText(&explanation, QStringLiteral("Compatibilidade")));
+    UpgradePriorityBanner banner(memory);
+    EXPECT_TRUE(showsText(&banner, QStringLiteral("Memória RAM")));
+}
+
 TEST(UpgradeStoreCards, OpenOnlyTrustedStoreLinks) {
     VynTheme::dark().apply(*qApp);
     test::RecordingLinkOpener opener;
@@ -215,6 +232,35 @@ TEST(UpgradeStoreCards, AVariantIsMarkedAndNeverTheBest) {
     EXPECT_EQ(card.findChild<QWidget *>(QStringLiteral("best-offer-award")), nullptr);
 }
 
+// Store searches held until the test opens the gate, counted as they are asked.
+class SearchGate : public QObject {
+    Q_OBJECT
+public:
+    int asked = 0;
+
+    void open() {
+        open_ = true;
+        Q_EMIT opened();
+    }
+
+    UpgradeStoreSearch wrap(UpgradeStoreSearch inner) {
+        return [this, inner = std::move(inner)](QString query) { return held(this, inner, std::move(query)); };
+    }
+
+Q_SIGNALS:
+    void opened();
+
+private:
+    static QCoro::Task<QList<StoreSearchResult>> held(SearchGate *gate, UpgradeStoreSearch inner, QString query) {
+        ++gate->asked;
+        if (!gate->open_)
+            co_await qCoro(gate, &SearchGate::opened);
+        co_return co_await inner(std::move(query));
+    }
+
+    bool open_ = false;
+};
+
 // The page over a controller of the test's own that scans the default sample machine.
 class UpgradesPageTest : public ::testing::Test {
 protected:
@@ -227,10 +273,10 @@ protected:
         stores_.delay = 20ms;
     }
 
-    UpgradesPage &page(bool active = false) {
+    UpgradesPage &page(bool active = false, UpgradeStoreSearch search = {}) {
         UpgradesPageSeams seams;
         seams.inventory = controller_.get();
-        seams.search = stores_.function();
+        seams.search = search ? std::move(search) : stores_.function();
         seams.timings = UpgradesTimings::none();
         page_ = std::make_unique<UpgradesPage>(active, seams);
         page_->resize(1380, 900);
@@ -275,8 +321,6 @@ TEST_F(UpgradesPageTest, ReturningToThePageSearchesTheTopVisiblePart) {
     shown.setActive(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isSearching(); }, 2000));
     EXPECT_EQ(shown.selected(), shown.orderedRecommendations().first());
-    shown.setActive(false);
-    shown.setActive(true); // back while the first search runs: the late one is dropped, a new one runs
     ASSERT_TRUE(waitIdle());
     const int searches = static_cast<int>(stores_.searched.size());
     EXPECT_GT(searches, 0);
@@ -290,18 +334,55 @@ TEST_F(UpgradesPageTest, ReturningToThePageSearchesTheTopVisiblePart) {
     ASSERT_TRUE(waitIdle());
 }
 
-TEST_F(UpgradesPageTest, ALateResultAfterLeavingIsDropped) {
-    UpgradesPage &shown = page(true);
+TEST_F(UpgradesPageTest, ComingBackWhileTheSearchRunsStartsNoSecondOneAndKeepsItsResult) {
+    SearchGate gate;
+    UpgradesPage &shown = page(true, gate.wrap(stores_.function()));
     scan();
     const RecommendationRef top = shown.orderedRecommendations().first();
     shown.openRecommendation(top);
     ASSERT_TRUE(shown.isSearching());
+    const int asked = gate.asked;
+    EXPECT_GT(asked, 0);
     shown.setActive(false);
-    EXPECT_FALSE(shown.isSearching());
+    EXPECT_TRUE(shown.isSearching()); // the page lives on behind the other destination
+    shown.setActive(true);
+    QCoreApplication::processEvents(); // the search scheduled for the return
+    EXPECT_EQ(gate.asked, asked);
+    EXPECT_TRUE(shown.isSearching());
+    gate.open();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(gate.asked, asked);
+    EXPECT_EQ(shown.selected(), top);
+    EXPECT_FALSE(shown.searches().isEmpty());
+    EXPECT_NE(shown.message(), UpgradeCandidateService::searchingMessage());
+}
+
+TEST_F(UpgradesPageTest, ASearchAndAPlanEndingBehindAnotherDestinationAreShown) {
+    stores_.prices.insert(QStringLiteral("Memória RAM DDR4 32GB"), 489.9);
+    UpgradesPage &shown = page(true);
+    scan();
+    shown.openRecommendation(shown.orderedRecommendations().first());
+    shown.buildPlan();
+    ASSERT_TRUE(shown.isSearching());
+    ASSERT_TRUE(shown.isPlanning());
+    shown.setActive(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isSearching() && !shown.isPlanning(); }, 5000));
+    EXPECT_FALSE(shown.searches().isEmpty());
+    EXPECT_NE(shown.message(), UpgradeCandidateService::searchingMessage());
+    EXPECT_FALSE(shown.planItems().isEmpty());
+    EXPECT_FALSE(shown.planMessage().has_value());
+    ASSERT_TRUE(waitIdle());
+}
+
+TEST_F(UpgradesPageTest, AResultArrivingAfterThePageIsGoneTouchesNothing) {
+    UpgradesPage &shown = page(true);
+    scan();
+    shown.openRecommendation(shown.orderedRecommendations().first());
+    shown.buildPlan();
+    ASSERT_TRUE(shown.isSearching());
+    page_.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stores_.inFlight == 0; }, 5000));
-    QTest::qWait(10);
-    EXPECT_TRUE(shown.searches().isEmpty());
-    EXPECT_EQ(shown.message(), UpgradeCandidateService::searchingMessage());
+    QCoreApplication::processEvents();
 }
 
 TEST_F(UpgradesPageTest, OneSearchAtATime) {
@@ -393,3 +474,5 @@ TEST_F(UpgradesPageTest, ScreenshotsWhenAsked) {
 
 } // namespace
 } // namespace vyn
+
+#include "upgrades_page_test.moc"

@@ -261,3 +261,28 @@ TEST(ProcessRunnerWithStandIn, EndsASleepingChildAndItsPipeHoldingGrandchildAtTh
     EXPECT_LT(clock.elapsed(), 1000 + 1500);
     EXPECT_TRUE(QTest::qWaitFor([&marker] { return livingProcessesMarked(marker).isEmpty(); }, 3000));
 }
+
+TEST_F(ProcessRunner, EndsTheTreeAtOnceWhenTheAskerGoesAndFailsAsCancelled) {
+    // The child and what it started would both run far past the test; only the asker's end can stop them.
+    usePowerShell("sleep 120 &\necho $! > '" + pathBytes("pids") + "'\necho $$ >> '" + pathBytes("pids") +
+                  "'\necho parcial\nsleep 120\n");
+    auto asker = std::make_unique<QObject>();
+    auto running = TechnicalProcessRunner::run({}, 120s, 8388608, {}, asker.get());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pidsIn("pids").size() == 2; }, 20000));
+
+    asker.reset();
+    EXPECT_THROW(runTask(std::move(running), 20s), vyn::CancelledError);
+    const QList<qint64> pids = pidsIn("pids");
+    for (qint64 pid : pids)
+        EXPECT_TRUE(processGone(pid)) << pid;
+}
+
+TEST_F(ProcessRunner, AnAskerThatOutlivesTheRunChangesNothing) {
+    usePowerShell("echo pronto\nexit 3\n");
+    auto asker = std::make_unique<QObject>();
+    const TechnicalProcessResult result =
+        runTask(TechnicalProcessRunner::run({}, 10s, 8388608, {}, asker.get()), 30s);
+    asker.reset();
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.standardOutput, QStringLiteral("pronto\n"));
+}

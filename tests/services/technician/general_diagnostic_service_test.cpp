@@ -232,6 +232,33 @@ TEST_F(GeneralDiagnostic, AFailedInventoryLeavesNoMachineReportAndATimeOutKeepsT
     EXPECT_FALSE(report.machineReport().has_value());
 }
 
+TEST_F(GeneralDiagnostic, APowerShellThatCannotStartFailsEachScriptStepWithItsOwnTextForm) {
+    environment_.set("VYN_POWERSHELL", dir_.filePath("nao-existe").toLocal8Bit());
+    const auto [report, recording] = run(parts());
+    // Triage fails too, so the volume tests are dropped; the memory test needs no PowerShell.
+    ASSERT_EQ(report.steps().size(), 7);
+    const struct {
+        qsizetype step;
+        const char *detailsStart;
+    } cases[] = {{0, "ProcessException: "},
+                 {1, "Não foi possível iniciar o diagnóstico: "},
+                 {2, "Não foi possível consultar os drivers: "},
+                 {3, "ProcessException: "},
+                 {5, "ProcessException: "},
+                 {6, "ProcessException: "}};
+    for (const auto &c : cases) {
+        const GeneralDiagnosticStepResult &step = report.steps()[c.step];
+        SCOPED_TRACE(step.title.toStdString());
+        EXPECT_EQ(step.status, Status::failed);
+        EXPECT_TRUE(step.details.startsWith(QString::fromUtf8(c.detailsStart))) << step.details.toStdString();
+        EXPECT_GT(step.details.size(), QString::fromUtf8(c.detailsStart).size());
+    }
+    EXPECT_NE(report.steps()[4].status, Status::failed);
+    EXPECT_EQ(GeneralDiagnosticService::memoryTestMegabytes(), 128);
+    EXPECT_EQ(report.steps()[4].metrics.value(0).second,
+              QString::number(GeneralDiagnosticService::memoryTestMegabytes()) + " MB");
+}
+
 TEST_F(GeneralDiagnostic, AFailedTriageDropsTheVolumeTestsAndSplitsTheBandInThree) {
     answerScript("toolkit-triage", "");
     const auto [report, recording] = run(parts());

@@ -753,6 +753,13 @@ TEST(SystemIntegrityScripts, RunTheToolsWithTheirArgumentsAndReadSfcAsUtf16) {
                                                "'/RestoreHealth', '/English', '/NoRestart') 6 50")));
     EXPECT_TRUE(repair.contains(QStringLiteral("'protectedFilesRepair' 'sfc.exe' @('/scannow') 58 38 -Unicode")));
     EXPECT_TRUE(repair.contains(QStringLiteral("Write-VynProgress 100 'Reparo do Windows concluído'")));
+    // Each script runs its tools through its own named runner.
+    EXPECT_TRUE(scan.contains(QStringLiteral("function Invoke-IntegrityCheck([string]$id, [string]$executable")));
+    EXPECT_TRUE(scan.contains(QStringLiteral("(Invoke-IntegrityCheck 'componentStore' 'dism.exe'")));
+    EXPECT_TRUE(repair.contains(QStringLiteral("function Invoke-VynRepair([string]$id, [string]$executable")));
+    EXPECT_TRUE(repair.contains(QStringLiteral("(Invoke-VynRepair 'protectedFilesRepair' 'sfc.exe'")));
+    for (const QString *script : {&scan, &repair})
+        EXPECT_FALSE(script->contains(QStringLiteral("__RUN_TOOL__")));
 }
 
 // ---- elevation ----

@@ -2,11 +2,13 @@
 
 #include "domain/errors.h"
 #include "services/technician/standin_session.h"
+#include "support/living_processes.h"
 #include "support/run_task.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -293,4 +295,25 @@ TEST_F(MachineScan, ServesScansThatOverlapEachInItsOwnFolder) {
     ASSERT_EQ(log.size(), 2);
     EXPECT_NE(argumentsOf(log[0]).value(6), argumentsOf(log[1]).value(6));
     EXPECT_TRUE(temporaryEntries().isEmpty());
+}
+
+TEST_F(MachineScan, AReadingWhoseOwnerGoesEndsWithItsChildrenAndItsFolder) {
+    environment_.unset("VYN_STANDIN_MACHINE");
+    environment_.set("VYN_STANDIN_SLEEP_MS", "120000");
+    environment_.set("VYN_STANDIN_GRANDCHILD", "1");
+    const QByteArray marker = "machine-owner-" + vyn::test::uniqueProcessMarker();
+    environment_.set("VYN_TEST_TREE", marker);
+
+    // A time-out far past the test: only the owner's end can stop the script and what it started.
+    auto read = std::make_unique<TechnicalMachineService::Reader>(TechnicalMachineService(120s).reader());
+    QList<TechnicalScanProgress> seen;
+    auto reading = (*read)([&seen](const TechnicalScanProgress &value) { seen.append(value); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vyn::test::livingProcessesMarked(marker).size() >= 2; }, 20000));
+
+    read.reset();
+    EXPECT_THROW(runTask(std::move(reading), 20s), vyn::CancelledError);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vyn::test::livingProcessesMarked(marker).isEmpty(); }, 5000))
+        << vyn::test::livingProcessesMarked(marker).size() << " children left";
+    ASSERT_EQ(seen.size(), 1); // the start, and nothing after the owner went
+    EXPECT_TRUE(temporaryEntries().isEmpty()) << temporaryEntries().join(QLatin1Char(' ')).toStdString();
 }

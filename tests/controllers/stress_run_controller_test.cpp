@@ -1,0 +1,198 @@
+#include "controllers/stress_run_controller.h"
+
+#include "controllers/hardware_inventory_controller.h"
+#include "support/run_task.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace vyn {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A native engine host that answers each call with the next scripted reply (or throws it), and remembers the
+// calls. "stop" is answered with nothing.
+class ScriptedGpuHost : public platform::MethodChannel {
+public:
+    using Reply = std::function<QVariant()>;
+
+    QCoro::Task<QVariant> invoke(QString method, QVariantMap arguments) override {
+        calls.append({method, arguments.value(QStringLiteral("intensity"), -1).toInt()});
+        if (method == QLatin1String("stop") || replies.empty())
+            co_return QVariant();
+        const Reply reply = replies.front();
+        replies.pop_front();
+        co_return reply();
+    }
+
+    int stops() const {
+        return int(std::count_if(calls.begin(), calls.end(), [](const auto &c) { return c.first == "stop"; }));
+    }
+
+    std::deque<Reply> replies;
+    QList<std::pair<QString, int>> calls;
+};
+
+ScriptedGpuHost::Reply status(bool running, int intensity, std::optional<QString> error = {}) {
+    return [=] {
+        QVariantMap map{{QStringLiteral("running"), running}, {QStringLiteral("intensity"), intensity}};
+        if (error)
+            map.insert(QStringLiteral("error"), *error);
+        return QVariant(map);
+    };
+}
+
+ScriptedGpuHost::Reply failure(const QString &code, const QString &message) {
+    return [=]() -> QVariant { throw platform::MethodCallError(code, message); };
+}
+
+struct Samples {
+    StressSensorSnapshot full;
+    StressSensorSnapshot light;
+};
+
+// A GPU run on an engine clock of the test's own, the samples given by the test, and the confirmation given.
+class GpuRun : public ::testing::Test {
+protected:
+    void build() {
+        StressRunJobs jobs;
+        auto s = samples;
+        jobs.sample = [s](bool full) -> QCoro::Task<StressSensorSnapshot> { co_return full ? s->full : s->light; };
+        jobs.confirm = [](StressConfirmation) -> QCoro::Task<bool> { co_return true; };
+        jobs.gpu = NativeGpuStressService(host);
+        StressRunOptions options;
+        options.lightSamplePeriod = options.fullSamplePeriod = std::chrono::hours(24);
+        options.engine.tickPeriod = milliseconds(5);
+        options.engine.clock = [clock = now] { return *clock; };
+        run = std::make_unique<StressRunController>(std::move(jobs), 8, options, &inventory);
+        run->setTarget(StressTarget::gpu);
+    }
+    void startRun() {
+        test::runTask(run->start());
+        ASSERT_EQ(run->engine().state(), StressTestState::running);
+    }
+    // Moves the run's clock to `to` and waits for the engine's tick that reads it.
+    void advanceTo(milliseconds to) {
+        *now = to;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->engine().elapsed() >= to; }, 5000));
+    }
+    void deliver(bool full) { test::runTask(run->sampleSensors(full)); }
+
+    std::shared_ptr<Samples> samples = std::make_shared<Samples>();
+    std::shared_ptr<ScriptedGpuHost> host = std::make_shared<ScriptedGpuHost>();
+    std::shared_ptr<milliseconds> now = std::make_shared<milliseconds>(0);
+    HardwareInventoryController inventory{{}, {}, {}};
+    std::unique_ptr<StressRunController> run;
+};
+
+TEST_F(GpuRun, TheNativeEngineStartsAtItsIntensityAndItsRefusalsBecomeMessages) {
+    const QString kept = QStringLiteral(" A visualização leve continua ativa.");
+    const struct Case {
+        const char *name;
+        std::optional<double> gpuTemperature;
+        ScriptedGpuHost::Reply reply;
+        int asked;
+        bool active;
+        int intensity;
+        std::optional<QString> message;
+    } cases[] = {
+        {"runs at 70", 50.0, status(true, 70), 70, true, 70, {}},
+        {"restricted runs at 45", {}, status(true, 45), 45, true, 45, {}},
+        {"refuses with a reason", 50.0, status(false, 0, QStringLiteral("Sem adaptador compatível.")), 70, false, 0,
+         QStringLiteral("Direct3D indisponível: Sem adaptador compatível.") + kept},
+        {"refuses without a reason", 50.0, status(false, 0), 70, false, 0,
+         QStringLiteral("Direct3D indisponível: motivo não informado.") + kept},
+        {"fails", 50.0, failure(QStringLiteral("E_FAIL"), QStringLiteral("dispositivo removido")), 70, false, 0,
+         QStringLiteral("Direct3D indisponível (E_FAIL: dispositivo removido).") + kept},
+    };
+    for (const Case &c : cases) {
+        host = std::make_shared<ScriptedGpuHost>();
+        host->replies.push_back(c.reply);
+        samples->full.gpuTemperatureC = c.gpuTemperature;
+        build();
+        startRun();
+        ASSERT_FALSE(host->calls.isEmpty()) << c.name;
+        EXPECT_EQ(host->calls.first(), (std::pair<QString, int>{"start", c.asked})) << c.name;
+        EXPECT_EQ(run->isNativeActive(), c.active) << c.name;
+        EXPECT_EQ(run->nativeIntensity(), c.intensity) << c.name;
+        EXPECT_EQ(run->safetyMessage(), c.message) << c.name;
+        // The run goes on without the native engine; its end stops the engine that ran.
+        EXPECT_EQ(run->engine().state(), StressTestState::running) << c.name;
+        run->stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->engine().state() == StressTestState::stopped; }, 5000));
+        EXPECT_EQ(host->stops(), c.active ? 1 : 0) << c.name;
+        EXPECT_FALSE(run->isNativeActive()) << c.name;
+        EXPECT_EQ(run->nativeIntensity(), 0) << c.name;
+    }
+}
+
+TEST_F(GpuRun, HeatBacksTheIntensityOffCoolRaisesItAndAnEngineThatStopsIsNoLongerDriven) {
+    samples->full.gpuTemperatureC = 62.0; // 76 °C later is a rise of 14: a back-off, not a stop
+    host->replies = {status(true, 70), status(true, 55), status(true, 63), status(false, 0)};
+    build();
+    startRun();
+    // A fresh 76 °C from the board's tool in a light sample backs off by 15 and holds raises for 5 s.
+    samples->light.gpuTemperatureC = 76.0;
+    deliver(false);
+    EXPECT_EQ(host->calls.last(), (std::pair<QString, int>{"setIntensity", 55}));
+    EXPECT_EQ(run->nativeIntensity(), 55);
+    samples->full.gpuTemperatureC = 60.0;
+    samples->light.gpuTemperatureC = 60.0;
+    advanceTo(milliseconds(4800));
+    deliver(true);
+    EXPECT_EQ(host->calls.size(), 2) << "raised within the hold";
+    advanceTo(milliseconds(5200));
+    deliver(true);
+    EXPECT_EQ(host->calls.last(), (std::pair<QString, int>{"setIntensity", 63}));
+    // An answer that says the engine stopped, without an error, ends the driving without a message.
+    advanceTo(milliseconds(7400));
+    deliver(true);
+    EXPECT_EQ(host->calls.last(), (std::pair<QString, int>{"setIntensity", 71}));
+    EXPECT_FALSE(run->isNativeActive());
+    EXPECT_FALSE(run->safetyMessage());
+    advanceTo(milliseconds(10000));
+    deliver(true);
+    EXPECT_EQ(host->calls.size(), 4);
+}
+
+TEST_F(GpuRun, AnIntensityChangeThatFailsOrIsRefusedWithAReasonTellsTheUser) {
+    const QString kept = QStringLiteral(" A visualização leve continua ativa.");
+    const struct Case {
+        ScriptedGpuHost::Reply reply;
+        QString message;
+    } cases[] = {
+        {status(false, 0, QStringLiteral("Dispositivo perdido.")),
+         QStringLiteral("O motor Direct3D foi interrompido: Dispositivo perdido.") + kept},
+        {failure(QStringLiteral("E_FAIL"), QStringLiteral("sem resposta")),
+         QStringLiteral("O motor Direct3D foi interrompido (E_FAIL: sem resposta).") + kept},
+    };
+    for (const Case &c : cases) {
+        host = std::make_shared<ScriptedGpuHost>();
+        host->replies = {status(true, 70), c.reply};
+        samples->full.gpuTemperatureC = 62.0;
+        samples->light.gpuTemperatureC = 76.0;
+        build();
+        startRun();
+        deliver(false);
+        EXPECT_FALSE(run->isNativeActive());
+        EXPECT_EQ(run->nativeIntensity(), 0);
+        EXPECT_EQ(run->safetyMessage(), c.message);
+        EXPECT_EQ(run->engine().state(), StressTestState::running);
+    }
+}
+
+TEST_F(GpuRun, DestroyingTheControllerStopsTheNativeEngineEvenWhenItNeverRan) {
+    build();
+    run.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->stops() == 1; }, 5000));
+    EXPECT_EQ(host->calls.size(), 1);
+}
+
+} // namespace
+} // namespace vyn
