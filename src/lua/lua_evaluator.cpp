@@ -503,9 +503,9 @@ public:
             check(l);
             return then(l, plainValue(b));
         }
-        Value l = dispatch(a);
+        Value l = evalQuick(a);
         check(l);
-        Value r = dispatch(b);
+        Value r = evalQuick(b);
         return then(l, r);
     }
 
@@ -727,6 +727,26 @@ public:
     }
 
     Value eval(const ExpressionPtr &e) { return dispatch(*e); }
+
+    // The value of an expression: variables, literals and integer arithmetic on them without a dispatch.
+    VYN_LUA_INLINE Value evalQuick(const Ast &e) {
+        switch (e.kind()) {
+        case NodeKind::VarRef: {
+            const auto &ref = static_cast<const VarRef &>(e);
+            return lookupRef(ref.nameSlots(), ref.nameId());
+        }
+        case NodeKind::Add:
+        case NodeKind::Subtract:
+        case NodeKind::Multiply:
+            if (std::int64_t r = 0; quickArithmetic(e, r)) {
+                return Value(r);
+            }
+            break;
+        default:
+            break;
+        }
+        return dispatch(e);
+    }
 
     // Whether a condition holds; comparisons and "not" give their answer without making a value.
     VYN_LUA_INLINE bool holds(const Ast &n) {
@@ -1173,7 +1193,7 @@ public:
         }
         const auto &values = *node.values();
         if (values.size() == 1 && values[0]->kind() != NodeKind::VariadicArgs) {
-            returnValue_ = eval(values[0]);
+            returnValue_ = evalQuick(*values[0]);
             flow_ = Flow::Return;
             return Value();
         }
@@ -1293,7 +1313,7 @@ public:
                 StackScope call(f.scope, shape.frameSize);
                 const std::size_t n = shape.parameterIds.size();
                 for (std::size_t i = 0; i < arguments.size(); ++i) {
-                    Value v = eval(arguments[i]);
+                    Value v = evalQuick(*arguments[i]);
                     if (i < n) {
                         call.get()->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(v));
                     }
@@ -1455,18 +1475,18 @@ public:
         if (std::int64_t r = 0; quickArithmetic<NodeKind::Add>(node, r)) {
             return Value(r);
         }
-        return addAll(node);
-    }
-    VYN_LUA_NOINLINE Value addAll(const Add &node) {
         const auto &ops = node.operands();
         if (ops.size() == 2) {
             // The left operand is checked before the right one is computed.
-            Value l = dispatch(*ops[0]);
+            Value l = evalQuick(*ops[0]);
             needNumber(l);
-            Value r = dispatch(*ops[1]);
+            Value r = evalQuick(*ops[1]);
             needNumber(r);
             return add(l, r);
         }
+        return addAll(node);
+    }
+    VYN_LUA_NOINLINE Value addAll(const Add &node) {
         return fold(node, [](const Value &a, const Value &b) { return add(a, b); });
     }
     VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override {

@@ -9,11 +9,14 @@
 #include <memory>
 
 // For the few small steps of the evaluator's hottest paths, which the compiler would otherwise leave out of
-// line in its largest functions.
+// line in its largest functions. Unoptimised builds keep them apart: inlined there they only add up to
+// larger frames on every level of a deep recursion.
 #if defined(_MSC_VER)
 #define VYN_LUA_INLINE __forceinline
-#else
+#elif defined(__OPTIMIZE__)
 #define VYN_LUA_INLINE inline __attribute__((always_inline))
+#else
+#define VYN_LUA_INLINE inline
 #endif
 
 namespace vyn::lua {
