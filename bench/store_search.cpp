@@ -2,7 +2,8 @@
 // with the real curl and its twelve arguments, compared with the largest and the summed delay: the stores run
 // side by side, so a search should cost about its slowest store. Also the longest stall of the event loop
 // (a 1 ms timer's drift) while the six stores' 2 MB pages are fetched, decoded and read, beside the stall of
-// an idle loop on the same machine.
+// an idle loop on the same machine, with the loop thread's CPU time between two ticks and the part of it that
+// went to handling events (the program's own work on the loop).
 //
 // curl is routed to the loopback server by a temporary CURL_HOME (.curlrc with connect-to and the CA made
 // here with openssl for the six store hosts).
@@ -28,9 +29,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <utility>
 
 using namespace vyn;
 using namespace std::chrono_literals;
@@ -242,7 +245,82 @@ qint64 threadCpuMicroseconds() {
 struct Stalls {
     qint64 longestMs = 0;        // longest gap between 1 ms ticks
     qint64 longestBusyUs = 0;    // most CPU the loop's thread spent between two ticks
+    qint64 longestWorkUs = 0;    // most CPU the loop's thread spent handling events between two ticks
 };
+
+// The application, counting the CPU time its thread spends delivering events (the outermost delivery only): the
+// loop's own work, without the time inside its wait for events, where a machine short of processors also
+// charges its delays to the waiting thread.
+class ProbedApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (delivering_ || QThread::currentThread() != thread())
+            return QCoreApplication::notify(receiver, event);
+        delivering_ = true;
+        const qint64 start = threadCpuMicroseconds();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        handlingUs_ += threadCpuMicroseconds() - start;
+        delivering_ = false;
+        return handled;
+    }
+
+    // The handling time since the last call.
+    static qint64 takeHandlingMicroseconds() {
+        auto *app = static_cast<ProbedApplication *>(instance());
+        return std::exchange(app->handlingUs_, 0);
+    }
+
+private:
+    bool delivering_ = false;
+    qint64 handlingUs_ = 0;
+};
+
+// The probe on the running loop: a 1 ms timer whose drift is the stall, the loop thread's CPU time between two
+// ticks, and the part of it spent handling events.
+class LoopProbe {
+public:
+    explicit LoopProbe(std::function<void()> onTick = {})
+        : onTick_(std::move(onTick)) {
+        tick_.setTimerType(Qt::PreciseTimer);
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            stalls.longestMs = std::max(stalls.longestMs, sinceTick_.restart());
+            const qint64 cpu = threadCpuMicroseconds();
+            stalls.longestBusyUs = std::max(stalls.longestBusyUs, cpu - cpuAtTick_);
+            cpuAtTick_ = cpu;
+            stalls.longestWorkUs =
+                std::max(stalls.longestWorkUs, ProbedApplication::takeHandlingMicroseconds());
+            if (onTick_)
+                onTick_();
+        });
+        cpuAtTick_ = threadCpuMicroseconds();
+        ProbedApplication::takeHandlingMicroseconds();
+        sinceTick_.start();
+        tick_.start();
+    }
+
+    Stalls stalls;
+
+private:
+    std::function<void()> onTick_;
+    QTimer tick_;
+    QElapsedTimer sinceTick_;
+    qint64 cpuAtTick_ = 0;
+};
+
+void keepLongest(Stalls &into, const Stalls &run) {
+    into.longestMs = std::max(into.longestMs, run.longestMs);
+    into.longestBusyUs = std::max(into.longestBusyUs, run.longestBusyUs);
+    into.longestWorkUs = std::max(into.longestWorkUs, run.longestWorkUs);
+}
+
+void reportStalls(benchmark::State &state, const Stalls &stalls) {
+    state.counters["longest_event_loop_stall_ms"] = static_cast<double>(stalls.longestMs);
+    state.counters["longest_event_loop_busy_ms"] = stalls.longestBusyUs / 1000.0;
+    state.counters["longest_event_loop_handling_ms"] = stalls.longestWorkUs / 1000.0;
+}
 
 // One search, driven by an event loop of its own.
 Stalls searchOnce(int *withOffers) {
@@ -250,25 +328,13 @@ Stalls searchOnce(int *withOffers) {
     const StorePriceService service(15s, 14s, []() -> QCoro::Task<store::TitleJudge> { co_return rules; });
     bool done = false;
     QEventLoop loop;
-    QElapsedTimer sinceTick;
-    Stalls stalls;
-    qint64 cpuAtTick = threadCpuMicroseconds();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        stalls.longestMs = std::max(stalls.longestMs, sinceTick.restart());
-        const qint64 cpu = threadCpuMicroseconds();
-        stalls.longestBusyUs = std::max(stalls.longestBusyUs, cpu - cpuAtTick);
-        cpuAtTick = cpu;
+    const LoopProbe probe([&] {
         if (done)
             loop.quit();
     });
-    sinceTick.start();
-    tick.start();
     auto task = searchInto(service, &done, withOffers);
     loop.exec();
-    return stalls;
+    return probe.stalls;
 }
 
 void searchWithDelays(benchmark::State &state, std::vector<int> delays, qsizetype pageSize) {
@@ -276,21 +342,17 @@ void searchWithDelays(benchmark::State &state, std::vector<int> delays, qsizetyp
     env.setPageSize(pageSize);
     env.setDelays(delays);
     int withOffers = 0;
-    qint64 stall = 0;
-    qint64 busy = 0;
+    Stalls stalls;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        const Stalls stalls = searchOnce(&withOffers);
-        stall = std::max(stall, stalls.longestMs);
-        busy = std::max(busy, stalls.longestBusyUs);
+        keepLongest(stalls, searchOnce(&withOffers));
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
     state.counters["largest_delay_ms"] = *std::max_element(delays.begin(), delays.end());
     state.counters["summed_delay_ms"] = std::accumulate(delays.begin(), delays.end(), 0);
     state.counters["stores_with_offers"] = withOffers;
-    state.counters["longest_event_loop_stall_ms"] = static_cast<double>(stall);
-    state.counters["longest_event_loop_busy_ms"] = busy / 1000.0;
+    reportStalls(state, stalls);
 }
 
 void BM_SearchNoDelay(benchmark::State &state) {
@@ -312,31 +374,18 @@ void BM_SearchEventLoopStall2MBPagesAtOnce(benchmark::State &state) {
     state.counters["goal_ms"] = 16;
 }
 // The same 1 ms ticks with no search at all: the stalls the machine itself causes (other processes' load).
-// The busy figure (the loop thread's CPU between two ticks) is what the stall figure would be on an idle
-// machine.
+// A virtual machine short of processors also charges the time it holds the thread back to the thread's CPU
+// time, mostly inside the loop's wait: the busy figure shows it here too, the handling figure leaves it out.
 void BM_IdleLoopBaseline(benchmark::State &state) {
-    qint64 stall = 0;
-    qint64 busy = 0;
+    Stalls stalls;
     for (auto _ : state) {
         QEventLoop loop;
-        QElapsedTimer sinceTick;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(1);
-        qint64 cpuAtTick = threadCpuMicroseconds();
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceTick.restart());
-            const qint64 cpu = threadCpuMicroseconds();
-            busy = std::max(busy, cpu - cpuAtTick);
-            cpuAtTick = cpu;
-        });
+        const LoopProbe probe;
         QTimer::singleShot(1500, &loop, &QEventLoop::quit);
-        sinceTick.start();
-        tick.start();
         loop.exec();
+        keepLongest(stalls, probe.stalls);
     }
-    state.counters["longest_event_loop_stall_ms"] = static_cast<double>(stall);
-    state.counters["longest_event_loop_busy_ms"] = busy / 1000.0;
+    reportStalls(state, stalls);
 }
 BENCHMARK(BM_IdleLoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchNoDelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -351,7 +400,7 @@ BENCHMARK(BM_SearchEventLoopStall2MBPagesAtOnce)
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    ProbedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

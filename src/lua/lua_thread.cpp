@@ -14,7 +14,7 @@ QThreadPool &scriptPool() {
     // Never destroyed: script jobs may still be asked for while the program shuts down.
     static QThreadPool *const pool = [] {
         auto *p = new QThreadPool;
-        p->setStackSize(static_cast<uint>(kScriptStackSize));
+        useScriptStacks(*p);
         p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
         p->setObjectName(QStringLiteral("script-threads"));
         return p;
@@ -23,6 +23,19 @@ QThreadPool &scriptPool() {
 }
 
 } // namespace
+
+void useScriptStacks(QThreadPool &pool) {
+    pool.setStackSize(static_cast<uint>(kScriptStackSize));
+}
+
+ScriptThreadScope::ScriptThreadScope() noexcept
+    : wasScriptThread_(scriptThread) {
+    scriptThread = true;
+}
+
+ScriptThreadScope::~ScriptThreadScope() {
+    scriptThread = wasScriptThread_;
+}
 
 bool onScriptThread() noexcept {
     return scriptThread;
@@ -36,13 +49,14 @@ void runOnScriptThreadVoid(const std::function<void()> &job) {
     std::exception_ptr failure;
     QSemaphore done;
     scriptPool().start([&] {
-        scriptThread = true;
-        try {
-            job();
-        } catch (...) {
-            failure = std::current_exception();
+        {
+            const ScriptThreadScope scope;
+            try {
+                job();
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
-        scriptThread = false;
         done.release();
     });
     done.acquire();

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+class QThreadPool;
+
 namespace vyn::lua {
 
 // Stack size of a script thread.
@@ -22,6 +24,24 @@ inline constexpr std::size_t kOtherThreadStackBudget = std::size_t(512) << 10;
 
 // Whether the calling thread is a script thread.
 bool onScriptThread() noexcept;
+
+// Gives the threads that the pool starts from now on the stack size of a script thread, so that its jobs may
+// run scripts in place inside a ScriptThreadScope: a pool of background threads then runs its scripts at its
+// own priority, without a hop to a script thread and back for each run.
+void useScriptStacks(QThreadPool &pool);
+
+// Makes the calling thread a script thread while the scope lives: runOnScriptThread runs jobs in place and
+// evaluation trusts the stack budget of a script thread. Only on a thread of a pool given script stacks.
+class ScriptThreadScope {
+public:
+    ScriptThreadScope() noexcept;
+    ~ScriptThreadScope();
+    ScriptThreadScope(const ScriptThreadScope &) = delete;
+    ScriptThreadScope &operator=(const ScriptThreadScope &) = delete;
+
+private:
+    bool wasScriptThread_;
+};
 
 // Runs the job on a script thread and waits for it; in place when the caller is one already. A failure of
 // the job is thrown again to the caller. Values made by scripts belong to the thread that made them, so a

@@ -3,6 +3,7 @@
 #include "lua_run.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -475,6 +476,40 @@ TEST(ScriptStack, DeepRecursionFromASmallStackThreadRunsOnAScriptThread) {
     });
     EXPECT_EQ(deep, QStringLiteral("3126250"));
     EXPECT_EQ(endless, QStringLiteral("EvaluationException: stack overflow"));
+}
+
+// A pool of background threads given script stacks runs its scripts in place, on its own threads and with the
+// whole budget of a script thread; the thread is an ordinary thread again once the scope ends.
+TEST(ScriptStack, APoolWithScriptStacksRunsScriptsInPlaceInsideTheScope) {
+    QThreadPool pool;
+    useScriptStacks(pool);
+    QThread *worker = nullptr;
+    QThread *ranOn = nullptr;
+    QString deep;
+    QString endless;
+    bool afterScope = true;
+    bool nestedKeepsScriptThread = false;
+    pool.start([&] {
+        worker = QThread::currentThread();
+        {
+            const ScriptThreadScope scope;
+            ranOn = runOnScriptThread([] { return QThread::currentThread(); });
+            deep = run(QString::fromUtf8(kSum) + QStringLiteral("return sum(2500)")).value;
+            // Runs to the end of the budget on this thread's own stack.
+            endless = failureOf(QStringLiteral("function f(n) return 1 + f(n + 1) end return f(1)"));
+        }
+        afterScope = onScriptThread();
+    });
+    pool.waitForDone();
+    runOnScriptThread([&] {
+        { const ScriptThreadScope nested; }
+        nestedKeepsScriptThread = onScriptThread();
+    });
+    EXPECT_EQ(ranOn, worker);
+    EXPECT_EQ(deep, QStringLiteral("3126250"));
+    EXPECT_EQ(endless, QStringLiteral("EvaluationException: stack overflow"));
+    EXPECT_FALSE(afterScope);
+    EXPECT_TRUE(nestedKeepsScriptThread);
 }
 
 TEST(ScriptStack, EvaluatingOnAThreadOfUnknownStackStaysWithinASmallBudget) {

@@ -181,8 +181,7 @@ void TechnicalCenterPage::present() {
     progressLine_->setText(QString::number(progress.percent) + QStringLiteral("% · ") + progress.stage);
 
     if (error_) {
-        error_->hide();
-        error_->deleteLater();
+        discardWidget(error_);
         error_ = nullptr;
     }
     if (controller_->error()) {
@@ -193,10 +192,8 @@ void TechnicalCenterPage::present() {
 
     empty_->setVisible(!report && !loading);
     views_->setVisible(report.has_value());
-    if (report && (!shownReportStamp_ || *shownReportStamp_ != report->collectedAt.microsecondsSinceEpoch ||
-                   shownReport_ != &*report)) {
-        shownReportStamp_ = report->collectedAt.microsecondsSinceEpoch;
-        shownReport_ = &*report;
+    if (report && shownReportGeneration_ != controller_->reportGeneration()) {
+        shownReportGeneration_ = controller_->reportGeneration();
         overview_->present(*report);
         stability_->present(*report);
         if (!panel_) {

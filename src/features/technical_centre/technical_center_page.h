@@ -80,8 +80,7 @@ private:
     TechnicalWorkbenchPanel *panel_ = nullptr;
     QVBoxLayout *panelSlot_;
     QList<QPushButton *> chips_;
-    const TechnicalMachineReport *shownReport_ = nullptr;
-    std::optional<qint64> shownReportStamp_;
+    int shownReportGeneration_ = 0;
 };
 
 } // namespace vyn

@@ -102,8 +102,10 @@ QCoro::Task<void> TechnicalCentreController::runReading() {
     }
     if (!self)
         co_return;
-    if (report)
+    if (report) {
         report_ = std::move(report);
+        ++reportGeneration_;
+    }
     error_ = std::move(failure);
     loading_ = false;
     Q_EMIT changed();

@@ -55,6 +55,8 @@ public:
     ~TechnicalCentreController() override;
 
     const std::optional<TechnicalMachineReport> &report() const { return report_; }
+    // Counts the successful readings: it changes whenever `report()` is replaced.
+    int reportGeneration() const { return reportGeneration_; }
     const std::optional<StressSensorSnapshot> &snapshot() const { return snapshot_; }
     bool isLoading() const { return loading_; }
     bool isSampling() const { return sampling_; }
@@ -89,6 +91,7 @@ private:
     QTimer *timer_;
     bool active_ = false;
     std::optional<TechnicalMachineReport> report_;
+    int reportGeneration_ = 0;
     std::optional<StressSensorSnapshot> snapshot_;
     bool loading_ = false;
     bool sampling_ = false;

@@ -55,6 +55,20 @@ void ResponsiveGrid::arrange(int columns) {
     updateGeometry();
 }
 
+void discardWidget(QWidget *widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void discardItems(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            discardWidget(widget);
+        delete item;
+    }
+}
+
 QRgb workbenchStatusColor(TechnicianDiagnosticStatus status) {
     switch (status) {
     case TechnicianDiagnosticStatus::healthy:

@@ -37,6 +37,12 @@ private:
     int columns_ = 0;
 };
 
+// Takes a part of a rebuilt view out of the tree at once, so only the shown controls can be found, and deletes
+// it once control returns to the event loop, since a rebuild may start from one of its own controls.
+void discardWidget(QWidget *widget);
+// Removes every item of `layout`, discarding its widgets.
+void discardItems(QLayout *layout);
+
 // The status colour of a workbench verdict.
 QRgb workbenchStatusColor(TechnicianDiagnosticStatus status);
 QString workbenchStatusIcon(TechnicianDiagnosticStatus status);

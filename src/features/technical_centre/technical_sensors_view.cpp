@@ -141,8 +141,9 @@ TechnicalSensorsView::TechnicalSensorsView(QWidget *parent)
         VynPanelOptions options;
         options.accent = VynTheme::color(spec.color);
         options.padding = QMargins(14, 14, 14, 14);
-        grid->addCard(new VynPanel(content, options));
-        cards_.append({value, sparkline, icon});
+        auto *panel = new VynPanel(content, options);
+        grid->addCard(panel);
+        cards_.append({value, sparkline, icon, panel});
     }
     column->addWidget(grid);
     sensorsSlot_ = new QVBoxLayout;
@@ -165,9 +166,12 @@ void TechnicalSensorsView::present(const std::optional<StressSensorSnapshot> &sn
         const QList<double> history = spec.history.isEmpty() ? QList<double>{} : histories.value(spec.history);
         QRgb color = spec.color;
         if (i == cards_.size() - 1) {
+            // The power source card takes the warning colour on battery, the success colour otherwise.
             color = onBattery ? VynTheme::warning : VynTheme::success;
             static_cast<QLabel *>(cards_[i].icon)
                 ->setPixmap(vynIconPixmap(vynIcon(spec.icon), 18, VynTheme::color(color), devicePixelRatioF()));
+            if (cards_[i].panel->options().accent != VynTheme::color(color))
+                cards_[i].panel->setAccent(VynTheme::color(color));
         }
         cards_[i].sparkline->setValues(history, VynTheme::color(color));
         cards_[i].sparkline->setVisible(history.size() >= 2);
@@ -181,7 +185,7 @@ void TechnicalSensorsView::presentSensors(const std::optional<StressSensorSnapsh
     if (sensors_ && show == sensorsShown_ && readings == shownReadings_)
         return;
     if (sensors_)
-        sensors_->deleteLater();
+        discardWidget(sensors_);
     sensors_ = show ? detailedSensors(readings)
                     : messagePanel(QStringLiteral("signal_off"), VynTheme::warning,
                                    QStringLiteral("Sensores internos não disponíveis nesta sessão"),

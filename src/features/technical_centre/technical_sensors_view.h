@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace vyn {
 
+class VynPanel;
 class VynText;
 
 // A sparkline of a history: the newest values joined by a 1.6-px line, 1 px from the top and bottom edges.
@@ -42,6 +43,7 @@ private:
         VynText *value = nullptr;
         Sparkline *sparkline = nullptr;
         QWidget *icon = nullptr;
+        VynPanel *panel = nullptr;
     };
     void presentSensors(const std::optional<StressSensorSnapshot> &snapshot);
 

@@ -6,7 +6,6 @@
 #include "widgets/vyn_kit.h"
 
 #include <QHBoxLayout>
-#include <QLayoutItem>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -27,14 +26,6 @@ std::pair<QString, QRgb> groupLook(const QString &id) {
         {QStringLiteral("devices"), {QStringLiteral("connector"), VynTheme::secondaryText}},
         {QStringLiteral("security"), {QStringLiteral("shield"), VynTheme::accent}}};
     return looks.value(id, {QStringLiteral("info_rounded"), VynTheme::secondaryText});
-}
-
-void clear(QVBoxLayout *column) {
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
 }
 
 VynPanel *accentPanel(QWidget *content, QRgb accent) {
@@ -70,6 +61,7 @@ QWidget *informationRow(const TechnicalInformationItem &item) {
     VynText *value = plainText(item.value, 13, 600, VynTheme::text);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFixedWidth(190);
+    label->setWordWrap(true);
     auto *row = new ResponsiveRow(label, 0, value, 1, 560, 10);
     row->setGaps(4, 10);
     return row;
@@ -189,7 +181,7 @@ TechnicalOverviewView::TechnicalOverviewView(QWidget *parent)
     , column_(viewColumn(this)) {}
 
 void TechnicalOverviewView::present(const TechnicalMachineReport &report) {
-    clear(column_);
+    discardItems(column_);
     QPushButton *copy = iconButton(QStringLiteral("COPIAR RELATÓRIO"), QStringLiteral("pdf_document"),
                                    VynButtonKind::outlined, 16, VynTheme::color(VynTheme::text));
     copy->setObjectName(QStringLiteral("copy-technical-report"));
@@ -222,7 +214,7 @@ TechnicalStabilityView::TechnicalStabilityView(QWidget *parent)
     , column_(viewColumn(this)) {}
 
 void TechnicalStabilityView::present(const TechnicalMachineReport &report) {
-    clear(column_);
+    discardItems(column_);
     const TechnicalStabilitySummary &stability = report.stability;
     column_->addWidget(new VynSectionTitle(QStringLiteral("Histórico e armazenamento"),
                                            QStringLiteral("Estabilidade dos últimos %1 dias").arg(stability.periodDays)));

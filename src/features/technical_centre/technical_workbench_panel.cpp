@@ -59,13 +59,7 @@ QWidget *TechnicalWorkbenchPanel::buildHeader() {
 }
 
 void TechnicalWorkbenchPanel::render() {
-    while (QLayoutItem *item = column_->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    discardItems(column_);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +91,7 @@ void TechnicalWorkbenchPanel::render() {
         if (!self)
             return;
         self->section_ = index;
-        QMetaObject::invokeMethod(self, &TechnicalWorkbenchPanel::render, Qt::QueuedConnection);
+        self->render();
     };
     auto *selector = new QHBoxLayout;
     selector->addWidget(choiceChips(labels, names, QStringLiteral("workbench-section-"), section_, select), 1);

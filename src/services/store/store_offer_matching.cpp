@@ -49,12 +49,16 @@ bool matchesHardDiskPattern(const QString &folded) {
     return hardDisk.match(folded).hasMatch();
 }
 
-// Replaces the first whole-word occurrence of `word` (letter case ignored) by `replacement`.
-QString replaceFirstWord(const QString &query, const QString &word, const QString &replacement) {
-    const QRegularExpression pattern(QStringLiteral("(^|[^a-z0-9])(") + QRegularExpression::escape(word) +
-                                         QStringLiteral(")(?=[^a-z0-9]|\\z)"),
-                                     QRegularExpression::CaseInsensitiveOption);
-    const auto match = pattern.match(query);
+// The pattern of `word` standing whole (letter case ignored), the word itself its second capture.
+QRegularExpression wholeWordPattern(const QString &word) {
+    return QRegularExpression(QStringLiteral("(^|[^a-z0-9])(") + QRegularExpression::escape(word) +
+                                  QStringLiteral(")(?=[^a-z0-9]|\\z)"),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+// Replaces the first occurrence of the word of a wholeWordPattern by `replacement`.
+QString replaceFirstWord(const QString &query, const QRegularExpression &word, const QString &replacement) {
+    const auto match = word.match(query);
     if (!match.hasMatch())
         return query;
     QString out = query;
@@ -94,14 +98,16 @@ QStringList variantQueries(const QString &query) {
     static thread_local const QRegularExpression ryzen5Suffixed(QStringLiteral("ryzen55600(?:gt|g|x)"));
     static thread_local const QRegularExpression ryzen7Suffixed(QStringLiteral("ryzen75700(?:g|x|x3d)"));
     if (compact.contains(u"ryzen55600") && !ryzen5Suffixed.match(compact).hasMatch()) {
-        return {replaceFirstWord(query, QStringLiteral("5600"), QStringLiteral("5600GT")),
-                replaceFirstWord(query, QStringLiteral("5600"), QStringLiteral("5600G")),
-                replaceFirstWord(query, QStringLiteral("5600"), QStringLiteral("5600X"))};
+        static thread_local const QRegularExpression word5600 = wholeWordPattern(QStringLiteral("5600"));
+        return {replaceFirstWord(query, word5600, QStringLiteral("5600GT")),
+                replaceFirstWord(query, word5600, QStringLiteral("5600G")),
+                replaceFirstWord(query, word5600, QStringLiteral("5600X"))};
     }
     if (compact.contains(u"ryzen75700") && !ryzen7Suffixed.match(compact).hasMatch()) {
-        return {replaceFirstWord(query, QStringLiteral("5700"), QStringLiteral("5700G")),
-                replaceFirstWord(query, QStringLiteral("5700"), QStringLiteral("5700X")),
-                replaceFirstWord(query, QStringLiteral("5700"), QStringLiteral("5700X3D"))};
+        static thread_local const QRegularExpression word5700 = wholeWordPattern(QStringLiteral("5700"));
+        return {replaceFirstWord(query, word5700, QStringLiteral("5700G")),
+                replaceFirstWord(query, word5700, QStringLiteral("5700X")),
+                replaceFirstWord(query, word5700, QStringLiteral("5700X3D"))};
     }
     return {};
 }

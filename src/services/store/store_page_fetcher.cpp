@@ -40,11 +40,13 @@ struct CurlOutcome {
 
 // The threads that wait for curl: one per running fetch, apart from the pool that reads pages, so fetches
 // waiting for slow stores never keep a page from being read. A search runs up to twelve fetches and the build
-// planner two searches at once.
+// planner two searches at once. A started thread is kept: the event loop starts a search's fetches in one
+// pass, and starting a dozen threads there would hold it for milliseconds.
 QThreadPool &fetchThreads() {
     static QThreadPool *const pool = [] {
         auto *threads = new QThreadPool;
         threads->setMaxThreadCount(32);
+        threads->setExpiryTimeout(-1);
         return threads;
     }();
     return *pool;

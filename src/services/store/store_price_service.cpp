@@ -1,6 +1,7 @@
 #include "services/store/store_price_service.h"
 
 #include "domain/errors.h"
+#include "lua/lua_thread.h"
 #include "platform/worker_threads.h"
 #include "services/scripts/product_rule_script_service.h"
 #include "services/store/store_page_reading.h"
@@ -28,13 +29,17 @@ QString text(const char *latin1) {
 }
 
 // The threads that read pages, one per processor, each below normal priority so that a search's reading
-// never keeps the event loop from its next frame. Never destroyed: a reader abandoned at its limit may still
-// run while the program ends.
+// never keeps the event loop from its next frame. They have the stack of script threads, so the product rules
+// judge a page's titles on the thread that reads it, at its lowered priority. A started thread is kept, so the
+// event loop starts each at most once. Never destroyed: a reader abandoned at its limit may still run while the
+// program ends.
 QThreadPool &readingThreads() {
     static QThreadPool *const pool = [] {
         auto *threads = new QThreadPool;
         threads->setMaxThreadCount(std::max(1, platform::logicalProcessorCount()));
+        threads->setExpiryTimeout(-1);
         threads->setObjectName(QStringLiteral("store-reading"));
+        lua::useScriptStacks(*threads);
         return threads;
     }();
     return *pool;
@@ -51,6 +56,7 @@ QCoro::Task<QList<StoreOfferPtr>> readOnWorker(std::function<QList<StoreOfferPtr
     };
     QFuture<Outcome> future = QtConcurrent::run(&readingThreads(), [read = std::move(read), deadline]() mutable {
         platform::lowerCurrentThreadPriority();
+        const lua::ScriptThreadScope scripts;
         Outcome outcome;
         try {
             const ReadingDeadline stopAt(deadline);
@@ -73,9 +79,8 @@ QString collapseWhitespace(const QString &query) {
 }
 
 QString joinWords(const QString &textValue, QChar joint) {
-    return textValue.trimmed()
-        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
-        .join(joint);
+    static thread_local const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return textValue.trimmed().split(blanks, Qt::SkipEmptyParts).join(joint);
 }
 
 struct PichauRow {

@@ -1,6 +1,7 @@
 #include "features/technical_centre/technical_center_page.h"
 
 #include "features/feature_test_helpers.h"
+#include "features/shared/page_parts.h"
 #include "services/stress/stress_monitor_service.h"
 #include "theme/vyn_theme.h"
 #include "services/technician/standin_session.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QPixmap>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -130,14 +132,42 @@ TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsI
         VynTheme::dark().apply(*qApp);
         const QString names[] = {QStringLiteral("overview"), QStringLiteral("sensors"), QStringLiteral("workbench"),
                                  QStringLiteral("stability")};
+        const QString sections[] = {QStringLiteral("overview"), QStringLiteral("disks"), QStringLiteral("memory"),
+                                    QStringLiteral("security"), QStringLiteral("network"), QStringLiteral("manufacturer")};
         const QSize sizes[] = {{1920, 1080}, {1366, 768}, {1024, 700}};
+        const QDir shots(QString::fromLocal8Bit(folder));
+        // The window as seen, and the whole scrolled column of each view and workbench section.
+        const auto grabColumn = [&](const QString &file) {
+            // Parts added by a rebuild are shown on the next turn of the event loop; the panels settle their
+            // looks and the grids their rows over a few frames.
+            QWidget *body = page_->findChild<ScrollPage *>()->body();
+            const auto allShown = [&] {
+                for (QWidget *part : body->findChildren<QWidget *>())
+                    if (part->isHidden() && !part->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                        return false;
+                return true;
+            };
+            QStringList clipped;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return allShown() && (clipped = test::clippedTexts(page_.get())).isEmpty(); }, 3000))
+                << file.toStdString() << ": " << clipped.join(QStringLiteral("; ")).toStdString();
+            QPixmap column(body->size());
+            column.fill(VynTheme::color(VynTheme::background));
+            body->render(&column);
+            column.save(shots.filePath(file));
+        };
         for (const QSize &size : sizes) {
             page_->resize(size);
             for (const QString &name : names) {
                 click(QStringLiteral("technical-view-") + name);
                 QTest::qWait(50);
-                page_->grab().save(QDir(QString::fromLocal8Bit(folder))
-                                       .filePath(QStringLiteral("tc-%1-%2.png").arg(name).arg(size.width())));
+                page_->grab().save(shots.filePath(QStringLiteral("tc-%1-%2.png").arg(name).arg(size.width())));
+                grabColumn(QStringLiteral("tc-%1-%2-full.png").arg(name).arg(size.width()));
+            }
+            click(QStringLiteral("technical-view-workbench"));
+            for (const QString &section : sections) {
+                click(QStringLiteral("workbench-section-") + section);
+                grabColumn(QStringLiteral("tc-workbench-%1-%2-full.png").arg(section).arg(size.width()));
             }
         }
     }

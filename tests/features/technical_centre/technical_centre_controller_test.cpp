@@ -1,6 +1,7 @@
 #include "features/technical_centre/technical_centre_controller.h"
 
 #include "domain/errors.h"
+#include "features/technical_centre/technical_test_support.h"
 #include "services/stress/stress_monitor_service.h"
 #include "services/technician/technical_machine_service.h"
 #include "support/living_processes.h"
@@ -16,14 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A pending answer the test releases.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    void open() { Q_EMIT opened(); }
-Q_SIGNALS:
-    void opened();
-};
+using test::Gate;
 
 // Jobs whose every sample waits for the test, recording the kind asked for.
 struct ScriptedJobs {
@@ -240,4 +234,3 @@ TEST(TechnicalCentreTeardown, DestroyedInTheMiddleOfAReadingEndsItsChildrenAndTh
 } // namespace
 } // namespace vyn
 
-#include "technical_centre_controller_test.moc"

@@ -4,6 +4,7 @@
 // every store host to the loopback server and trusts the test CA made for the six store hosts).
 
 #include "domain/errors.h"
+#include "lua/lua_thread.h"
 #include "services/store/store_price_service.h"
 #include "services/store/store_readers.h"
 #include "support/run_task.h"
@@ -17,7 +18,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -189,6 +192,42 @@ TEST_F(StoreSearch, PagesAreReadBelowTheEventLoopsPriority) {
     const auto ordinary = vyn::test::runTask(service().search(QStringLiteral("Ryzen 5 5600")), 60s);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(namesOf(results[i]), namesOf(ordinary[i])) << results[i].store.toStdString();
+}
+
+// The product rules run their script on the thread that reads the page, below the loop's priority, with no
+// hop to a script thread of normal priority; their verdicts are those of a run on a script thread.
+TEST_F(StoreSearch, TheProductRulesJudgeOnTheLoweredReadingThread) {
+    struct Calls {
+        std::atomic<int> all{0};
+        std::atomic<int> notInPlace{0};
+        std::atomic<int> differ{0};
+    };
+    auto calls = std::make_shared<Calls>();
+    const int loopNice = niceOfThisThread();
+    const StorePriceService judging(15s, 14s, [calls, loopNice]() -> QCoro::Task<store::TitleJudge> {
+        const store::TitleJudge rules = co_await scriptProductRulesLoader()();
+        co_return [calls, loopNice, rules](const QString &query, const QString &title) {
+            ++calls->all;
+            const bool inPlace = lua::onScriptThread() && niceOfThisThread() > loopNice &&
+                                 lua::runOnScriptThread([] { return QThread::currentThread(); }) ==
+                                     QThread::currentThread();
+            if (!inPlace)
+                ++calls->notInPlace;
+            const ProductRuleResult here = rules(query, title);
+            const ProductRuleResult hopped =
+                std::async(std::launch::async, [&] { return rules(query, title); }).get();
+            if (!(here == hopped))
+                ++calls->differ;
+            return here;
+        };
+    });
+    const auto results = vyn::test::runTask(judging.search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_GT(calls->all, 6);
+    EXPECT_EQ(calls->notInPlace, 0);
+    EXPECT_EQ(calls->differ, 0);
+    EXPECT_TRUE(std::any_of(results.begin(), results.end(),
+                            [](const StoreSearchResult &result) { return !result.offers.isEmpty(); }));
 }
 #endif
 

@@ -1,0 +1,181 @@
+#include "features/technical_centre/technical_center_page.h"
+
+#include "features/feature_test_helpers.h"
+#include "features/technical_centre/technical_test_support.h"
+#include "theme/vyn_theme.h"
+#include "widgets/vyn_brand_module.h"
+#include "widgets/vyn_panel.h"
+#include "widgets/vyn_text.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Readings and samples the test hands out, one per call, in order.
+struct ScriptedCentre {
+    QList<TechnicalMachineReport> reports;
+    QList<StressSensorSnapshot> samples;
+};
+
+QCoro::Task<TechnicalMachineReport> nextReport(ScriptedCentre *centre) {
+    co_return centre->reports.isEmpty() ? TechnicalMachineReport{} : centre->reports.takeFirst();
+}
+
+QCoro::Task<StressSensorSnapshot> nextSample(ScriptedCentre *centre) {
+    co_return centre->samples.isEmpty() ? StressSensorSnapshot{} : centre->samples.takeFirst();
+}
+
+TechnicalInformationGroup group(const QString &id, const QString &title, int lines, const QString &label = {}) {
+    TechnicalInformationGroup made{id, title, {}};
+    for (int i = 1; i <= lines; ++i)
+        made.items.append({label.isEmpty() ? QStringLiteral("Campo %1").arg(i) : label, QStringLiteral("Valor %1").arg(i)});
+    return made;
+}
+
+TechnicalDiskStatus disk(bool healthy) {
+    TechnicalDiskStatus made;
+    made.name = QStringLiteral("Disco");
+    made.health = healthy ? QStringLiteral("Healthy") : QStringLiteral("Warning");
+    made.operationalStatus = QStringLiteral("OK");
+    return made;
+}
+
+// The page on scripted jobs, shown as destination 10 in a window of the given width.
+class TechnicalCentreViewsTest : public ::testing::Test {
+protected:
+    void open(int width = 1366) {
+        TechnicalCenterOptions options;
+        options.jobs.readMachine = [this](TechnicalProgressCallback) { return nextReport(&centre_); };
+        options.jobs.sample = [this](bool) { return nextSample(&centre_); };
+        options.periods.samplePeriod = 1h; // one sample per activation
+        options.copyText = [](const QString &) {};
+        page_ = std::make_unique<TechnicalCenterPage>(std::move(options));
+        page_->resize(width, 800);
+        page_->show();
+    }
+
+    // Activates the page and waits for the reading and the first sample.
+    void activate() {
+        page_->setActive(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->controller().isLoading() && !page_->controller().isSampling(); }, 5000));
+        test::settle();
+    }
+
+    QString strip(int tile) {
+        return page_->findChild<VynText *>(QStringLiteral("technical-strip-%1").arg(tile))->text();
+    }
+
+    VynPanel *panelHolding(const QString &text) {
+        QWidget *found = test::labelWithText(page_.get(), text);
+        while (found && !qobject_cast<VynPanel *>(found))
+            found = found->parentWidget();
+        return qobject_cast<VynPanel *>(found);
+    }
+
+    bool showsBadge(const QString &text) { return test::showsBadge(page_.get(), text); }
+
+    ScriptedCentre centre_;
+    std::unique_ptr<TechnicalCenterPage> page_;
+};
+
+TEST_F(TechnicalCentreViewsTest, ANewReadingReplacesTheViewsEvenWhenItCarriesTheSameTime) {
+    TechnicalMachineReport first;
+    first.groups = {group(QStringLiteral("system"), QStringLiteral("Sistema"), 11)};
+    TechnicalMachineReport second;
+    second.groups = {group(QStringLiteral("cpu"), QStringLiteral("Processador"), 2)};
+    second.disks = {disk(true)};
+    centre_.reports = {first, second};
+    open();
+    activate();
+    // Eleven lines: three on the summary card, all of them in the detailed inventory.
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("11")));
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Valor 3")));
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Valor 11")));
+    EXPECT_TRUE(showsBadge(QStringLiteral("11 campos")));
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Foram consultadas 0 unidade(s) física(s) e 0 evento(s) relevante(s) dos últimos 7 dias. Evento não prova defeito sozinho: confirme com os sensores e o teste controlado.")));
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Saúde dos discos indisponível")));
+
+    page_->findChild<QAbstractButton *>(QStringLiteral("scan-technical-center"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->controller().isLoading(); }, 5000));
+    test::settle();
+    EXPECT_FALSE(test::showsText(page_.get(), QStringLiteral("Sistema")));
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Processador")));
+    EXPECT_FALSE(test::showsText(page_.get(), QStringLiteral("Saúde dos discos indisponível")));
+    EXPECT_EQ(strip(4), QStringLiteral("2 ITENS"));
+}
+
+TEST_F(TechnicalCentreViewsTest, TheLiveStripCountsAlertsAndFollowsTheOverallSeverity) {
+    struct Case {
+        int kernelPower;
+        bool troubledDisk;
+        QString alerts;
+        QRgb accent;
+    };
+    const QList<Case> cases = {
+        {0, false, QStringLiteral("SEM ALERTAS"), VynTheme::success},
+        {2, false, QStringLiteral("2 ALERTA(S)"), VynTheme::warning},
+        {2, true, QStringLiteral("3 ALERTA(S)"), VynTheme::error},
+    };
+    for (const Case &c : cases) {
+        TechnicalMachineReport report;
+        report.groups = {group(QStringLiteral("system"), QStringLiteral("Sistema"), 4)};
+        report.disks = {disk(true), disk(!c.troubledDisk)};
+        report.stability.kernelPowerCount = c.kernelPower;
+        centre_.reports = {report};
+        StressSensorSnapshot sample;
+        sample.cpuLoadPercent = 41.6;
+        sample.cpuTemperatureC = 63.5;
+        centre_.samples = {sample};
+        open();
+        EXPECT_EQ(strip(0), QStringLiteral("CONECTANDO"));
+        EXPECT_EQ(strip(4), QStringLiteral("AGUARDANDO"));
+        EXPECT_EQ(strip(5), QStringLiteral("AGUARDANDO"));
+        activate();
+        EXPECT_EQ(strip(0), QStringLiteral("AO VIVO · ~1 S"));
+        EXPECT_EQ(strip(1), QStringLiteral("42%"));
+        EXPECT_EQ(strip(2), QStringLiteral("INDISPONÍVEL"));
+        EXPECT_EQ(strip(3), QStringLiteral("64 °C / —"));
+        EXPECT_EQ(strip(4), QStringLiteral("4 ITENS"));
+        EXPECT_EQ(strip(5), c.alerts);
+        EXPECT_EQ(page_->findChild<VynBrandModule *>()->accent(), VynTheme::color(c.accent)) << c.alerts.toStdString();
+    }
+}
+
+TEST_F(TechnicalCentreViewsTest, ThePowerSourceCardTakesTheWarningColourOnBattery) {
+    StressSensorSnapshot unknown;
+    StressSensorSnapshot battery;
+    battery.onBatteryPower = true;
+    centre_.samples = {unknown, battery};
+    open();
+    activate();
+    page_->findChild<QAbstractButton *>(QStringLiteral("technical-view-sensors"))->click();
+    VynPanel *card = panelHolding(QStringLiteral("NÃO INFORMADA"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->options().accent, VynTheme::color(VynTheme::success));
+
+    page_->setActive(false);
+    activate();
+    EXPECT_EQ(panelHolding(QStringLiteral("BATERIA")), card);
+    EXPECT_EQ(card->options().accent, VynTheme::color(VynTheme::warning));
+}
+
+TEST_F(TechnicalCentreViewsTest, LongInventoryLabelsWrapInTheirColumnInsteadOfBeingCut) {
+    TechnicalMachineReport report;
+    report.groups = {group(QStringLiteral("cpu"), QStringLiteral("Processador"), 2, QStringLiteral("Virtualização no firmware"))};
+    centre_.reports = {report};
+    for (const int width : {1366, 1024}) {
+        open(width);
+        activate();
+        QStringList clipped;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (clipped = test::clippedTexts(page_.get())).isEmpty(); }, 3000))
+            << width << ": " << clipped.join(QStringLiteral("; ")).toStdString();
+        centre_.reports = {report};
+    }
+}
+
+} // namespace
+} // namespace vyn

@@ -1,0 +1,322 @@
+#include "features/technical_centre/technical_workbench_panel.h"
+
+#include "features/feature_test_helpers.h"
+#include "features/technical_centre/technical_test_support.h"
+#include "features/technical_centre/workbench_controller.h"
+#include "services/technician/technician_toolkit_service.h"
+#include "widgets/vyn_notification.h"
+
+#include <QCoro/QCoroSignal>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+using test::Gate;
+
+TechnicianOperationResult resultNamed(const QString &title) {
+    TechnicianOperationResult result;
+    result.status = TechnicianDiagnosticStatus::healthy;
+    result.title = title;
+    result.summary = QStringLiteral("Concluído.");
+    return result;
+}
+
+// A triage of one administrator-less system volume C: and one data volume D:, one adapter, Defender read.
+TechnicianToolkitReport sampleTriage() {
+    TechnicianToolkitReport triage;
+    triage.isAdministrator = true;
+    triage.volumes = {{QStringLiteral("C:"), QStringLiteral("Windows"), QStringLiteral("NTFS"), 500'000'000'000, 250'000'000'000, true},
+                      {QStringLiteral("D:"), QStringLiteral("Dados"), QStringLiteral("NTFS"), 0, 0, false}};
+    triage.memory.totalBytes = 17'179'869'184;
+    triage.memory.moduleCount = 2;
+    triage.security.defenderAvailable = true;
+    triage.security.antivirusEnabled = true;
+    triage.security.realTimeProtectionEnabled = true;
+    triage.security.behaviorMonitorEnabled = true;
+    triage.security.signatureAgeDays = 1;
+    triage.networkAdapters = {{QStringLiteral("Ethernet"), 1000.0, {QStringLiteral("192.168.0.2")}, {QStringLiteral("192.168.0.1")},
+                               {QStringLiteral("8.8.8.8")}}};
+    triage.manufacturer = {QStringLiteral("Micro-Star International"), QStringLiteral("MS-7C56"), {}, {}};
+    return triage;
+}
+
+// Workbench jobs that answer from the test's data; held jobs wait until the test opens their gate.
+struct ScriptedBench {
+    Gate scanGate;
+    Gate testGate;
+    bool holdScan = false;
+    bool holdTests = false;
+    TechnicianToolkitReport triage = sampleTriage();
+    std::optional<QString> scanFailure;
+    std::optional<QString> openFailure;
+    QStringList ran;
+
+    WorkbenchJobs jobs();
+};
+
+// The jobs are coroutines of their own parameters: a closure may be gone while its task waits.
+QCoro::Task<TechnicianToolkitReport> scriptedScan(ScriptedBench *bench) {
+    if (bench->holdScan)
+        co_await qCoro(&bench->scanGate, &Gate::opened);
+    if (bench->scanFailure)
+        throw TechnicianToolkitException(*bench->scanFailure);
+    co_return bench->triage;
+}
+
+QCoro::Task<TechnicianOperationResult> scriptedTest(ScriptedBench *bench, QString name, TechnicalProgressCallback onProgress) {
+    bench->ran << name;
+    if (bench->holdTests) {
+        onProgress({42, QStringLiteral("Medindo"), true});
+        co_await qCoro(&bench->testGate, &Gate::opened);
+    }
+    co_return resultNamed(name);
+}
+
+QCoro::Task<void> scriptedOpener(ScriptedBench *bench, QString name) {
+    bench->ran << name;
+    if (bench->openFailure)
+        throw TechnicianToolkitException(*bench->openFailure);
+    co_return;
+}
+
+WorkbenchJobs ScriptedBench::jobs() {
+    WorkbenchJobs jobs;
+    jobs.scan = [this](TechnicalProgressCallback) { return scriptedScan(this); };
+    const auto test = [this](const QString &name) {
+        return [this, name](TechnicalProgressCallback onProgress) { return scriptedTest(this, name, std::move(onProgress)); };
+    };
+    const auto volumeTest = [this](const QString &name) {
+        return [this, name](TechnicianVolume volume, TechnicalProgressCallback onProgress) {
+            return scriptedTest(this, name + volume.driveLetter, std::move(onProgress));
+        };
+    };
+    jobs.network = test(QStringLiteral("network"));
+    jobs.securityQuick = test(QStringLiteral("security-quick"));
+    jobs.memoryQuick = test(QStringLiteral("memory-quick"));
+    jobs.diskRead = volumeTest(QStringLiteral("disk-read-"));
+    jobs.diskScan = volumeTest(QStringLiteral("disk-scan-"));
+    jobs.openMemoryDiagnostic = [this] { return scriptedOpener(this, QStringLiteral("open-memory")); };
+    jobs.relaunchAsAdministrator = [this] { return scriptedOpener(this, QStringLiteral("relaunch")); };
+    jobs.openOfficial = [this](OfficialDiagnosticOption option, TechnicianManufacturerSnapshot) {
+        return scriptedOpener(this, QStringLiteral("open-") + officialDiagnosticVendorName(option.vendor));
+    };
+    return jobs;
+}
+
+// The panel as the technical centre holds it, on scripted jobs, the clipboard recorded.
+class WorkbenchPanelTest : public ::testing::Test {
+protected:
+    void open(const TechnicalMachineReport &machine = {}) {
+        controller_ = std::make_unique<WorkbenchController>(bench_.jobs());
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1280, 900);
+        panel_ = new TechnicalWorkbenchPanel(*controller_, machine, [this](const QString &text) { copied_ << text; },
+                                             window_.get());
+        panel_->resize(1280, 900);
+        window_->show();
+    }
+
+    void TearDown() override {
+        bench_.holdScan = bench_.holdTests = false;
+        bench_.scanGate.open();
+        bench_.testGate.open();
+        if (controller_) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !controller_->isBusy(); }, 5000));
+        }
+        window_.reset();
+        controller_.reset();
+    }
+
+    // Found without letting the event loop run: what the panel holds right after the last action.
+    template <typename T = QPushButton> T *find(const QString &key) { return panel_->findChild<T *>(key); }
+
+    void click(const QString &key) {
+        QPushButton *button = find(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << key.toStdString();
+        button->click();
+    }
+
+    void openSection(const QString &name) {
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("workbench-section-") + name));
+    }
+
+    bool shows(const QString &text) { return test::showsText(panel_, text); }
+    bool showsBadge(const QString &text) { return test::showsBadge(panel_, text); }
+
+    ScriptedBench bench_;
+    std::unique_ptr<WorkbenchController> controller_;
+    std::unique_ptr<QWidget> window_;
+    TechnicalWorkbenchPanel *panel_ = nullptr;
+    QStringList copied_;
+};
+
+TEST_F(WorkbenchPanelTest, AChosenSectionIsShownAtOnceWithOnlyItsOwnControls) {
+    open();
+    panel_->setActive(true);
+    ASSERT_TRUE(controller_->report());
+    const QList<std::pair<QString, QString>> sections = {
+        {QStringLiteral("disks"), QStringLiteral("volume-scan-C:")},
+        {QStringLiteral("memory"), QStringLiteral("run-quick-memory-test")},
+        {QStringLiteral("security"), QStringLiteral("run-security-quick-scan")},
+        {QStringLiteral("network"), QStringLiteral("run-network-test")},
+        {QStringLiteral("manufacturer"), QStringLiteral("open-vendor-dell")},
+    };
+    for (const auto &[section, control] : sections) {
+        openSection(section);
+        EXPECT_NE(find(control), nullptr) << section.toStdString();
+        EXPECT_TRUE(find(QStringLiteral("workbench-section-") + section)->isChecked()) << section.toStdString();
+        EXPECT_EQ(panel_->findChildren<QPushButton *>(QStringLiteral("scan-technical-workbench")).size(), 1)
+            << "the replaced body is still in the tree after choosing " << section.toStdString();
+    }
+}
+
+TEST_F(WorkbenchPanelTest, WithoutAdministratorRightsTheVolumeTestsAreOffAndTheRelaunchIsOffered) {
+    bench_.triage.isAdministrator = false;
+    open();
+    panel_->setActive(true);
+    openSection(QStringLiteral("disks"));
+    EXPECT_TRUE(shows(QStringLiteral("Scan online precisa de administrador")));
+    for (const QString &key : {QStringLiteral("volume-scan-C:"), QStringLiteral("volume-read-C:"), QStringLiteral("volume-scan-D:"),
+                               QStringLiteral("volume-read-D:")}) {
+        ASSERT_NE(find(key), nullptr) << key.toStdString();
+        EXPECT_FALSE(find(key)->isEnabled()) << key.toStdString();
+    }
+    click(QStringLiteral("relaunch-workbench-admin"));
+    EXPECT_EQ(bench_.ran, QStringList{QStringLiteral("relaunch")});
+    EXPECT_TRUE(shows(QStringLiteral("D: · Dados")));
+    EXPECT_TRUE(shows(QStringLiteral("NTFS · capacidade não informada · —% livre")));
+}
+
+TEST_F(WorkbenchPanelTest, ARunningVolumeScanLabelsItsButtonAndHoldsEveryOtherTest) {
+    bench_.holdTests = true;
+    open();
+    panel_->setActive(true);
+    openSection(QStringLiteral("disks"));
+    EXPECT_FALSE(shows(QStringLiteral("Scan online precisa de administrador")));
+    click(QStringLiteral("volume-scan-C:"));
+    EXPECT_EQ(find(QStringLiteral("volume-scan-C:"))->text(), QStringLiteral("VERIFICANDO…"));
+    EXPECT_EQ(find(QStringLiteral("volume-read-C:"))->text(), QStringLiteral("TESTAR LEITURA"));
+    EXPECT_FALSE(find(QStringLiteral("volume-read-C:"))->isEnabled());
+    EXPECT_FALSE(find(QStringLiteral("scan-technical-workbench"))->isEnabled());
+    EXPECT_TRUE(shows(QStringLiteral("Executando scan do volume…")));
+    EXPECT_NE(find<QProgressBar>(QStringLiteral("workbench-progress")), nullptr);
+
+    const QList<std::pair<QString, QString>> others = {{QStringLiteral("memory"), QStringLiteral("run-quick-memory-test")},
+                                                       {QStringLiteral("memory"), QStringLiteral("open-full-memory-test")},
+                                                       {QStringLiteral("security"), QStringLiteral("run-security-quick-scan")},
+                                                       {QStringLiteral("network"), QStringLiteral("run-network-test")}};
+    for (const auto &[section, key] : others) {
+        openSection(section);
+        EXPECT_FALSE(find(key)->isEnabled()) << key.toStdString();
+    }
+    controller_->runTest(QStringLiteral("memory-quick"));
+    EXPECT_EQ(bench_.ran, QStringList{QStringLiteral("disk-scan-C:")});
+
+    bench_.testGate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller_->isTestRunning(); }, 5000));
+    EXPECT_TRUE(shows(QStringLiteral("Tudo que o técnico precisa, organizado por função.")));
+    openSection(QStringLiteral("disks"));
+    EXPECT_TRUE(shows(QStringLiteral("disk-scan-C:")));
+    EXPECT_EQ(find(QStringLiteral("volume-scan-C:"))->text(), QStringLiteral("SCAN ONLINE"));
+}
+
+TEST_F(WorkbenchPanelTest, ProgressReadsThePanelsOwnValueThenTheEstimatedScriptValue) {
+    bench_.holdTests = true;
+    open();
+    panel_->setActive(true);
+    openSection(QStringLiteral("network"));
+    click(QStringLiteral("run-network-test"));
+    EXPECT_TRUE(shows(QStringLiteral("42% estimado · Medindo")));
+    EXPECT_EQ(find(QStringLiteral("run-network-test"))->text(), QStringLiteral("TESTANDO…"));
+    ASSERT_NE(find<QProgressBar>(QStringLiteral("workbench-progress")), nullptr);
+    EXPECT_EQ(find<QProgressBar>(QStringLiteral("workbench-progress"))->value(), 42);
+    EXPECT_TRUE(shows(QStringLiteral("Executando diagnóstico de rede…")));
+}
+
+TEST_F(WorkbenchPanelTest, AFailedTriageKeepsThePreviousReportUnderTheError) {
+    bench_.scanFailure = QStringLiteral("A triagem falhou.");
+    open();
+    panel_->setActive(true);
+    EXPECT_TRUE(shows(QStringLiteral("A operação não foi concluída")));
+    EXPECT_TRUE(shows(QStringLiteral("A triagem falhou.")));
+    EXPECT_TRUE(shows(QStringLiteral("A bancada ainda não foi preparada")));
+    EXPECT_EQ(find(QStringLiteral("copy-workbench-report")), nullptr);
+
+    bench_.scanFailure.reset();
+    click(QStringLiteral("scan-technical-workbench"));
+    ASSERT_TRUE(controller_->report());
+    EXPECT_FALSE(shows(QStringLiteral("A operação não foi concluída")));
+
+    bench_.scanFailure = QStringLiteral("A triagem falhou de novo.");
+    click(QStringLiteral("scan-technical-workbench"));
+    EXPECT_TRUE(shows(QStringLiteral("A triagem falhou de novo.")));
+    EXPECT_FALSE(shows(QStringLiteral("A bancada ainda não foi preparada")));
+    EXPECT_TRUE(shows(QStringLiteral("Painel da bancada")));
+    click(QStringLiteral("copy-workbench-report"));
+    ASSERT_EQ(copied_.size(), 1);
+    EXPECT_TRUE(copied_[0].startsWith(QStringLiteral("VYN CORE · LAUDO DA BANCADA")));
+}
+
+TEST_F(WorkbenchPanelTest, AFailedOpenerIsANotificationAndLeavesTheFrameAlone) {
+    bench_.openFailure = QStringLiteral("A elevação administrativa foi cancelada.");
+    open();
+    panel_->setActive(true);
+    openSection(QStringLiteral("memory"));
+    click(QStringLiteral("open-full-memory-test"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VynNotificationHost::of(panel_)->isShowing(); }, 5000));
+    EXPECT_EQ(VynNotificationHost::of(panel_)->currentMessage(),
+              QStringLiteral("Não foi possível abrir: A elevação administrativa foi cancelada."));
+    EXPECT_FALSE(shows(QStringLiteral("A operação não foi concluída")));
+}
+
+TEST_F(WorkbenchPanelTest, TheRecognisedMakerIsRecommendedAndOpensItsInstalledUtilityOnlyWhenFound) {
+    struct Case {
+        QString manufacturer;
+        QString appId;
+        QString recommended; // the vendor highlighted, empty for none
+        QString installedButton;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("LENOVO"), QStringLiteral("E046963F.LenovoCompanion_k1h2ywk1493x8!App"), QStringLiteral("lenovo"),
+         QStringLiteral("lenovo")},
+        {QStringLiteral("LENOVO"), {}, QStringLiteral("lenovo"), {}},
+        {QStringLiteral("Micro-Star International"), {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        bench_.triage.manufacturer = {c.manufacturer, QStringLiteral("Modelo"), c.appId.isEmpty() ? QString() : QStringLiteral("Lenovo Vantage"), c.appId};
+        open();
+        panel_->setActive(true);
+        openSection(QStringLiteral("manufacturer"));
+        EXPECT_EQ(showsBadge(QStringLiteral("Recomendado")), !c.recommended.isEmpty())
+            << c.manufacturer.toStdString();
+        for (const QString &vendor : {QStringLiteral("dell"), QStringLiteral("asus"), QStringLiteral("lenovo"), QStringLiteral("hp")}) {
+            QPushButton *button = find(QStringLiteral("open-vendor-") + vendor);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_EQ(button->text(), vendor == c.installedButton ? QStringLiteral("ABRIR INSTALADO")
+                                                                  : QStringLiteral("ABRIR SUPORTE OFICIAL"))
+                << c.manufacturer.toStdString() << " " << vendor.toStdString();
+        }
+        click(QStringLiteral("open-vendor-hp"));
+        EXPECT_EQ(bench_.ran.last(), QStringLiteral("open-hp"));
+        window_.reset();
+    }
+}
+
+TEST_F(WorkbenchPanelTest, WithoutDefenderTheQuickScanIsOffAndThePassiveModeIsExplained) {
+    bench_.triage.security.defenderAvailable = false;
+    open();
+    panel_->setActive(true);
+    openSection(QStringLiteral("security"));
+    EXPECT_FALSE(find(QStringLiteral("run-security-quick-scan"))->isEnabled());
+    EXPECT_TRUE(shows(QStringLiteral("Microsoft Defender indisponível ou em modo passivo")));
+}
+
+} // namespace
+} // namespace vyn
+
