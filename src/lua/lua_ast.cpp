@@ -694,6 +694,10 @@ bool isPlainOperand(const Ast *e) {
 
 void Ast::notePlainOperands(const Ast *a, const Ast *b) noexcept {
     plainOperands_ = isPlainOperand(a) && isPlainOperand(b);
+    if (plainOperands_) {
+        plainLeft_ = a;
+        plainRight_ = b;
+    }
 }
 
 OperandsExpression::OperandsExpression(NodeKind kind, ExpressionList operands)

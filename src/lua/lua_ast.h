@@ -111,6 +111,9 @@ public:
     // For an operator of exactly two operands: whether both are variables or literals, which can be read
     // in place and without any effect.
     bool plainOperands() const noexcept { return plainOperands_; }
+    // The two operands when they are plain (left, then right); null otherwise.
+    const Ast *plainLeft() const noexcept { return plainLeft_; }
+    const Ast *plainRight() const noexcept { return plainRight_; }
 
     virtual Value accept(Visitor &visitor) const = 0;
     virtual bool equals(const Ast &other) const = 0;
@@ -141,6 +144,8 @@ protected:
 private:
     NodeKind kind_;
     bool plainOperands_ = false;
+    const Ast *plainLeft_ = nullptr;
+    const Ast *plainRight_ = nullptr;
     int height_ = 1;
     bool makesFunctions_ = false;
     std::optional<QString> comment_;
@@ -208,6 +213,9 @@ struct FunctionShape {
     mutable std::vector<std::uint32_t> parameterSlots;
     mutable std::uint32_t varargsSlot = 0;
     mutable std::uint32_t frameSize = 0;
+    // Whether a call can bind its arguments straight into parameter slots of a scope that ends with it: no
+    // extra arguments, every parameter in a slot, and no function made by the body (set by resolveSlots).
+    mutable bool fixedFrame = false;
 };
 
 class Assign final : public Statement {
@@ -218,7 +226,16 @@ public:
     const std::vector<NameId> &targetIds() const noexcept { return targetIds_; }
     // Where each target is stored: for a local, the slot it declares (none at the top level of a chunk).
     const std::vector<NameSlots> &targetSlots() const noexcept { return targetSlots_; }
-    void setTargetSlots(std::vector<NameSlots> slots) const { targetSlots_ = std::move(slots); }
+    void setTargetSlots(std::vector<NameSlots> slots) const {
+        targetSlots_ = std::move(slots);
+        const NodeKind k = values_.size() == 1 ? values_[0]->kind() : NodeKind::Nil;
+        arithmeticUpdate_ = !isLocal_ && targetSlots_.size() == 1 && values_.size() == 1 &&
+                            values_[0]->plainOperands() &&
+                            (k == NodeKind::Add || k == NodeKind::Subtract || k == NodeKind::Multiply);
+    }
+    // Whether the statement stores "+", "-" or "*" of two variables or literals into one name that is no
+    // local declaration (set with the target slots).
+    bool arithmeticUpdate() const noexcept { return arithmeticUpdate_; }
     const ExpressionList &values() const noexcept { return values_; }
     Value accept(Visitor &visitor) const override;
     bool equals(const Ast &other) const override;
@@ -229,6 +246,7 @@ private:
     QStringList targets_;
     std::vector<NameId> targetIds_;
     mutable std::vector<NameSlots> targetSlots_;
+    mutable bool arithmeticUpdate_ = false;
     ExpressionList values_;
 };
 

@@ -12,18 +12,6 @@ namespace vyn::lua {
 
 // ---- Scope
 
-Scope::Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots)
-    : GcObject(Untracked{})
-    , parent_(std::move(parent))
-    , callScope_(callScope)
-    , count_(static_cast<int>(slots))
-    , slots_(count_) {
-    chainRoot_ = parent_->isRoot() ? parent_.get() : parent_->chainRoot_;
-    if (slots > static_cast<std::uint32_t>(kInline)) {
-        more_ = std::make_unique<std::vector<Binding>>(slots - kInline);
-    }
-}
-
 namespace {
 
 struct ScopePool {
@@ -296,6 +284,7 @@ namespace {
 #define VYN_LUA_NOINLINE __attribute__((noinline))
 #endif
 
+
 enum class Flow : std::uint8_t { Normal, Return, Break };
 
 // Where a name not resolved to slots is looked for: by its number, through every scope.
@@ -303,11 +292,20 @@ constexpr NameSlots kByName{};
 
 // a + b, or true when the sum leaves the 64-bit range.
 bool addOverflows(std::int64_t a, std::int64_t b, std::int64_t &out) {
+#if defined(__GNUC__) || defined(__clang__)
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return true;
+    }
+    out = sum;
+    return false;
+#else
     if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b)) {
         return true;
     }
     out = a + b;
     return false;
+#endif
 }
 
 // A break that left the function it was raised in, on its way to the caller's innermost loop.
@@ -432,7 +430,7 @@ public:
 
     // The binding of a name where the scopes hold it, or null when none does (not even the root scope at
     // the end of the chain, which holds the globals).
-    Value *findBinding(const NameSlots &at, NameId id) {
+    VYN_LUA_INLINE Value *findBinding(const NameSlots &at, NameId id) {
         if (!at.byName && at.count != 0) [[likely]] {
             Scope *s = scope_.get();
             for (std::uint32_t h = at.refs[0].hops; h != 0; --h) {
@@ -505,67 +503,75 @@ public:
             check(l);
             return then(l, plainValue(b));
         }
-        Value l = dispatch(a);
+        Value l = evalQuick(a);
         check(l);
-        Value r = dispatch(b);
+        Value r = evalQuick(b);
         return then(l, r);
+    }
+
+    // The integer a variable or literal holds, read in place; false when it holds anything else or the name
+    // is bound in no scope (the general path then reads it again and reports what is wrong).
+    VYN_LUA_INLINE bool plainInteger(const Ast &e, std::int64_t &out) {
+        const Value *v;
+        if (e.kind() == NodeKind::VarRef) {
+            const auto &ref = static_cast<const VarRef &>(e);
+            v = findBinding(ref.nameSlots(), ref.nameId());
+            if (!v) [[unlikely]] {
+                return false;
+            }
+        } else {
+            v = &static_cast<const Literal &>(e).value();
+        }
+        if (!v->isInteger()) {
+            return false;
+        }
+        out = v->asInteger();
+        return true;
     }
 
     // The two integers of an operator whose operands are both variables or literals, read in place; false
     // as soon as one is not an integer, and then the general path reads them again and reports what is
     // wrong (reading them has no effect).
-    bool plainIntegers(const Ast &node, const Ast &a, const Ast &b, std::int64_t &x, std::int64_t &y) {
-        if (!node.plainOperands()) {
-            return false;
-        }
-        const Value &l = plainValue(a);
-        if (!l.isInteger()) {
-            return false;
-        }
-        x = l.asInteger();
-        const Value &r = plainValue(b);
-        if (!r.isInteger()) {
-            return false;
-        }
-        y = r.asInteger();
-        return true;
+    VYN_LUA_INLINE bool plainIntegers(const Ast &node, std::int64_t &x, std::int64_t &y) {
+        const Ast *a = node.plainLeft();
+        return a && plainInteger(*a, x) && plainInteger(*node.plainRight(), y);
     }
 
     // "+", "-" and "*" on two integers read in place, with wrapping; false when the node is no such sum,
     // difference or product.
-    bool quickArithmetic(const Ast &e, std::int64_t &out) {
-        std::int64_t x = 0;
-        std::int64_t y = 0;
+    VYN_LUA_INLINE bool quickArithmetic(const Ast &e, std::int64_t &out) {
         switch (e.kind()) {
         case NodeKind::Add:
-        case NodeKind::Multiply: {
-            const auto &ops = static_cast<const OperandsExpression &>(e).operands();
-            if (!plainIntegers(e, *ops.front(), *ops.back(), x, y)) {
-                return false;
-            }
-            const auto ux = static_cast<std::uint64_t>(x);
-            const auto uy = static_cast<std::uint64_t>(y);
-            out = static_cast<std::int64_t>(e.kind() == NodeKind::Add ? ux + uy : ux * uy);
-            return true;
-        }
-        case NodeKind::Subtract: {
-            const auto &b = static_cast<const BinaryExpression &>(e);
-            if (!plainIntegers(e, *b.left(), *b.right(), x, y)) {
-                return false;
-            }
-            out = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(y));
-            return true;
-        }
+            return quickArithmetic<NodeKind::Add>(e, out);
+        case NodeKind::Subtract:
+            return quickArithmetic<NodeKind::Subtract>(e, out);
+        case NodeKind::Multiply:
+            return quickArithmetic<NodeKind::Multiply>(e, out);
         default:
             return false;
         }
     }
 
-    // order(), two integers read in place taking a short way.
-    int quickOrder(const BinaryExpression &node) {
+    // The same for a node known to be of kind K.
+    template <NodeKind K> VYN_LUA_INLINE bool quickArithmetic(const Ast &e, std::int64_t &out) {
+        constexpr NodeKind k = K;
         std::int64_t x = 0;
         std::int64_t y = 0;
-        if (plainIntegers(node, *node.left(), *node.right(), x, y)) {
+        if (!plainIntegers(e, x, y)) {
+            return false;
+        }
+        const auto ux = static_cast<std::uint64_t>(x);
+        const auto uy = static_cast<std::uint64_t>(y);
+        out = static_cast<std::int64_t>(k == NodeKind::Add ? ux + uy
+                                                           : (k == NodeKind::Subtract ? ux - uy : ux * uy));
+        return true;
+    }
+
+    // order(), two integers read in place taking a short way.
+    VYN_LUA_INLINE int quickOrder(const BinaryExpression &node) {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        if (plainIntegers(node, x, y)) {
             return x < y ? -1 : (x > y ? 1 : 0);
         }
         return order(node);
@@ -602,7 +608,7 @@ public:
     // ---- Blocks
 
     // The value of a block is the one of the statement it ran last.
-    Value runBlock(const Block &b) {
+    VYN_LUA_INLINE Value runBlock(const Block &b) {
         const auto &statements = b.statements();
         if (statements.empty()) {
             return Value();
@@ -618,7 +624,7 @@ public:
     }
 
     // Runs a block in a new child scope (a block that declares nothing shares its parent's).
-    Value runChild(const Block &b) {
+    VYN_LUA_INLINE Value runChild(const Block &b) {
         if (!b.declaresLocals()) {
             return runBlock(b);
         }
@@ -722,8 +728,28 @@ public:
 
     Value eval(const ExpressionPtr &e) { return dispatch(*e); }
 
+    // The value of an expression: variables, literals and integer arithmetic on them without a dispatch.
+    VYN_LUA_INLINE Value evalQuick(const Ast &e) {
+        switch (e.kind()) {
+        case NodeKind::VarRef: {
+            const auto &ref = static_cast<const VarRef &>(e);
+            return lookupRef(ref.nameSlots(), ref.nameId());
+        }
+        case NodeKind::Add:
+        case NodeKind::Subtract:
+        case NodeKind::Multiply:
+            if (std::int64_t r = 0; quickArithmetic(e, r)) {
+                return Value(r);
+            }
+            break;
+        default:
+            break;
+        }
+        return dispatch(e);
+    }
+
     // Whether a condition holds; comparisons and "not" give their answer without making a value.
-    bool holds(const Ast &n) {
+    VYN_LUA_INLINE bool holds(const Ast &n) {
         switch (n.kind()) {
         case NodeKind::Less:
             return quickOrder(static_cast<const BinaryExpression &>(n)) < 0;
@@ -733,6 +759,13 @@ public:
             return quickOrder(static_cast<const BinaryExpression &>(n)) > 0;
         case NodeKind::GreaterEq:
             return quickOrder(static_cast<const BinaryExpression &>(n)) >= 0;
+        default:
+            return holdsOther(n);
+        }
+    }
+
+    VYN_LUA_NOINLINE bool holdsOther(const Ast &n) {
+        switch (n.kind()) {
         case NodeKind::Equals:
             return equalOperands(static_cast<const BinaryExpression &>(n));
         case NodeKind::NotEquals:
@@ -749,21 +782,52 @@ public:
     VYN_LUA_NOINLINE Value visitBlock(const Block &node) override { return runBlock(node); }
 
     VYN_LUA_NOINLINE Value visitAssign(const Assign &node) override {
-        const auto &values = node.values();
         std::int64_t sum = 0;
-        if (!node.isLocal() && values.size() == 1 && node.targetIds().size() == 1 &&
-            values[0]->plainOperands() && quickArithmetic(*values[0], sum)) {
-            // Integer arithmetic on variables and literals: stored in place, no value made on the way.
-            const auto &slots = node.targetSlots();
-            const NameId id = node.targetIds()[0];
-            if (Value *slot = findBinding(slots.empty() ? kByName : slots[0], id)) {
-                slot->setInteger(sum);
-            } else {
-                root_->bind(id, Value(sum));
-            }
+        if (quickUpdate(node, sum)) {
             return Value(sum);
         }
         return assignValues(node);
+    }
+
+    // Integer arithmetic on variables and literals stored into a name in place, no value made on the way;
+    // false, with nothing done, for any other assignment.
+    VYN_LUA_INLINE bool quickUpdate(const Assign &node, std::int64_t &sum) {
+        if (!node.arithmeticUpdate() || !quickArithmetic(*node.values()[0], sum)) {
+            return false;
+        }
+        const NameId id = node.targetIds()[0];
+        if (Value *slot = findBinding(node.targetSlots()[0], id)) [[likely]] {
+            slot->setInteger(sum);
+        } else {
+            root_->bind(id, Value(sum));
+        }
+        return true;
+    }
+
+    // A loop body's statements, as runBlock runs them; integer updates of variables take their short way
+    // here without a dispatch.
+    VYN_LUA_INLINE Value runLoopBody(const Block &b) {
+        const auto &statements = b.statements();
+        const std::size_t n = statements.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Ast &statement = *statements[i];
+            std::int64_t sum = 0;
+            if (statement.kind() == NodeKind::Assign &&
+                quickUpdate(static_cast<const Assign &>(statement), sum)) {
+                if (i + 1 == n) {
+                    return Value(sum);
+                }
+                continue;
+            }
+            if (i + 1 == n) {
+                return dispatch(statement);
+            }
+            Value v = dispatch(statement);
+            if (flow_ != Flow::Normal) {
+                return v;
+            }
+        }
+        return Value();
     }
 
     VYN_LUA_NOINLINE Value assignValues(const Assign &node) {
@@ -796,20 +860,33 @@ public:
     }
 
     VYN_LUA_NOINLINE Value visitIf(const If &node) override {
+        const Block *branch = nullptr;
         if (holds(*node.condition())) {
-            return unwrapSingle(runChild(*node.thenBlock()));
+            branch = node.thenBlock().get();
+        } else {
+            branch = otherBranch(node);
+            if (!branch) {
+                return Value();
+            }
         }
+        Value v = runChild(*branch);
+        if (v.isList()) [[unlikely]] {
+            return unwrapSingle(std::move(v));
+        }
+        return v;
+    }
+
+    // The block an if statement runs when its condition is false: the first elseif whose condition holds,
+    // else the else block; null when there is none.
+    VYN_LUA_NOINLINE const Block *otherBranch(const If &node) {
         if (node.elseIfs()) {
             for (const auto &e : *node.elseIfs()) {
                 if (holds(*e.condition)) {
-                    return unwrapSingle(runChild(*e.block));
+                    return e.block.get();
                 }
             }
         }
-        if (node.elseBlock()) {
-            return unwrapSingle(runChild(*node.elseBlock()));
-        }
-        return Value();
+        return node.elseBlock().get();
     }
 
     // The scopes that hold the variables of a numeric or generic for. Each pass has a scope of its own, so
@@ -852,7 +929,7 @@ public:
     // Runs one pass of a loop body; false when the loop must end (break or return). A body that declares
     // locals but makes no function cannot tell one scope from another: its passes reuse one, emptied after
     // each pass, while nothing else holds it.
-    bool runPass(const Block &body, Value &last, Ref<Scope> &bodyScope) {
+    VYN_LUA_INLINE bool runPass(const Block &body, Value &last, Ref<Scope> &bodyScope) {
         step();
         try {
             Value pass = body.declaresLocals() && !body.makesFunctions() ? runInPassScope(body, bodyScope)
@@ -883,12 +960,42 @@ public:
             }
         } empty{bodyScope};
         ScopeSwitch sw(*this, bodyScope);
-        return runBlock(body);
+        return runLoopBody(body);
+    }
+
+    // One pass of a loop whose passes share a scope (a body that makes no function): in the pass scope
+    // when the body declares locals, else in the loop's own. False when the loop must end (break or
+    // return); a break that escaped a called function is left to the caller to catch.
+    VYN_LUA_INLINE bool runSharedPass(const Block &body, bool passScope, Ref<Scope> &bodyScope, Value &last) {
+        step();
+        Value pass = passScope ? runInPassScope(body, bodyScope) : runLoopBody(body);
+        if (flow_ != Flow::Normal) [[unlikely]] {
+            if (flow_ == Flow::Break) {
+                flow_ = Flow::Normal;
+            }
+            return false;
+        }
+        last = std::move(pass);
+        return true;
     }
 
     VYN_LUA_NOINLINE Value visitWhile(const While &node) override {
         Value last;
         Ref<Scope> bodyScope;
+        const Block &body = *node.body();
+        if (!body.makesFunctions()) {
+            // The passes share one scope (or none when the body declares nothing).
+            const bool passScope = body.declaresLocals();
+            try {
+                while (holds(*node.condition())) {
+                    if (!runSharedPass(body, passScope, bodyScope, last)) {
+                        break;
+                    }
+                }
+            } catch (const BreakEscape &) {
+            }
+            return last;
+        }
         while (holds(*node.condition())) {
             if (!runPass(*node.body(), last, bodyScope)) {
                 break;
@@ -907,6 +1014,33 @@ public:
             if (holds(*node.condition())) {
                 break;
             }
+        }
+        return last;
+    }
+
+    // The passes of a numeric for over integers whose body makes no function: every pass runs in the one
+    // loop scope, whose slot 0 holds the counter.
+    template <bool Up>
+    Value countedLoop(const Block &body, LoopScopes &scopes, NameId var, std::int64_t i, std::int64_t lim,
+                      std::int64_t st) {
+        Value last;
+        if (Up ? i > lim : i < lim) {
+            return last;
+        }
+        scopes.nextPass();
+        scope_->bindSlot(0, var, Value(i));
+        Value *counter = scope_->slot(0);
+        const bool passScope = body.declaresLocals();
+        Ref<Scope> bodyScope;
+        try {
+            while (runSharedPass(body, passScope, bodyScope, last)) {
+                // A counter that would pass the 64-bit range ends the loop.
+                if (addOverflows(i, st, i) || (Up ? i > lim : i < lim)) {
+                    break;
+                }
+                counter->setInteger(i);
+            }
+        } catch (const BreakEscape &) {
         }
         return last;
     }
@@ -940,6 +1074,10 @@ public:
             std::int64_t i = start.asInteger();
             const std::int64_t lim = limit.asInteger();
             const std::int64_t st = step.asInteger();
+            if (!body.makesFunctions()) {
+                return up ? countedLoop<true>(body, scopes, var, i, lim, st)
+                          : countedLoop<false>(body, scopes, var, i, lim, st);
+            }
             Value *counter = nullptr;
             while (up ? i <= lim : i >= lim) {
                 if (scopes.nextPass()) {
@@ -1055,10 +1193,15 @@ public:
         }
         const auto &values = *node.values();
         if (values.size() == 1 && values[0]->kind() != NodeKind::VariadicArgs) {
-            returnValue_ = eval(values[0]);
+            returnValue_ = evalQuick(*values[0]);
             flow_ = Flow::Return;
             return Value();
         }
+        return returnList(values);
+    }
+
+    // A return of several values, or of "...": one value list.
+    VYN_LUA_NOINLINE Value returnList(const ExpressionList &values) {
         std::vector<Value> out;
         for (const auto &e : values) {
             Value v = eval(e);
@@ -1084,15 +1227,44 @@ public:
 
     Value callScript(const LuaFunction &f, Args args) {
         const FunctionShape &shape = *f.shape;
+        if (!shape.body->makesFunctions()) {
+            // No function made during the call can keep its scope, so the scope lives on the C++ stack and
+            // ends with the call, returned or thrown out of.
+            StackScope call(f.scope, shape.frameSize);
+            bindArguments(*call.get(), shape, args);
+            return enter(f, call.get());
+        }
         Ref<Scope> call = makeRef<Scope>(f.scope, true, shape.frameSize);
+        bindArguments(*call, shape, args);
+        return enter(f, std::move(call));
+    }
+
+    // The call scope of a function whose body makes no function. It holds one reference of its own, so that
+    // the references of the blocks run inside it never delete it; every one of them has ended by the time
+    // the call has.
+    class StackScope {
+    public:
+        StackScope(const Ref<Scope> &parent, std::uint32_t slots)
+            : scope_(parent, true, slots) {
+            scope_.retain();
+        }
+        StackScope(const StackScope &) = delete;
+        StackScope &operator=(const StackScope &) = delete;
+        Scope *get() noexcept { return &scope_; }
+
+    private:
+        Scope scope_;
+    };
+
+    static void bindArguments(Scope &call, const FunctionShape &shape, Args args) {
         const std::size_t n = shape.parameterIds.size();
         const bool inSlots = shape.parameterSlots.size() == n;
         for (std::size_t i = 0; i < n; ++i) {
             Value arg = i < args.size() ? args[i] : Value();
             if (inSlots) {
-                call->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(arg));
+                call.bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(arg));
             } else {
-                call->bind(shape.parameterIds[i], std::move(arg));
+                call.bind(shape.parameterIds[i], std::move(arg));
             }
         }
         if (shape.isVariadic) {
@@ -1102,12 +1274,11 @@ public:
             }
             Value list = Value::list(std::move(extra));
             if (inSlots) {
-                call->bindSlot(shape.varargsSlot, Names::varargs(), std::move(list));
+                call.bindSlot(shape.varargsSlot, Names::varargs(), std::move(list));
             } else {
-                call->bind(Names::varargs(), std::move(list));
+                call.bind(Names::varargs(), std::move(list));
             }
         }
-        return enter(f, std::move(call));
     }
 
     // Runs the body of a script function in its call scope, its parameters already bound.
@@ -1120,16 +1291,39 @@ public:
         Value v = runBlock(*f.shape->body);
         if (flow_ == Flow::Return) {
             flow_ = Flow::Normal;
-            v = std::exchange(returnValue_, Value());
-        } else if (flow_ == Flow::Break) {
+            v = std::move(returnValue_); // leaves returnValue_ nil
+        } else if (flow_ == Flow::Break) [[unlikely]] {
             flow_ = Flow::Normal;
             throw BreakEscape{};
         }
-        return unwrapSingle(std::move(v));
+        if (v.isList()) [[unlikely]] {
+            return unwrapSingle(std::move(v));
+        }
+        return v;
     }
 
     Value callValue(const Value &callee, const ExpressionList &arguments) {
         step();
+        if (callee.kind() == ValueKind::Function) {
+            const LuaFunction &f = *callee.asFunction();
+            const FunctionShape &shape = *f.shape;
+            if (shape.fixedFrame) [[likely]] {
+                // Each argument, computed in the caller's scope, goes straight into its parameter's slot;
+                // extra ones are computed and dropped.
+                StackScope call(f.scope, shape.frameSize);
+                const std::size_t n = shape.parameterIds.size();
+                for (std::size_t i = 0; i < arguments.size(); ++i) {
+                    Value v = evalQuick(*arguments[i]);
+                    if (i < n) {
+                        call.get()->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], std::move(v));
+                    }
+                }
+                for (std::size_t i = arguments.size(); i < n; ++i) {
+                    call.get()->bindSlot(shape.parameterSlots[i], shape.parameterIds[i], Value());
+                }
+                return enter(f, call.get());
+            }
+        }
         ValueBuffer args(arguments.size());
         for (std::size_t i = 0; i < arguments.size(); ++i) {
             args[i] = eval(arguments[i]);
@@ -1276,23 +1470,42 @@ public:
             });
     }
 
+    // "+", "-" and "*": two integers read in place take a short way, everything else the general one.
     VYN_LUA_NOINLINE Value visitAdd(const Add &node) override {
-        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
+        if (std::int64_t r = 0; quickArithmetic<NodeKind::Add>(node, r)) {
             return Value(r);
         }
+        const auto &ops = node.operands();
+        if (ops.size() == 2) {
+            // The left operand is checked before the right one is computed.
+            Value l = evalQuick(*ops[0]);
+            needNumber(l);
+            Value r = evalQuick(*ops[1]);
+            needNumber(r);
+            return add(l, r);
+        }
+        return addAll(node);
+    }
+    VYN_LUA_NOINLINE Value addAll(const Add &node) {
         return fold(node, [](const Value &a, const Value &b) { return add(a, b); });
     }
     VYN_LUA_NOINLINE Value visitMultiply(const Multiply &node) override {
-        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
+        if (std::int64_t r = 0; quickArithmetic<NodeKind::Multiply>(node, r)) {
             return Value(r);
         }
+        return multiplyAll(node);
+    }
+    VYN_LUA_NOINLINE Value multiplyAll(const Multiply &node) {
         return fold(node, [](const Value &a, const Value &b) { return multiply(a, b); });
     }
 
     VYN_LUA_NOINLINE Value visitSubtract(const Subtract &node) override {
-        if (std::int64_t r = 0; node.plainOperands() && quickArithmetic(node, r)) {
+        if (std::int64_t r = 0; quickArithmetic<NodeKind::Subtract>(node, r)) {
             return Value(r);
         }
+        return subtract(node);
+    }
+    VYN_LUA_NOINLINE Value subtract(const Subtract &node) {
         return arithmetic(node, [](const Value &l, const Value &r) {
             if (l.isInteger() && r.isInteger()) {
                 return Value(static_cast<std::int64_t>(static_cast<std::uint64_t>(l.asInteger()) -
@@ -1335,7 +1548,7 @@ public:
         return Value(std::move(out));
     }
 
-    bool equalOperands(const BinaryExpression &node) {
+    VYN_LUA_NOINLINE bool equalOperands(const BinaryExpression &node) {
         return withOperands(
             node, *node.left(), *node.right(), [](const Value &) {},
             [](const Value &l, const Value &r) { return l == r; });
@@ -1355,7 +1568,7 @@ public:
         }
     }
 
-    int order(const BinaryExpression &node) {
+    VYN_LUA_NOINLINE int order(const BinaryExpression &node) {
         return withOperands(
             node, *node.left(), *node.right(), [](const Value &v) { comparable(v); },
             [](const Value &l, const Value &r) { return compareOperands(l, r); });

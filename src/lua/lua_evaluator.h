@@ -8,6 +8,17 @@
 
 #include <memory>
 
+// For the few small steps of the evaluator's hottest paths, which the compiler would otherwise leave out of
+// line in its largest functions. Unoptimised builds keep them apart: inlined there they only add up to
+// larger frames on every level of a deep recursion.
+#if defined(_MSC_VER)
+#define VYN_LUA_INLINE __forceinline
+#elif defined(__OPTIMIZE__)
+#define VYN_LUA_INLINE inline __attribute__((always_inline))
+#else
+#define VYN_LUA_INLINE inline
+#endif
+
 namespace vyn::lua {
 
 // One scope of variables. The root scope is indexed by name number; the others have a fixed number of
@@ -21,7 +32,17 @@ public:
         Value value;
     };
 
-    Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots);
+    Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots)
+        : GcObject(Untracked{})
+        , parent_(std::move(parent))
+        , callScope_(callScope)
+        , count_(static_cast<int>(slots))
+        , slots_(count_) {
+        chainRoot_ = parent_->isRoot() ? parent_.get() : parent_->chainRoot_;
+        if (slots > static_cast<std::uint32_t>(kInline)) {
+            more_ = std::make_unique<std::vector<Binding>>(slots - kInline);
+        }
+    }
     // Scopes come and go with every call and block; they are recycled through a per-thread free list.
     static void *operator new(std::size_t size);
     static void operator delete(void *p) noexcept;
@@ -42,7 +63,7 @@ public:
         return count_ > kInline ? findMore(id) : nullptr;
     }
     // The value of a slot, or null while it is empty.
-    Value *slot(std::uint32_t i) {
+    VYN_LUA_INLINE Value *slot(std::uint32_t i) {
         Binding &b = binding(i);
         return b.id >= 0 ? &b.value : nullptr;
     }
@@ -59,7 +80,7 @@ public:
     bool emptySlots();
     bool isRoot() const noexcept { return root_ != nullptr; }
     bool isCallScope() const noexcept { return callScope_; }
-    Scope *parent() const noexcept { return parent_.get(); }
+    VYN_LUA_INLINE Scope *parent() const noexcept { return parent_.get(); }
     // The root scope at the end of the parent chain.
     Scope *chainRoot() noexcept { return chainRoot_; }
 
@@ -73,7 +94,7 @@ private:
         std::vector<std::uint8_t> bound;
     };
     Scope();
-    Binding &binding(std::uint32_t i) {
+    VYN_LUA_INLINE Binding &binding(std::uint32_t i) {
         return i < static_cast<std::uint32_t>(kInline) ? inline_[i] : (*more_)[i - kInline];
     }
     Value *findMore(NameId id);

@@ -136,6 +136,7 @@ private:
         }
         collectLocals(*shape.body, scope);
         shape.frameSize = inScope(std::move(scope), *shape.body);
+        shape.fixedFrame = !shape.isVariadic && !shape.body->makesFunctions();
     }
 
     void expressions(const ExpressionList &list) {

@@ -238,8 +238,16 @@ bool Value::operator==(const Value &o) const {
             return i_ == o.i_;
         case ValueKind::Real:
             return d_ == o.d_;
-        case ValueKind::String:
-            return str_ == o.str_ || str_->text == o.str_->text;
+        case ValueKind::String: {
+            if (str_ == o.str_) {
+                return true;
+            }
+            // Code unit by code unit, as QString's equality, without its call into the library.
+            const QString &a = str_->text;
+            const QString &b = o.str_->text;
+            return a.size() == b.size() &&
+                   std::memcmp(a.constData(), b.constData(), static_cast<std::size_t>(a.size()) * sizeof(QChar)) == 0;
+        }
         case ValueKind::Table:
             return o_ == o.o_ || asTable()->contentEquals(*o.asTable());
         default:
@@ -277,7 +285,7 @@ std::size_t valueHash(const Value &v) {
         return mix(bits);
     }
     case ValueKind::String:
-        return qHash(v.asString());
+        return v.stringHash();
     case ValueKind::Table:
         return v.asTable()->contentHash();
     default:

@@ -8,6 +8,7 @@
 // which the evaluator runs at the end of every evaluation and LuaEnv runs when it is destroyed. Heap values
 // belong to the thread that made them.
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -142,10 +143,22 @@ public:
     StringData(const StringData &) = delete;
     StringData &operator=(const StringData &) = delete;
     const QString text;
+    // qHash of the text, computed on first use (table keys look the same text up again and again).
+    std::size_t hash() const noexcept {
+        if (hashed_.load(std::memory_order_acquire)) {
+            return hash_.load(std::memory_order_relaxed);
+        }
+        const std::size_t h = qHash(text);
+        hash_.store(h, std::memory_order_relaxed);
+        hashed_.store(true, std::memory_order_release);
+        return h;
+    }
 
 private:
     friend class Value;
     std::atomic<std::uint32_t> refs_{1};
+    mutable std::atomic<bool> hashed_{false};
+    mutable std::atomic<std::size_t> hash_{0};
 };
 
 // Longest text a script builds with string.rep or "..", in UTF-16 units.
@@ -247,6 +260,8 @@ public:
     // The number as a real (integers converted).
     double toReal() const noexcept { return kind_ == ValueKind::Integer ? static_cast<double>(i_) : d_; }
     const QString &asString() const noexcept { return str_->text; }
+    // qHash of a string's text.
+    std::size_t stringHash() const noexcept { return str_->hash(); }
     TableInstance *asTable() const noexcept { return reinterpret_cast<TableInstance *>(o_); }
     ValueList *asList() const noexcept { return reinterpret_cast<ValueList *>(o_); }
     LuaIterator *asIterator() const noexcept { return reinterpret_cast<LuaIterator *>(o_); }
