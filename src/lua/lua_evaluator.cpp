@@ -934,16 +934,22 @@ public:
         try {
             Value pass = body.declaresLocals() && !body.makesFunctions() ? runInPassScope(body, bodyScope)
                                                                           : runChild(body);
-            if (flow_ != Flow::Normal) [[unlikely]] {
-                if (flow_ == Flow::Break) {
-                    flow_ = Flow::Normal;
-                }
-                return false;
-            }
-            last = std::move(pass);
+            return keepsLooping(pass, last);
         } catch (const BreakEscape &) {
             return false;
         }
+    }
+
+    // What follows a pass: false when the loop must end (a break, which ends here, or a return), else the
+    // pass's value becomes the loop's last.
+    VYN_LUA_INLINE bool keepsLooping(Value &pass, Value &last) {
+        if (flow_ != Flow::Normal) [[unlikely]] {
+            if (flow_ == Flow::Break) {
+                flow_ = Flow::Normal;
+            }
+            return false;
+        }
+        last = std::move(pass);
         return true;
     }
 
@@ -969,14 +975,7 @@ public:
     VYN_LUA_INLINE bool runSharedPass(const Block &body, bool passScope, Ref<Scope> &bodyScope, Value &last) {
         step();
         Value pass = passScope ? runInPassScope(body, bodyScope) : runLoopBody(body);
-        if (flow_ != Flow::Normal) [[unlikely]] {
-            if (flow_ == Flow::Break) {
-                flow_ = Flow::Normal;
-            }
-            return false;
-        }
-        last = std::move(pass);
-        return true;
+        return keepsLooping(pass, last);
     }
 
     VYN_LUA_NOINLINE Value visitWhile(const While &node) override {
