@@ -452,11 +452,13 @@ TEST_F(ComparePageTest, Screenshots) {
         GTEST_SKIP() << "VYN_SCREENSHOT_DIR not set";
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
         ComparePage &p = page(size.width(), size.height());
+        // The rows arrange themselves for the new width, and the verdict comes in, over the next turns.
+        QTest::qWait(600);
         p.grab().save(QDir(folder).filePath(QStringLiteral("compare-%1.png").arg(size.width())));
         click("toggle-compare-filters");
         click("toggle-compare-details");
         click("add-third-component");
-        QTest::qWait(400);
+        QTest::qWait(600);
         auto *scroll = p.findChild<QScrollArea *>();
         scroll->widget()->grab().save(QDir(folder).filePath(QStringLiteral("compare-full-%1.png").arg(size.width())));
     }
