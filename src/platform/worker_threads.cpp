@@ -1,5 +1,7 @@
 #include "platform/worker_threads.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <thread>
 
@@ -40,6 +42,19 @@ void lowerCurrentThreadPriority() {
     constexpr int backgroundNice = 5;
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), backgroundNice);
 #endif
+}
+
+void startOnPool(QThreadPool &pool, std::function<void()> job) {
+    // One thread that only hands jobs over; its own start happens once, on the first job. Never destroyed: a
+    // job may still be handed over while the program ends.
+    static QThreadPool *const handOff = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
+        threads->setObjectName(QStringLiteral("pool-hand-off"));
+        return threads;
+    }();
+    handOff->start([&pool, job = std::move(job)]() mutable { pool.start(std::move(job)); });
 }
 
 } // namespace vyn::platform

@@ -1,6 +1,16 @@
 #pragma once
 
+#include <QFuture>
+#include <QPromise>
 #include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+class QThreadPool;
 
 namespace vyn::platform {
 
@@ -17,5 +27,36 @@ void nameCurrentThread(const QString &name);
 // machine), which the programs it starts inherit. It cannot be undone, so only threads that do nothing else
 // call it.
 void lowerCurrentThreadPriority();
+
+// Runs `job` on `pool`, handed to the pool by a thread kept for that alone: when the pool has to start a thread
+// for the job, that thread is started there and not on the caller. Starting a thread holds its starter for up to
+// a millisecond on some machines, and a store search starts a dozen jobs at once from the event loop, so the loop
+// itself only wakes the hand-off thread. Jobs reach the pool in the order they were given.
+void startOnPool(QThreadPool &pool, std::function<void()> job);
+
+// `work()` run on `pool` as by startOnPool; the future carries its result, or the exception it threw.
+template <typename Work>
+QFuture<std::invoke_result_t<Work &>> runOnPool(QThreadPool &pool, Work work) {
+    using Result = std::invoke_result_t<Work &>;
+    struct Run {
+        Work work;
+        QPromise<Result> promise;
+    };
+    auto run = std::make_shared<Run>(Run{std::move(work), QPromise<Result>()});
+    QFuture<Result> future = run->promise.future();
+    run->promise.start();
+    startOnPool(pool, [run] {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                run->work();
+            else
+                run->promise.addResult(run->work());
+        } catch (...) {
+            run->promise.setException(std::current_exception());
+        }
+        run->promise.finish();
+    });
+    return future;
+}
 
 } // namespace vyn::platform

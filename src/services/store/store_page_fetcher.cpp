@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -40,8 +39,7 @@ struct CurlOutcome {
 
 // The threads that wait for curl: one per running fetch, apart from the pool that reads pages, so fetches
 // waiting for slow stores never keep a page from being read. A search runs up to twelve fetches and the build
-// planner two searches at once. A started thread is kept: the event loop starts a search's fetches in one
-// pass, and starting a dozen threads there would hold it for milliseconds.
+// planner two searches at once. A started thread is kept, so a search after the first starts no thread at all.
 QThreadPool &fetchThreads() {
     static QThreadPool *const pool = [] {
         auto *threads = new QThreadPool;
@@ -80,15 +78,19 @@ CurlOutcome runCurl(const QString &program, const QStringList &arguments, std::c
 QCoro::Task<QString> StorePageFetcher::get(QString url) const {
     const auto killAfter = killAfter_;
     const QString program = platform::toolProgram(platform::WindowsTool::curl);
-    // A program that cannot run fails here at once.
-    const QFileInfo programFile(program);
-    if (program.isEmpty() || !programFile.isAbsolute() || !programFile.isFile() ||
-        !programFile.isExecutable())
-        throw ProcessStartError(QStringLiteral("curl não encontrado: ") + program);
-
-    QFuture<CurlOutcome> running = QtConcurrent::run(&fetchThreads(), [program, url, killAfter] {
+    // The job reaches its thread through the pools' hand-off thread, which also starts the thread when the pool
+    // needs one, and the program's file is looked at there: neither holds the event loop.
+    QFuture<CurlOutcome> running = platform::runOnPool(fetchThreads(), [program, url, killAfter] {
         // Reading the pipe and decoding the page give way to the event loop; curl inherits the lower priority.
         platform::lowerCurrentThreadPriority();
+        // A program that cannot run fails here at once.
+        const QFileInfo programFile(program);
+        if (program.isEmpty() || !programFile.isAbsolute() || !programFile.isFile() ||
+            !programFile.isExecutable()) {
+            CurlOutcome missing;
+            missing.startError = QStringLiteral("curl não encontrado: ") + program;
+            return missing;
+        }
         return runCurl(program, arguments(url), killAfter);
     });
     const CurlOutcome outcome = co_await running;

@@ -13,7 +13,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <vector>
@@ -54,7 +53,8 @@ QCoro::Task<QList<StoreOfferPtr>> readOnWorker(std::function<QList<StoreOfferPtr
         QList<StoreOfferPtr> offers;
         std::exception_ptr error;
     };
-    QFuture<Outcome> future = QtConcurrent::run(&readingThreads(), [read = std::move(read), deadline]() mutable {
+    // Handed over as by the fetches: a reading thread started for the page is started off the event loop.
+    QFuture<Outcome> future = platform::runOnPool(readingThreads(), [read = std::move(read), deadline]() mutable {
         platform::lowerCurrentThreadPriority();
         const lua::ScriptThreadScope scripts;
         Outcome outcome;
