@@ -398,7 +398,10 @@ TEST_F(PageFixture, Screenshots) {
     };
     grab("idle");
     run().setSelectedDuration(milliseconds(2000));
-    startAndConfirm();
+    click("start-stress-test");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }, 5000));
+    grab("confirmation");
+    QTest::mouseClick(page->findChild<QPushButton *>("confirm-stress-test"), Qt::LeftButton);
     ASSERT_TRUE(waitState(StressTestState::running));
     QTest::qWait(600);
     grab("running");
