@@ -365,10 +365,15 @@ QString identityText(const QJsonValue &value) {
     }
 }
 
+// A run of white space as trimming knows it: a no-break or em space inside a name counts as much as a blank.
+QRegularExpression unicodeWhiteSpace() {
+    return QRegularExpression(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+}
+
 } // namespace
 
 QString TechnicalReportService::normalizeBusinessName(const QString &name) {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    static const QRegularExpression whiteSpace = unicodeWhiteSpace();
     QString normalized = name.trimmed();
     normalized.replace(whiteSpace, QStringLiteral(" "));
     if (normalized.size() > businessNameLimit) {
@@ -382,7 +387,7 @@ QString TechnicalReportService::normalizeBusinessName(const QString &name) {
 
 QString TechnicalReportService::fileNameSlug(const QString &name) {
     static const QRegularExpression refused(QStringLiteral("[<>:\"/\\\\|?*\\x{0}-\\x{1F}\\x{7F}]"));
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    static const QRegularExpression whiteSpace = unicodeWhiteSpace();
     static const QRegularExpression hyphens(QStringLiteral("-+"));
     QString slug = name;
     slug.remove(refused);

@@ -224,11 +224,14 @@ TEST(TechnicalReportServiceTest, NamesAreNormalizedAndMadeSafeForAFileName) {
         {"a\tb\nc", "a b c", "a-b-c"},
         {QString("Loja") + QChar(1) + QChar(0x1F) + "X", QString("Loja") + QChar(1) + QChar(0x1F) + "X", "LojaX"},
         {"<tag>|\"*", "<tag>|\"*", "tag"},
+        // No-break and em spaces are white space inside the name as much as at its ends.
+        {QString::fromUtf8("\u00A0Oficina\u00A0\u00A0do\u2003João\u00A0"), "Oficina do João", "Oficina-do-João"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(TechnicalReportService::normalizeBusinessName(c.name), c.normalized) << c.name.toStdString();
         EXPECT_EQ(TechnicalReportService::fileNameSlug(c.normalized), c.slug) << c.name.toStdString();
     }
+    EXPECT_EQ(TechnicalReportService::fileNameSlug(QString::fromUtf8("Loja\u00A0\u2003Centro")), "Loja-Centro");
 
     const QString eighty = QString("Assistência ").repeated(7).left(80);
     EXPECT_EQ(TechnicalReportService::normalizeBusinessName(eighty), eighty.left(60));
