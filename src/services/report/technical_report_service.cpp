@@ -122,6 +122,7 @@ public:
                                drawPlain(painter, QRectF(marginSide, y, contentWidth, height + 2), wrapTop, text,
                                          font, darkBlueGrey);
                            }});
+        blocks_.back().keepsWithNext = true;
     }
 
     void statusBanner(Status overall) {
@@ -263,6 +264,7 @@ public:
                                drawPlain(painter, QRectF(marginSide + 8, y + 5, contentWidth - 16, captionHeight),
                                          wrapTop, caption, captionFont, darkBlueGrey);
                            }});
+        blocks_.back().keepsWithNext = !rows.isEmpty();
         const PdfTableStyle style{marginSide,          contentWidth,          130, 6, QPen(ruleGrey, 0.5),
                                   fonts_.font(7.5, true), fonts_.font(7.5), black};
         for (qsizetype i = 0; i < rows.size(); ++i)
