@@ -83,6 +83,19 @@ TEST(StressStatusLine, AStartThatFailsAndAStartThatIsUnderWay) {
               "Não foi possível iniciar: Resource temporarily unavailable.");
 }
 
+TEST(StressNumberFormats, PercentTemperatureAndWattsWithDecimalPoints) {
+    EXPECT_EQ(stressPercent(97.5), "98%");
+    EXPECT_EQ(stressPercent(0.0), "0%");
+    EXPECT_EQ(stressTemperature(71.26), "71.3 °C");
+    EXPECT_EQ(stressTemperature(54.0), "54.0 °C");
+    EXPECT_EQ(stressWatts(151.2, 170.0), "151.2 W / 170 W");
+    EXPECT_EQ(stressWatts(88.04, 169.6), "88.0 W / 170 W");
+    EXPECT_EQ(stressWatts(88.04, std::nullopt), "88.0 W");
+    for (const QString &missing : {stressPercent(std::nullopt), stressTemperature(std::nullopt),
+                                   stressWatts(std::nullopt, 170.0)})
+        EXPECT_EQ(missing, "Indisponível");
+}
+
 // A GPU engine host that runs every load it is asked for.
 class RunningGpuHost : public platform::MethodChannel {
 public:
