@@ -263,6 +263,51 @@ TEST_F(GpuRun, AnAnswerThatArrivesAfterTheRunEndedLeavesNoNativeLoadRunning) {
     }
 }
 
+// A CPU run on 16 logical processors (engine cap 12) without an inventory: the safe standard profile starts
+// ceil(12 × 0.82) = 10 workers of 12; without the processor's temperature the run is restricted to 20 s and
+// starts ceil(12 × 0.7) = 9, with the fallback scene at level 2 at most.
+TEST(CpuRunSize, TheProfileSizesTheRunAndAMissingTemperatureRestrictsIt) {
+    const struct Case {
+        std::optional<double> temperature;
+        bool restricted;
+        int initial;
+        milliseconds duration;
+        int visualLevel;
+    } cases[] = {
+        {55.0, false, 10, milliseconds(60000), 5},
+        {{}, true, 9, milliseconds(20000), 2},
+    };
+    for (const Case &c : cases) {
+        StressSensorSnapshot full;
+        full.cpuTemperatureC = c.temperature;
+        std::optional<StressConfirmation> asked;
+        StressRunJobs jobs;
+        jobs.sample = [full](bool) -> QCoro::Task<StressSensorSnapshot> { co_return full; };
+        jobs.confirm = [&asked](StressConfirmation confirmation) -> QCoro::Task<bool> {
+            asked = confirmation;
+            co_return true;
+        };
+        StressRunOptions options;
+        options.lightSamplePeriod = options.fullSamplePeriod = std::chrono::hours(24);
+        // The workers wait in their start delay: they take no processor time here.
+        options.engine.workerTiming.startDelayBase = std::chrono::hours(1);
+        HardwareInventoryController inventory{{}, {}, {}};
+        StressRunController run(std::move(jobs), 16, options, &inventory);
+        test::runTask(run.start());
+        ASSERT_EQ(run.engine().state(), StressTestState::running) << c.restricted;
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->profile.label, QStringLiteral("PADRÃO SEGURO"));
+        EXPECT_EQ(asked->restricted, c.restricted);
+        EXPECT_EQ(asked->duration, c.duration);
+        EXPECT_EQ(run.engine().duration(), c.duration);
+        EXPECT_EQ(run.engine().activeCpuWorkers(), c.initial) << c.restricted;
+        EXPECT_EQ(run.engine().cpuWorkerLimit(), 12);
+        EXPECT_EQ(run.visualLevel(), c.visualLevel);
+        run.stop();
+        EXPECT_EQ(run.engine().state(), StressTestState::stopped);
+    }
+}
+
 TEST_F(GpuRun, DestroyingTheControllerStopsTheNativeEngineEvenWhenItNeverRan) {
     build();
     run.reset();
