@@ -312,4 +312,20 @@ TEST(StressPreviewCaption, NamesWhatRunsAndItsLiveFigure) {
     }
 }
 
+// An idle preview does not animate; choosing the other target still repaints it at once.
+TEST(StressPreviewCaption, ChangingTheTargetWhileIdleRepaintsAtOnce) {
+    StressPreview preview(std::chrono::hours(1));
+    preview.resize(600, 300);
+    preview.show();
+    StressLoadCanvas *canvas = preview.canvas();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->renderedFrames() > 0; }, 5000));
+    QCoreApplication::processEvents(); // the first showing's paints are done; idle paints nothing more
+    const qint64 before = canvas->renderedFrames();
+    StressPreviewState gpu;
+    gpu.target = StressTarget::gpu;
+    preview.present(gpu);
+    EXPECT_FALSE(preview.isAnimating());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas->renderedFrames() > before; }, 5000));
+}
+
 } // namespace
