@@ -136,20 +136,19 @@ QList<PcPart> pcParts(const HardwareInventory &inventory, const QList<Recommenda
 namespace budget_slider {
 
 int positionOf(double budget) {
-    const double clamped = std::clamp(budget, 300.0, 10000.0);
-    return static_cast<int>(std::lround((clamped - 300.0) * 10.0));
+    return static_cast<int>(std::lround(std::clamp(budget, double(minimum), double(maximum))));
 }
 
 double budgetAt(int position) {
-    const int snapped = static_cast<int>(std::lround(std::clamp(position, 0, positions) / double(step)));
-    return 300.0 + snapped * 100.0;
+    const int steps = static_cast<int>(std::lround((std::clamp(position, minimum, maximum) - minimum) / double(step)));
+    return minimum + steps * double(step);
 }
 
 } // namespace budget_slider
 
 BudgetSlider::BudgetSlider(double budget, QWidget *parent)
     : QSlider(Qt::Horizontal, parent) {
-    setRange(0, budget_slider::positions);
+    setRange(budget_slider::minimum, budget_slider::maximum);
     setSingleStep(budget_slider::step);
     setPageStep(budget_slider::step);
     setBudget(budget);

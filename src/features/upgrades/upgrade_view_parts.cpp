@@ -177,10 +177,9 @@ FoldingPanel::FoldingPanel(QWidget *header, QWidget *body, bool expanded,
     turn_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(fold_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         body_->setMaximumHeight(
-            static_cast<int>(std::lround(value.toDouble() * std::max(1, body_->heightForWidth(body_->width())))));
+            static_cast<int>(std::lround(value.toDouble() * std::max(1, body_->heightForWidth(width())))));
     });
-    connect(fold_, &QVariantAnimation::finished, this,
-            [this] { body_->setMaximumHeight(expanded_ ? QWIDGETSIZE_MAX : 0); });
+    connect(fold_, &QVariantAnimation::finished, this, [this] { settle(); });
     connect(turn_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { chevron_->setTurn(value.toDouble()); });
     show(expanded_ ? 1 : 0, expanded_ ? 1 : 0);
@@ -188,8 +187,14 @@ FoldingPanel::FoldingPanel(QWidget *header, QWidget *body, bool expanded,
 
 void FoldingPanel::show(double fold, double turn) {
     body_->setMaximumHeight(fold >= 1 ? QWIDGETSIZE_MAX : 0);
-    body_->setVisible(true);
+    body_->setVisible(fold > 0);
     chevron_->setTurn(turn);
+}
+
+void FoldingPanel::settle() {
+    // A folded body is hidden, not only squeezed to no height.
+    body_->setMaximumHeight(expanded_ ? QWIDGETSIZE_MAX : 0);
+    body_->setVisible(expanded_);
 }
 
 void FoldingPanel::toggle() {
@@ -200,10 +205,16 @@ void FoldingPanel::toggle() {
         animation->setStartValue(1.0 - target);
         animation->setEndValue(target);
     }
-    if (fold_->duration() <= 0)
-        body_->setMaximumHeight(expanded_ ? QWIDGETSIZE_MAX : 0);
-    else
+    if (fold_->duration() <= 0) {
+        settle();
+    } else {
+        // The body unfolds from no height; while folding it stays shown until the fold ends.
+        if (expanded_) {
+            body_->setMaximumHeight(0);
+            body_->setVisible(true);
+        }
         fold_->start();
+    }
     if (turn_->duration() <= 0)
         chevron_->setTurn(target);
     else

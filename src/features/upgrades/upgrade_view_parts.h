@@ -124,6 +124,7 @@ public:
 
 private:
     void show(double fold, double turn);
+    void settle();
 
     QWidget *body_;
     TurningChevron *chevron_;
