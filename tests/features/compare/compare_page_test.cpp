@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vyn {
@@ -529,6 +530,29 @@ TEST_F(ComparePageTest, VerdictOfAWinATieAndGraphicsCards) {
     ASSERT_EQ(scores.size(), 3);
     for (VynText *score : scores)
         EXPECT_TRUE(score->text().endsWith(" G3D Mark")) << score->text().toStdString();
+}
+
+TEST(CompareScoreBars, TheStrongerPartsBarIsFullAndTheOtherProportional) {
+    VynTheme::dark().apply(*qApp);
+    // Without motion the bars stand filled at once; with it they end there.
+    for (const CompareVerdictTimings timings : {CompareVerdictTimings{0ms, 0ms, 0ms}, CompareVerdictTimings{0ms, 0ms, 5ms}}) {
+        CompareVerdict verdict(part("Ryzen 5 5500"), part("Ryzen 5 5600"), timings);
+        verdict.resize(1100, 300);
+        verdict.show();
+        QWidget *winner = verdict.findChild<QWidget *>("score-bar-B");
+        QWidget *loser = verdict.findChild<QWidget *>("score-bar-A");
+        ASSERT_NE(winner, nullptr);
+        ASSERT_NE(loser, nullptr);
+        const auto inkAt = [](QWidget *bar, double share) {
+            const QImage picture = bar->grab().toImage();
+            return picture.pixelColor(std::clamp(int(picture.width() * share), 0, picture.width() - 1), 1);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inkAt(winner, 0.99) == VynTheme::color(VynTheme::secondaryText); }, 2000))
+            << inkAt(winner, 0.99).name().toStdString();
+        const double share = 19249.0 / 21496.0;
+        EXPECT_EQ(inkAt(loser, share - 0.03), VynTheme::color(VynTheme::mutedText));
+        EXPECT_EQ(inkAt(loser, share + 0.03), VynTheme::color(VynTheme::border));
+    }
 }
 
 TEST_F(ComparePageTest, TheDetectedPartAlreadyOnSideBMakesATie) {
