@@ -12,6 +12,7 @@
 #include "features/upgrades/upgrade_explanation.h"
 #include "features/upgrades/upgrade_price_summary.h"
 #include "features/upgrades/upgrade_priority_banner.h"
+#include "features/upgrades/upgrade_safety_panel.h"
 #include "features/upgrades/upgrade_store_cards.h"
 #include "services/analysis/upgrade_recommendation_service.h"
 #include "services/store/money_text.h"
@@ -682,6 +683,27 @@ TEST_F(UpgradesPageTest, BudgetsLoweredAfterThePlanKeepItsItemsAndTheLeftoverGoe
     EXPECT_EQ(textStartingWith(&shown, QStringLiteral("Total verificado: ")),
               QStringLiteral("Total verificado: ") + groupedMoneyText(total) + QStringLiteral(" · sobra ") +
                   groupedMoneyText(left));
+}
+
+TEST(UpgradeSafetyPanel, UnfoldsAndFoldsAwayWithItsMotion) {
+    VynTheme::dark().apply(*qApp);
+    UpgradeSafetyPanel panel(false, 220ms, 240ms);
+    panel.resize(700, 200);
+    panel.show();
+    QLabel *text = nullptr;
+    for (QLabel *label : panel.findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Preços são consultados")))
+            text = label;
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->isVisibleTo(&panel));
+    auto *box = panel.findChild<VynPanel *>();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(panel.isExpanded());
+    EXPECT_TRUE(text->isVisibleTo(&panel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->maximumHeight() == QWIDGETSIZE_MAX && text->height() > 10; }, 3000));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(panel.isExpanded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text->isVisibleTo(&panel); }, 3000));
 }
 
 TEST_F(UpgradesPageTest, FoldedPanelsHideTheirTextsUntilTapped) {
