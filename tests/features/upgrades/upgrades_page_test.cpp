@@ -15,6 +15,7 @@
 #include "features/upgrades/upgrade_safety_panel.h"
 #include "features/upgrades/upgrade_store_cards.h"
 #include "services/analysis/upgrade_recommendation_service.h"
+#include "services/store/budget_offer_service.h"
 #include "services/store/money_text.h"
 #include "support/recording_link_opener.h"
 #include "support/run_task.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 
@@ -196,6 +198,147 @@ TEST(UpgradeDeal, CaptionsShowTheirTextsAsWritten) {
     EXPECT_TRUE(showsText(&explanation, QStringLiteral("Compatibilidade")));
     UpgradePriorityBanner banner(memory);
     EXPECT_TRUE(showsText(&banner, QStringLiteral("Memória RAM")));
+}
+
+TEST(UpgradeDeal, CompatibilityBadgesAndOptionLabelsFollowTheReport) {
+    const auto report = [](CompatibilityLevel level) {
+        return CompatibilityReport{{{QStringLiteral("Socket"), QStringLiteral("detalhe"), level}}};
+    };
+    struct Case {
+        const char *category;
+        std::optional<CompatibilityLevel> level;
+        const char *badge; // nullptr: no badge
+        QRgb badgeColor;
+        const char *option;
+        QRgb optionColor;
+    };
+    for (const Case &c : {
+             Case{"Processador", CompatibilityLevel::blocked, "NÃO COMPATÍVEL COM SUA PLACA-MÃE", VynTheme::error,
+                  "NÃO COMPATÍVEL", VynTheme::error},
+             Case{"Placa-mãe", CompatibilityLevel::warning, "PLATAFORMA PAREADA · CONFIRME BIOS/RAM", VynTheme::warning,
+                  "CONFIRME BIOS/RAM", VynTheme::warning},
+             Case{"Placa-mãe", CompatibilityLevel::blocked, "NÃO COMPATÍVEL COM SUA PLACA-MÃE", VynTheme::error,
+                  "NÃO COMPATÍVEL", VynTheme::error},
+             Case{"Processador", CompatibilityLevel::compatible, "COMPATÍVEL COM A PLACA-MÃE", VynTheme::success,
+                  "COMPATÍVEL", VynTheme::success},
+             Case{"Processador", CompatibilityLevel::warning, "SOCKET OK · CONFIRME BIOS", VynTheme::warning,
+                  "CONFIRME BIOS/RAM", VynTheme::warning},
+             Case{"Placa de vídeo", CompatibilityLevel::unknown, "SOCKET OK · CONFIRME BIOS", VynTheme::warning,
+                  "VERIFIQUE A PLATAFORMA", VynTheme::mutedText},
+             Case{"Armazenamento", std::nullopt, nullptr, 0, "VERIFIQUE A PLATAFORMA", VynTheme::mutedText},
+         }) {
+        UpgradeDealInputs inputs;
+        inputs.recommendation = recommendation(QString::fromUtf8(c.category), QStringLiteral("x"), 100, 200);
+        if (c.level)
+            inputs.compatibility = report(*c.level);
+        const std::optional<DealBadge> badge = UpgradeDealPanel::compatibilityBadge(inputs);
+        ASSERT_EQ(badge.has_value(), c.badge != nullptr) << c.category;
+        if (badge) {
+            EXPECT_EQ(badge->label, QString::fromUtf8(c.badge)) << c.category;
+            EXPECT_EQ(badge->color, c.badgeColor) << c.badge;
+        }
+        const DealBadge option = UpgradeDealPanel::optionLabel(inputs.compatibility);
+        EXPECT_EQ(option.label, QString::fromUtf8(c.option)) << c.category;
+        EXPECT_EQ(option.color, c.optionColor) << c.option;
+    }
+}
+
+TEST(UpgradeDeal, OtherSearchedOptionsOnlyWithMoreThanOneCandidate) {
+    VynTheme::dark().apply(*qApp);
+    UpgradeDealInputs inputs;
+    inputs.recommendation = recommendation(QStringLiteral("Processador"), QStringLiteral("Ryzen 7 5700X"), 1000, 1500);
+    inputs.query = QStringLiteral("Ryzen 7 5700X");
+    inputs.budget = 1200;
+    const auto search = [](const QString &query, int tier, std::optional<double> price) {
+        return CandidateSearch{UpgradeCandidate{query, 1, tier, std::nullopt},
+                               test::ScriptedStoreSearch::resultsFor(query, price)};
+    };
+    inputs.searches = {search(QStringLiteral("Ryzen 7 5700X"), 0, 1100)};
+    inputs.offers = inputs.searches.first().results;
+    {
+        UpgradeDealPanel single(inputs, UpgradesTimings::none());
+        EXPECT_FALSE(showsText(&single, QStringLiteral("OUTRAS OPÇÕES PESQUISADAS")));
+        EXPECT_TRUE(single.findChildren<QWidget *>(QRegularExpression(QStringLiteral("^candidate-option-"))).isEmpty());
+    }
+    // A second candidate: both are offered, the one on show selected; the dear one shows its minimum, an
+    // unpriced one says so.
+    inputs.searches.append(search(QStringLiteral("Ryzen 7 5700X3D"), 1, 1900));
+    inputs.searches.append(search(QStringLiteral("Ryzen 5 7500F"), 2, std::nullopt));
+    UpgradeDealPanel several(inputs, UpgradesTimings::none());
+    EXPECT_TRUE(showsText(&several, QStringLiteral("OUTRAS OPÇÕES PESQUISADAS")));
+    auto *shown = several.findChild<QWidget *>(QStringLiteral("candidate-option-Ryzen 7 5700X"));
+    auto *dear = several.findChild<QWidget *>(QStringLiteral("candidate-option-Ryzen 7 5700X3D"));
+    auto *unpriced = several.findChild<QWidget *>(QStringLiteral("candidate-option-Ryzen 5 7500F"));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(dear, nullptr);
+    ASSERT_NE(unpriced, nullptr);
+    EXPECT_TRUE(shown->property("selected").toBool());
+    EXPECT_FALSE(dear->property("selected").toBool());
+    EXPECT_TRUE(showsText(shown, QStringLiteral("R$ 1.100,00")));
+    EXPECT_TRUE(showsText(dear, QStringLiteral("Mínimo R$ 1.900,00")));
+    EXPECT_TRUE(showsText(unpriced, QStringLiteral("Preço não lido")));
+    int picked = -1;
+    QObject::connect(&several, &UpgradeDealPanel::candidateSelected, [&](int index) { picked = index; });
+    several.show();
+    QTest::mouseClick(dear, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(picked, 1);
+}
+
+TEST(UpgradePartCards, APartWithoutARecommendationHasNoPriceSliderNorTap) {
+    VynTheme::dark().apply(*qApp);
+    HardwareInventory pc;
+    pc.cpuName = QStringLiteral("AMD Ryzen 5 5600");
+    pc.diskNames = {QStringLiteral("Disco SATA 1"), QStringLiteral("Disco 2")};
+    pc.systemDrive = QStringLiteral("D:");
+    pc.systemDriveTotalBytes = 256LL * 1073741824;
+    auto board = std::make_shared<const UpgradeRecommendation>(
+        recommendation(QStringLiteral("Placa-mãe"), QStringLiteral("B550M"), 500, 900));
+    const QList<PcPart> parts = pcParts(pc, {board});
+    EXPECT_EQ(parts[3].title, QStringLiteral("Disco SATA 1"));
+    EXPECT_EQ(parts[3].detail, QStringLiteral("256 GB no D:"));
+    EXPECT_EQ(parts[3].brand, QStringLiteral("SSD"));
+    ASSERT_EQ(parts[4].recommendation, board);
+
+    for (const bool withRecommendation : {false, true}) {
+        const PcPart &part = withRecommendation ? parts[4] : parts[0];
+        const std::optional<double> budget = withRecommendation ? std::optional<double>(700) : std::nullopt;
+        UpgradePartCard card(part, true, 650.0, std::nullopt, budget, UpgradesTimings::none());
+        card.resize(360, 520);
+        card.show();
+        int opened = 0;
+        QObject::connect(&card, &UpgradePartCard::openRequested, [&] { ++opened; });
+        EXPECT_EQ(card.isSelected(), withRecommendation);
+        EXPECT_EQ(card.slider() != nullptr, withRecommendation);
+        EXPECT_EQ(showsText(&card, QStringLiteral("ENCONTRADO AGORA · R$ 650,00")), withRecommendation);
+        EXPECT_FALSE(showsText(&card, QStringLiteral("ESTIMADO · R$ 500,00–R$ 900,00")));
+        auto *noPriority = buttonWithText<QPushButton>(&card, QStringLiteral("SEM PRIORIDADE"));
+        EXPECT_EQ(noPriority != nullptr, !withRecommendation);
+        if (noPriority) {
+            EXPECT_FALSE(noPriority->isEnabled());
+        }
+        QTest::mouseClick(card.findChild<VynPanel *>(), Qt::LeftButton, {}, QPoint(8, 200));
+        EXPECT_EQ(opened, withRecommendation ? 1 : 0);
+        auto *upgrade = card.findChild<QPushButton *>(QStringLiteral("upgrade-") + part.category);
+        EXPECT_EQ(upgrade != nullptr, withRecommendation);
+    }
+}
+
+TEST(UpgradeStoreCards, AStoreAboveTheLimitShowsTheFiltersSentenceAndOpensItsSearch) {
+    VynTheme::dark().apply(*qApp);
+    test::RecordingLinkOpener opener;
+    auto dear = std::make_shared<const StoreOffer>(QStringLiteral("Terabyte"), QStringLiteral("x"), 2000,
+                                                   QStringLiteral("https://www.terabyteshop.com.br/produto/1"),
+                                                   std::nullopt, false, OfferStock::inStock);
+    const StoreSearchResult result(QStringLiteral("Terabyte"), QStringLiteral("https://www.terabyteshop.com.br/busca?str=x"),
+                                   {dear}, std::nullopt, {});
+    const QList<StoreSearchResult> filtered = BudgetOfferService().filter({result}, 1000);
+    ASSERT_EQ(filtered.size(), 1);
+    UpgradeStoreCard card(filtered[0], nullptr, UpgradesTimings::none());
+    EXPECT_TRUE(showsText(&card, QStringLiteral("Há ofertas nesta loja, mas todas estão acima do limite atual.")));
+    EXPECT_FALSE(showsText(&card, QStringLiteral("R$ 2.000,00")));
+    buttonWithText(&card, QStringLiteral("ABRIR BUSCA"))->click();
+    ASSERT_EQ(opener.protocolLinks.size(), 1);
+    EXPECT_EQ(opener.protocolLinks[0].toString(), QStringLiteral("https://www.terabyteshop.com.br/busca?str=x"));
 }
 
 TEST(UpgradeStoreCards, OpenOnlyTrustedStoreLinks) {
