@@ -236,7 +236,9 @@ UpgradePartCard::UpgradePartCard(const PcPart &part, bool selected, std::optiona
 
     auto *head = new QWidget;
     auto *headRow = row(head, 10);
-    headRow->addWidget(iconTile(part.icon, 38, 20, part.accent, withAlpha(part.accent, 0.18).rgba()));
+    QWidget *iconBox = upgrades_ui::iconBox(part.icon, 38, 20, part.accent, 0.18, 0.52, 5);
+    iconBox->setObjectName(QStringLiteral("part-icon-box"));
+    headRow->addWidget(iconBox);
     VynText *category = plainText(part.category.toUpper(), 11, 800, part.accent);
     category->setFont(VynTheme::font(11, 800, 0.7));
     category->setWordWrap(false);

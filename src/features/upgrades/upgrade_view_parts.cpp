@@ -3,11 +3,13 @@
 #include "features/shared/page_parts.h"
 #include "services/store/money_text.h"
 #include "widgets/vyn_animated_number.h"
+#include "widgets/vyn_icons.h"
 #include "widgets/vyn_text.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -40,6 +42,22 @@ QPushButton *outlinedButton(const QString &text, const QString &icon, std::funct
             onClick();
     });
     return button;
+}
+
+QWidget *iconBox(const QString &icon, int size, int iconSize, QRgb color, double fillOpacity, double borderOpacity,
+                 int radius) {
+    auto *box = new QLabel;
+    box->setFixedSize(size, size);
+    box->setAlignment(Qt::AlignCenter);
+    box->setPixmap(vynIconPixmap(vynIcon(icon), iconSize, VynTheme::color(color), box->devicePixelRatioF()));
+    const QString border = borderOpacity > 0
+                               ? QStringLiteral("border: 1px solid %1;")
+                                     .arg(VynTheme::withOpacity(color, borderOpacity).name(QColor::HexArgb))
+                               : QStringLiteral("border: none;");
+    box->setStyleSheet(QStringLiteral("background-color: %1; %2 border-radius: %3px;")
+                           .arg(VynTheme::withOpacity(color, fillOpacity).name(QColor::HexArgb), border,
+                                QString::number(radius)));
+    return box;
 }
 
 QWidget *textsAndButton(QWidget *texts, QWidget *button, int breakpoint, int gap) {

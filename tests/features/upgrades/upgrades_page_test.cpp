@@ -341,6 +341,48 @@ TEST(UpgradeStoreCards, AStoreAboveTheLimitShowsTheFiltersSentenceAndOpensItsSea
     EXPECT_EQ(opener.protocolLinks[0].toString(), QStringLiteral("https://www.terabyteshop.com.br/busca?str=x"));
 }
 
+// The colour a tile of `widget` shows at `point`, drawn over a pure blue ground.
+QColor tileInkAt(QWidget *tile, QPoint point) {
+    QWidget ground;
+    ground.setAutoFillBackground(true);
+    QPalette palette = ground.palette();
+    palette.setColor(QPalette::Window, Qt::blue);
+    ground.setPalette(palette);
+    QWidget *parent = tile->parentWidget();
+    const QRect was = tile->geometry();
+    tile->setParent(&ground);
+    tile->move(0, 0);
+    ground.resize(tile->size());
+    const QColor ink = ground.grab().toImage().pixelColor(point);
+    tile->setParent(parent);
+    tile->setGeometry(was);
+    return ink;
+}
+
+TEST(UpgradeIconBoxes, TheCardBoxHasSmallCornersAndABorderAndTheGapBadgeIsRound) {
+    VynTheme::dark().apply(*qApp);
+    PcPart part;
+    part.category = QStringLiteral("Processador");
+    part.icon = QStringLiteral("developer_board_outlined");
+    part.accent = 0xFFE29A45;
+    UpgradePartCard card(part, false, std::nullopt, std::nullopt, std::nullopt, UpgradesTimings::none());
+    QWidget *box = card.findChild<QWidget *>(QStringLiteral("part-icon-box"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size(), QSize(38, 38));
+    // A corner radius of 5 fills the point 2,2 that a larger radius leaves out; the top edge is the border.
+    EXPECT_NE(tileInkAt(box, {2, 2}), QColor(Qt::blue));
+    const QColor edge = tileInkAt(box, {19, 0});
+    const QColor inside = tileInkAt(box, {19, 19});
+    EXPECT_GT(edge.red(), inside.red()) << "the border is the accent at 52 %, the fill at 18 %";
+
+    UpgradeBudgetGapCard gap(1000, 2000, UpgradesTimings::none());
+    QWidget *badge = gap.findChild<QWidget *>(QStringLiteral("budget-gap-badge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->size(), QSize(38, 38));
+    EXPECT_EQ(tileInkAt(badge, {3, 3}), QColor(Qt::blue)) << "a round badge leaves its corners out";
+    EXPECT_NE(tileInkAt(badge, {1, 19}), QColor(Qt::blue));
+}
+
 TEST(UpgradeStoreCards, OpenOnlyTrustedStoreLinks) {
     VynTheme::dark().apply(*qApp);
     test::RecordingLinkOpener opener;
@@ -915,6 +957,12 @@ TEST_F(UpgradesPageTest, ScreenshotsWhenAsked) {
         content->grab().save(folder + QStringLiteral("/upgrades-%1x%2-full.png").arg(size.width()).arg(size.height()));
         shown.grab().save(folder + QStringLiteral("/upgrades-%1x%2.png").arg(size.width()).arg(size.height()));
     }
+    // One card and the deal at their own size, for a closer look.
+    test::settle();
+    if (auto *card = shown.findChild<UpgradePartCard *>())
+        card->grab().save(folder + QStringLiteral("/upgrades-card.png"));
+    if (auto *deal = shown.findChild<UpgradeDealPanel *>())
+        deal->grab().save(folder + QStringLiteral("/upgrades-deal.png"));
 }
 
 } // namespace
