@@ -274,6 +274,52 @@ TEST_F(DriverDiagnosticsPageTest, AFailedWindowsUpdateSearchHidesTheUpdatesAndSa
     EXPECT_EQ(hidden.maximumHeight(), 0);
 }
 
+TEST(DriverSummaryGridTest, TheUpdatesTileWarnsOnlyOfUpdatesTheLookupReallyFound) {
+    VynTheme::dark().apply(*qApp);
+    const AvailableDriverUpdate offered = update(QStringLiteral("NVIDIA - Display"), 1, true);
+    const struct {
+        const char *name;
+        DriverDiagnosticReport report;
+        const char *value;
+        const char *caption;
+        QRgb color;
+    } cases[] = {
+        {"found one", report({}, {offered}), "1", "realmente oferecidas pelo Windows", VynTheme::warning},
+        {"found none", report({}), "0", "realmente oferecidas pelo Windows", VynTheme::success},
+        {"failed search with a partial list", report({}, {offered}, QStringLiteral("0x8024402C")), "—",
+         "consulta online indisponível", VynTheme::success},
+        {"failed search", report({}, {}, QStringLiteral("0x8024402C")), "—", "consulta online indisponível",
+         VynTheme::success},
+        {"offline scan", report({}, {offered}, std::nullopt, false), "—", "consulta online indisponível",
+         VynTheme::success},
+    };
+    for (const auto &c : cases) {
+        DriverSummaryGrid grid(c.report);
+        auto *tile = qobject_cast<VynMetric *>(grid.grid()->cards().value(0));
+        ASSERT_TRUE(tile) << c.name;
+        EXPECT_EQ(tile->value(), QString::fromUtf8(c.value)) << c.name;
+        EXPECT_EQ(tile->captionLabel()->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(tile->property("color").value<QColor>(), QColor::fromRgba(c.color)) << c.name;
+    }
+
+    // A device with a problem code is an error, a missing signature a warning; none of either is success.
+    InstalledDriverInfo broken = driver(QStringLiteral("Wi-Fi"));
+    broken.problemCode = 28;
+    const struct {
+        QList<InstalledDriverInfo> drivers;
+        QRgb devices;
+        QRgb signatures;
+    } counts[] = {{{broken, unsignedDriver(QStringLiteral("Leitor"))}, VynTheme::error, VynTheme::warning},
+                  {{driver(QStringLiteral("Chipset"))}, VynTheme::success, VynTheme::success}};
+    for (const auto &c : counts) {
+        DriverSummaryGrid grid(report(c.drivers));
+        const QList<QWidget *> tiles = grid.grid()->cards();
+        ASSERT_EQ(tiles.size(), 3);
+        EXPECT_EQ(tiles[1]->property("color").value<QColor>(), QColor::fromRgba(c.devices));
+        EXPECT_EQ(tiles[2]->property("color").value<QColor>(), QColor::fromRgba(c.signatures));
+    }
+}
+
 TEST_F(DriverDiagnosticsPageTest, TheFilterLooksIntoSixFieldsAsTheUserTypes) {
     InstalledDriverInfo realtek = driver(QStringLiteral("Ethernet"), QStringLiteral("NET"),
                                          QStringLiteral("Realtek Semiconductor Corp."));

@@ -72,7 +72,7 @@ protected:
             [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 30)); },
             [this](const QString &name) -> QString {
                 if (name == "USERPROFILE")
-                    return profile();
+                    return withoutProfile_ ? QString() : profile();
                 if (name == "APPDATA")
                     return appData();
                 return {};
@@ -109,6 +109,7 @@ protected:
     }
 
     test::RecordingLinkOpener opener_;
+    bool withoutProfile_ = false; // USERPROFILE unset for the report service
     std::shared_ptr<QList<int>> exitCodes_ = std::make_shared<QList<int>>();
     std::unique_ptr<GeneralDiagnosticPanel> panel_;
 };
@@ -287,6 +288,39 @@ TEST_F(GeneralPanel, AReportWhoseViewerCannotStartIsStillSavedAndSaysWhere) {
                   QStringLiteral(". Não foi possível abri-lo."));
     EXPECT_FALSE(panel_->errorMessage().has_value()) << panel_->errorMessage()->toStdString();
     EXPECT_TRUE(button("export-general-diagnostic-pdf")->isEnabled());
+}
+
+TEST_F(GeneralPanel, AFailedExportSaysWhyKeepsTheReportAndHasSavedTheName) {
+    useMachine(true);
+    withoutProfile_ = true;
+    makePanel(true);
+    runToEnd();
+    auto *field = panel_->findChild<QLineEdit *>("technical-business-name");
+    field->setText(QStringLiteral("Oficina Central"));
+    button("export-general-diagnostic-pdf")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && panel_->errorMessage(); }, 30000));
+    EXPECT_EQ(*panel_->errorMessage(),
+              QStringLiteral("Não foi possível gerar o PDF: FileSystemException: Pasta do usuário não encontrada."));
+    QWidget *message = panel_->findChild<QWidget *>("general-diagnostic-error");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("title").toString(), QStringLiteral("Atenção"));
+    EXPECT_TRUE(opener_.protocolLinks.isEmpty()) << "nothing written, nothing opened";
+    EXPECT_TRUE(VynNotificationHost::of(panel_.get())->currentMessage().isEmpty());
+
+    // The report stays for another try, and the name was saved before the export failed.
+    EXPECT_TRUE(panel_->report().has_value());
+    EXPECT_TRUE(panel_->findChild<QWidget *>("general-diagnostic-identity")->isVisibleTo(panel_.get()));
+    EXPECT_TRUE(button("export-general-diagnostic-pdf")->isEnabled());
+    EXPECT_EQ(button("export-general-diagnostic-pdf")->text(), QStringLiteral("GERAR LAUDO PDF"));
+    QFile identity(appData() + "/VYN Core/technician_identity.json");
+    ASSERT_TRUE(identity.open(QIODevice::ReadOnly));
+    EXPECT_EQ(identity.readAll(), QByteArray(R"({"businessName":"Oficina Central"})"));
+
+    // A second try with the folder back writes the report and clears the message.
+    withoutProfile_ = false;
+    button("export-general-diagnostic-pdf")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }, 30000));
+    EXPECT_FALSE(panel_->errorMessage().has_value());
 }
 
 TEST(GeneralPanelStepCard, TheStatusGivesColourAndBadgeAndOnlyFilledPartsAreShown) {

@@ -2,8 +2,10 @@
 
 #include "features/feature_test_helpers.h"
 #include "features/integrity/integrity_messages.h"
+#include "features/integrity/integrity_method_grid.h"
 #include "features/integrity/integrity_result_card.h"
 #include "theme/vyn_theme.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_dialog.h"
 #include "widgets/vyn_status_badge.h"
 #include "widgets/vyn_warm_text_scope.h"
@@ -223,6 +225,33 @@ TEST_F(SystemIntegrityPageTest, TheSummaryFollowsElevationAndProblems) {
     };
     for (const auto &c : repairs)
         EXPECT_EQ(std::unique_ptr<IntegrityMessage>(repairSummary(c.report))->title(), QString::fromUtf8(c.title));
+}
+
+TEST(IntegrityMethodGridTest, FourCardsPerRowFrom1000TwoFrom620ElseOne) {
+    VynTheme::dark().apply(*qApp);
+    IntegrityMethodGrid methods;
+    const struct {
+        int width;
+        int columns;
+    } cases[] = {{1180, 4}, {1000, 4}, {999, 2}, {620, 2}, {619, 1}, {320, 1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(methods.grid()->columnsFor(c.width), c.columns) << c.width;
+
+    // At 999 px the four cards stand two by two, of one width, 12 px apart.
+    methods.resize(999, 600);
+    methods.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&methods));
+    const QList<QWidget *> cards = methods.grid()->cards();
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_EQ(cards[0]->width(), (999 - 12) / 2);
+    EXPECT_EQ(cards[1]->x(), cards[0]->width() + 12);
+    EXPECT_EQ(cards[2]->x(), 0);
+    EXPECT_EQ(cards[2]->y(), cards[0]->height() + 12);
+    const QStringList titles = {QStringLiteral("DISM ScanHealth"), QStringLiteral("SFC VerifyOnly"),
+                                QStringLiteral("Análise VYN independente"),
+                                QStringLiteral("Reparo somente após confirmação")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(showsText(cards[i], titles[i])) << i;
 }
 
 TEST_F(SystemIntegrityPageTest, CancellingTheDialogChangesNothing) {
