@@ -181,6 +181,10 @@ TEST_F(GeneralPanel, ARefusedElevationShowsTheMessageAndTheRunCanStartAgain) {
     EXPECT_EQ(button("run-general-diagnostic")->text(), QStringLiteral("INICIAR TESTE GERAL"));
     EXPECT_EQ(progressText(), QStringLiteral("0% · Aguardando início"));
     button("run-general-diagnostic")->click();
+    // The administrator test comes first, before any step.
+    EXPECT_EQ(progressText(), QStringLiteral("0% · Verificando permissão administrativa"));
+    EXPECT_EQ(panel_->progress().stepId, QStringLiteral("administrator"));
+    EXPECT_TRUE(test::showsText(panel_.get(), QStringLiteral("Testando cada área, uma de cada vez.")));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isRunning(); }, 30000));
     ASSERT_TRUE(panel_->errorMessage().has_value());
     EXPECT_TRUE(panel_->errorMessage()->contains(QStringLiteral("canceled by the user")));
@@ -189,6 +193,29 @@ TEST_F(GeneralPanel, ARefusedElevationShowsTheMessageAndTheRunCanStartAgain) {
     EXPECT_EQ(message->property("title").toString(), QStringLiteral("Atenção"));
     EXPECT_TRUE(exitCodes_->isEmpty());
     EXPECT_TRUE(button("run-general-diagnostic")->isEnabled());
+}
+
+TEST_F(GeneralPanel, ARefusedElevationAfterARunKeepsThatRunsReportAndSteps) {
+    useMachine(true);
+    makePanel(true);
+    runToEnd();
+    const qsizetype steps = panel_->steps().size();
+    ASSERT_GT(steps, 0);
+    const QString finishedTitle = summaryTitle();
+
+    // The copy lost its rights (another start without them) and Windows' prompt is refused.
+    useMachine(false);
+    environment_.set("VYN_STANDIN_ELEVATION", "refuse");
+    button("run-general-diagnostic")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isRunning(); }, 30000));
+    ASSERT_TRUE(panel_->errorMessage().has_value());
+    EXPECT_TRUE(panel_->findChild<QWidget *>("general-diagnostic-error")->isVisibleTo(panel_.get()));
+    EXPECT_TRUE(panel_->report().has_value()) << "the run never started, so the last one stays";
+    EXPECT_EQ(cards().size(), steps);
+    EXPECT_EQ(summaryTitle(), finishedTitle);
+    EXPECT_EQ(button("run-general-diagnostic")->text(), QStringLiteral("TESTAR NOVAMENTE"));
+    EXPECT_TRUE(panel_->findChild<QWidget *>("general-diagnostic-identity")->isVisibleTo(panel_.get()));
+    EXPECT_TRUE(exitCodes_->isEmpty());
 }
 
 TEST_F(GeneralPanel, ExportsUnderTheSavedNameAndAsksForANameWhenBlank) {
