@@ -8,6 +8,7 @@
 #include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_dialog.h"
 #include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_text.h"
 #include "widgets/vyn_warm_text_scope.h"
 
 #include <QApplication>
@@ -268,6 +269,32 @@ TEST_F(SystemIntegrityPageTest, CancellingTheDialogChangesNothing) {
     EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARAR WINDOWS"));
 }
 
+TEST_F(SystemIntegrityPageTest, TheConfirmationTextStandsInsideTheDialogAtMost520Wide) {
+    for (const int width : {1366, 1024, 480}) {
+        build(false, false, width);
+        QTest::mouseClick(button("repair-windows"), Qt::LeftButton);
+        VynDialog *dialog = openDialog();
+        ASSERT_TRUE(dialog) << width;
+        settle();
+        QWidget *surface = dialog->surface();
+        const QList<VynText *> texts = dialog->content()->findChildren<VynText *>();
+        ASSERT_EQ(texts.size(), 2) << width; // the title and the body
+        for (VynText *text : texts) {
+            const QRect box(text->mapTo(surface, QPoint(0, 0)), text->size());
+            EXPECT_GE(box.left(), 20) << width << ": " << text->text().left(20).toStdString();
+            EXPECT_GE(box.top(), 18) << width;
+            EXPECT_LE(box.right(), surface->width() - 20) << width;
+            EXPECT_LE(box.width(), 520) << width;
+        }
+        QPushButton *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirm-repair-windows"));
+        const QRect action(confirm->mapTo(surface, QPoint(0, 0)), confirm->size());
+        EXPECT_LE(action.right(), surface->width() - 20) << width;
+        EXPECT_LE(action.bottom(), surface->height() - 14) << width;
+        dialog->reject();
+        settle();
+    }
+}
+
 TEST_F(SystemIntegrityPageTest, AConfirmedRepairWithoutElevationRestartsElevatedAndEnds) {
     build();
     QTest::mouseClick(button("repair-windows"), Qt::LeftButton);
@@ -467,7 +494,19 @@ TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
         content->grab().save(folder + QStringLiteral("/integrity-%1x%2-full.png").arg(size.width()).arg(size.height()));
         scope.grab().save(folder + QStringLiteral("/integrity-%1x%2.png").arg(size.width()).arg(size.height()));
     }
+    // The repair confirmation over the page, at the smallest window.
+    // The dialog stands in the window, here the scope.
+    QTest::mouseClick(button("repair-windows"), Qt::LeftButton);
+    VynDialog *dialog = nullptr;
+    for (VynDialog *shown : scope.findChildren<VynDialog *>())
+        dialog = shown->isOpen() ? shown : dialog;
+    settle();
+    if (dialog) {
+        scope.grab().save(folder + QStringLiteral("/integrity-confirmation-1024x700.png"));
+        dialog->reject();
+    }
     page->setParent(nullptr);
+    ASSERT_TRUE(dialog);
 }
 
 } // namespace
