@@ -490,6 +490,11 @@ TEST_F(GeneralPanelFromShell, ScreenshotsWhenAsked) {
     scope.show();
     auto *panel = page->findChild<GeneralDiagnosticPanel *>();
     ASSERT_NE(panel, nullptr);
+    // Under way: the bar and the first step cards.
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->steps().size() >= 2 || panel->report(); }, 120000));
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+    scope.grab().save(folder + QStringLiteral("/general-running-1366x768.png"));
     ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->report().has_value() && !panel->isRunning(); }, 120000));
     panel->findChild<QLineEdit *>("technical-business-name")->setText(QStringLiteral("Oficina Central"));
     for (const QSize size : {QSize(1366, 768), QSize(1024, 700)}) {

@@ -495,11 +495,22 @@ TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
         scope.grab().save(folder + QStringLiteral("/integrity-%1x%2.png").arg(size.width()).arg(size.height()));
     }
     // The repair confirmation over the page, at the smallest window.
+    // A second scan under way, with its bar over the earlier results.
+    QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
+    work.progress({8, QStringLiteral("Verificando repositório de componentes"), true});
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+    settle();
+    scope.grab().save(folder + QStringLiteral("/integrity-scanning-1024x700.png"));
+    work.release();
+    ASSERT_TRUE(idle());
     // The dialog stands in the window, here the scope.
     QTest::mouseClick(button("repair-windows"), Qt::LeftButton);
     VynDialog *dialog = nullptr;
     for (VynDialog *shown : scope.findChildren<VynDialog *>())
         dialog = shown->isOpen() ? shown : dialog;
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
     settle();
     if (dialog) {
         scope.grab().save(folder + QStringLiteral("/integrity-confirmation-1024x700.png"));
