@@ -425,6 +425,24 @@ protected:
     }
 };
 
+TEST_F(GeneralPanelFromShell, ThePanelRunsWithTheShellsTechnicianServices) {
+    ShellPageContext context;
+    context.openGeneralDiagnostic = true; // shown, but not started
+    context.selectedIndex = destination::systemIntegrity;
+    std::unique_ptr<QWidget> page(buildShellPage(destination::systemIntegrity, context).screen);
+    auto *panel = page->findChild<GeneralDiagnosticPanel *>();
+    ASSERT_NE(panel, nullptr);
+    const GeneralDiagnosticParts &parts = panel->service().parts();
+    EXPECT_EQ(parts.machineService.timeout(), std::chrono::seconds(35));
+    EXPECT_EQ(parts.integrityService.scanTimeout(), std::chrono::seconds(1500));
+    EXPECT_EQ(parts.integrityService.repairTimeout(), std::chrono::seconds(2700));
+    EXPECT_EQ(parts.driverService.timeout(), std::chrono::seconds(600));
+    EXPECT_EQ(parts.toolkitService.scanTimeout(), std::chrono::seconds(25));
+    EXPECT_EQ(parts.toolkitService.longTimeout(), std::chrono::seconds(1800));
+    EXPECT_EQ(GeneralDiagnosticService::memoryTestMegabytes(), 128);
+    EXPECT_FALSE(panel->isRunning());
+}
+
 TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichRelaunchesElevatedAndEndsTheProgram) {
     useMachine(false);
     auto codes = std::make_shared<QList<int>>();
