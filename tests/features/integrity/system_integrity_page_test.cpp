@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QMap>
 #include <QTest>
 
@@ -76,13 +77,14 @@ public:
         co_await qCoro(this, &Work::released);
         if (failure)
             throw SystemIntegrityException(*failure);
-        co_return scanReport;
+        // A copy: co_return of a member would move it out, and the next scan would find it empty.
+        co_return SystemIntegrityReport(scanReport);
     }
     QCoro::Task<SystemRepairReport> runRepair(TechnicalProgressCallback onProgress) {
         ++repairs;
         progress = std::move(onProgress);
         co_await qCoro(this, &Work::released);
-        co_return repairReport;
+        co_return SystemRepairReport(repairReport);
     }
     QCoro::Task<bool> testAdministrator() {
         ++administratorTests;
@@ -436,6 +438,41 @@ TEST_F(SystemIntegrityPageTest, TheGeneralViewHoldsAFreshPanelEachTimeAndDisable
     EXPECT_TRUE(page->generalPanel()->isVisibleTo(page.get()));
 }
 
+TEST_F(SystemIntegrityPageTest, ANewScansProgressKeepsTheReaderWhereTheEarlierResultsAre) {
+    work.elevated = true;
+    build(false, false, 1280);
+    page->resize(1280, 600);
+    page->repair(true);
+    work.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.repairs == 1; }, 3000));
+    work.release();
+    ASSERT_TRUE(idle());
+    scan();
+    QScrollBar *scroll = page->findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > 200; }, 3000));
+    scroll->setValue(scroll->maximum());
+    const int reading = scroll->value();
+
+    // Every progress value rebuilds the view; the column keeps its height through each rebuild.
+    QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
+    for (const int percent : {8, 40}) {
+        work.progress({percent, QStringLiteral("Verificando repositório de componentes"), false});
+        const QString line = QString::number(percent) + QStringLiteral("% · Verificando repositório de componentes");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto *text = page->findChild<QLabel *>(QStringLiteral("system-integrity-progress-text"));
+                return text && text->isVisible() && text->text() == line;
+            },
+            3000));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(scroll->value(), reading) << percent;
+    }
+    work.release();
+    ASSERT_TRUE(idle());
+    // The same report again: its cards are all there, reachable at the bottom.
+    EXPECT_EQ(page->findChildren<IntegrityResultCard *>().size(), 4);
+}
+
 TEST_F(SystemIntegrityPageTest, ResultsArrivingAfterThePageWentAwayAreDropped) {
     build();
     QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
@@ -524,3 +561,4 @@ TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
 } // namespace vyn
 
 #include "system_integrity_page_test.moc"
+
