@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -361,6 +362,32 @@ TEST_F(DriverDiagnosticsPageTest, TheFilterLooksIntoSixFieldsAsTheUserTypes) {
     scanTo(report(drivers));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("driver-filter"))->text(), QStringLiteral("realtek"));
     EXPECT_EQ(inventoryRows().size(), 1);
+}
+
+TEST_F(DriverDiagnosticsPageTest, TypingInTheFilterKeepsTheFieldWhereTheReaderIs) {
+    build(1280);
+    page->resize(1280, 700);
+    QList<InstalledDriverInfo> drivers = manyDrivers(60, false);
+    drivers[40].provider = QStringLiteral("Realtek Semiconductor Corp.");
+    drivers[41].provider = QStringLiteral("Realtek Semiconductor Corp.");
+    scanTo(report(drivers));
+    QScrollBar *scroll = page->findChild<QScrollArea *>()->verticalScrollBar();
+    auto *field = find<QLineEdit>(QStringLiteral("driver-filter"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > field->mapTo(page.get(), QPoint()).y(); }, 3000));
+    // The field near the top of the window, the rows under it.
+    scroll->setValue(scroll->value() + field->mapTo(page.get(), QPoint()).y() - 100);
+    const int reading = scroll->value();
+    ASSERT_GT(reading, 0);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("e"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inventoryRows().size() == 60; }, 3000)) << "every device has an e";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(scroll->value(), reading);
+    QTest::keyClicks(field, QStringLiteral("altek"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inventoryRows().size() == 2; }, 3000));
+    QCoreApplication::sendPostedEvents();
+    // Two rows leave less to scroll; the page stays as far down as it still can.
+    EXPECT_EQ(scroll->value(), std::min(reading, scroll->maximum()));
 }
 
 TEST_F(DriverDiagnosticsPageTest, TheInventoryShowsAtMost150RowsAndSaysWhenThereAreMore) {
