@@ -74,7 +74,9 @@ TechnicianOperationResult networkResult(const QJsonObject &answer) {
 
 TechnicianOperationResult defenderResult(const QJsonObject &answer) {
     const bool completed = isTrue(member(answer, "completed"));
-    const qint64 newDetections = json::integer(member(answer, "newDetections"));
+    // The history may shrink during the scan (entries expire or are removed): new detections never count
+    // below zero.
+    const qint64 newDetections = std::max<qint64>(0, json::integer(member(answer, "newDetections")));
     const qint64 activeThreats = json::integer(member(answer, "activeThreats"));
     TechnicianOperationResult result{Status::healthy,
                                      QStringLiteral("Verificação rápida de ameaças"),

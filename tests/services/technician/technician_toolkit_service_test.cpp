@@ -401,6 +401,9 @@ TEST_F(Toolkit, DefenderIsGradedUnavailableThenThreatsThenDetections) {
          "3 detecção(ões) foram registradas nesta execução.", "Detecções novas=3; Ameaças ativas=0"},
         {R"({"completed": true, "newDetections": 0, "activeThreats": "0"})", Status::healthy,
          "Nenhuma ameaça ativa foi encontrada na verificação rápida.", "Detecções novas=0; Ameaças ativas=0"},
+        // A history that shrank during the scan never counts below zero.
+        {R"({"completed": true, "newDetections": -2, "activeThreats": 0})", Status::healthy,
+         "Nenhuma ameaça ativa foi encontrada na verificação rápida.", "Detecções novas=0; Ameaças ativas=0"},
     };
     for (const auto &c : cases) {
         answerScript(QStringLiteral("toolkit-defender-quick-scan"), QByteArray(c.answer));
