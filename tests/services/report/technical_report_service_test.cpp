@@ -214,20 +214,9 @@ TEST(TechnicalReportServiceTest, DisksPrintTheirRoundedTemperatureOrTheBoxWhenWi
     EXPECT_FALSE(disks.contains("O Windows não publicou"));
 }
 
-// The last line of each page's body, without the footer, read in one run of the tool (pages end in a form feed).
+// The last line of each page's body, without the footer.
 QStringList lastBodyLines(const QString &file) {
-    QStringList last;
-    QStringList pages = pdfText(file).split('\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (const QString &page : pages) {
-        QStringList lines = page.split('\n', Qt::SkipEmptyParts);
-        while (!lines.isEmpty() && (lines.last().trimmed().isEmpty() || lines.last().contains("Diagnóstico produzido") ||
-                                    lines.last().startsWith("Página ")))
-            lines.removeLast();
-        last.append(lines.isEmpty() ? QString() : lines.last().trimmed());
-    }
-    return last;
+    return test::lastBodyLines(file, {"Diagnóstico produzido", "Página "});
 }
 
 TEST(TechnicalReportServiceTest, NoPageEndsWithAHeadingOrACaptionWhoseContentFollowsOnTheNext) {
