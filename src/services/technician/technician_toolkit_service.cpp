@@ -256,9 +256,11 @@ QString TechnicianToolkitService::validatedDrive(const TechnicianVolume &volume)
 QString TechnicianToolkitService::officialDiagnosticTarget(const OfficialDiagnosticOption &option,
                                                            const TechnicianManufacturerSnapshot &manufacturer) {
     // The identifier comes from the Start menu of the machine: only the characters of an application id may
-    // reach the shell folder path, anything else opens the maker's page instead.
-    static const QRegularExpression applicationId(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Za-z0-9._!{}\\-]{1,256})")));
+    // reach the shell folder path, anything else opens the maker's page instead. A desktop utility's id is its
+    // program's path under a known folder, so inner spaces belong to it ("...\\HP Support Framework\\HPSF.exe");
+    // no id climbs folders.
+    static const QRegularExpression applicationId(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"((?!.*\.\.)[A-Za-z0-9._!{}\\-](?:[A-Za-z0-9._!{}\\ -]{0,254}[A-Za-z0-9._!{}\\-])?)")));
     if (manufacturer.recognizedVendor() == option.vendor && applicationId.match(manufacturer.installedAppId).hasMatch())
         return QStringLiteral("shell:AppsFolder\\") + manufacturer.installedAppId;
     return option.url;

@@ -600,8 +600,15 @@ TEST(ToolkitOpeners, OpenTheInstalledUtilityOnlyForTheRecognizedMakerWithAWellFo
         {"LENOVO", "{6D809377-6AF0-444B-8957-A3773F02200E}\\Lenovo\\Vantage.exe", true},
         {"LENOVO", "", false},
         {"Dell Inc.", "E046963F.LenovoCompanion_k1h2ywk1493x8!App", false},
-        {"LENOVO", "Lenovo Vantage!App", false},
+        // A desktop utility's id is its path under a known folder, spaces included.
+        {"LENOVO", "{7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E}\\Lenovo\\Lenovo Vantage\\Vantage.exe", true},
+        {"LENOVO", "Lenovo Vantage!App", true},
+        {"LENOVO", " Vantage!App", false},
+        {"LENOVO", "Vantage!App ", false},
         {"LENOVO", "..\\..\\cmd.exe /c calc", false},
+        {"LENOVO", "..\\..\\Windows\\System32\\calc.exe", false},
+        {"LENOVO", "Vantage!App\" /select,C:\\", false},
+        {"LENOVO", "Vantage,App", false},
         {"LENOVO", "a\nb", false},
     };
     for (const auto &c : cases) {
