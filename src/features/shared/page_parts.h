@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/vyn_theme.h"
+#include "widgets/responsive_row.h"
 
 #include <QBoxLayout>
 #include <QLayout>
@@ -33,42 +34,6 @@ private:
     QHBoxLayout *row_;
     QWidget *body_ = nullptr;
     int maximumWidth_;
-};
-
-// Two parts side by side (with their width shares, aligned at the top) when the row is at least
-// `breakpoint` pixels wide, else the first above the second. A part whose share is 0 keeps its own width
-// beside the other.
-class ResponsiveRow : public QWidget {
-    Q_OBJECT
-
-public:
-    ResponsiveRow(QWidget *first, int firstShare, QWidget *second, int secondShare, int breakpoint, int gap,
-                  QWidget *parent = nullptr);
-
-    bool isSideBySide() const { return sideBySide_; }
-    // The row's layout, for the alignments a caller sets in its `onArrange`.
-    QBoxLayout *rowLayout() const { return layout_; }
-    // Called after every change of arrangement (and once at the start, stacked).
-    void setOnArrange(std::function<void(bool sideBySide)> onArrange);
-    // Different gaps for the two arrangements (both are the constructor's `gap` otherwise).
-    void setGaps(int stackedGap, int sideBySideGap);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void arrange(bool sideBySide);
-
-    QBoxLayout *layout_;
-    QWidget *first_;
-    QWidget *second_;
-    int firstShare_;
-    int secondShare_;
-    int breakpoint_;
-    int stackedGap_;
-    int sideBySideGap_;
-    bool sideBySide_ = false;
-    std::function<void(bool)> onArrange_;
 };
 
 // A layout that places its items in rows, left to right, starting a new row when the next item does not fit.

@@ -6,6 +6,7 @@
 #include "features/technical_centre/technical_summary_views.h"
 #include "features/technical_centre/technical_texts.h"
 #include "features/technical_centre/technical_workbench_panel.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_kit.h"
 
 #include <QGridLayout>
@@ -110,7 +111,7 @@ TechnicalCenterPage::TechnicalCenterPage(TechnicalCenterOptions options, QWidget
 }
 
 QWidget *TechnicalCenterPage::buildStrip() {
-    auto *content = new ResponsiveGrid({{1020, 6}, {620, 3}, {0, 2}}, 8);
+    auto *content = new VynCardGrid({}, {{1020, 6}, {620, 3}, {0, 2}}, 8, VynCardGridHeight::row);
     for (int i = 0; i < stripCaptions.size(); ++i) {
         auto *tile = new QWidget;
         auto *row = new QHBoxLayout(tile);

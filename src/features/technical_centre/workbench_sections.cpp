@@ -2,6 +2,7 @@
 
 #include "features/shared/page_parts.h"
 #include "features/technical_centre/technical_parts.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_kit.h"
 
 #include <QHBoxLayout>
@@ -118,7 +119,7 @@ QWidget *overviewSection(const WorkbenchSectionContext &c) {
          recommended ? VynTheme::accent : VynTheme::secondaryText, recommended ? Status::healthy : Status::unavailable,
          go(WorkbenchSection::manufacturer)},
     };
-    auto *grid = new ResponsiveGrid({{980, 3}, {620, 2}, {0, 1}}, 10);
+    auto *grid = new VynCardGrid({}, {{980, 3}, {620, 2}, {0, 1}}, 10, VynCardGridHeight::row);
     for (const Module &module : modules)
         grid->addCard(moduleCard(module));
     column->addWidget(grid);
