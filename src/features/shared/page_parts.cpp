@@ -8,7 +8,6 @@
 #include <QPainter>
 
 #include <QProgressBar>
-#include <QTextLayout>
 
 #include <utility>
 
@@ -113,60 +112,12 @@ int FlowLayout::arrange(const QRect &rect, bool place) const {
     return y + rowHeight - rect.y();
 }
 
-ClampedText::ClampedText(QString text, QFont font, QColor color, int lines)
-    : text_(std::move(text))
-    , color_(std::move(color))
-    , lines_(lines) {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setToolTip(plainToolTip(text_));
-}
-
-QStringList ClampedText::shownLines(int width) const {
-    QStringList shown;
-    QTextLayout layout(text_, font());
-    layout.beginLayout();
-    int start = 0;
-    for (int line = 0; line < lines_; ++line) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid())
-            break;
-        textLine.setLineWidth(width);
-        start = textLine.textStart();
-        if (line == lines_ - 1) {
-            const QString rest = text_.mid(start).simplified();
-            shown << QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width);
-        } else {
-            shown << text_.mid(start, textLine.textLength()).trimmed();
-        }
-    }
-    layout.endLayout();
+VynText *clampedText(const QString &text, const QFont &font, const QColor &color, int lines) {
+    auto *shown = new VynText(text, font);
+    shown->setTextColor(color);
+    shown->setMaximumLines(lines);
+    shown->setToolTip(plainToolTip(text));
     return shown;
-}
-
-int ClampedText::heightForWidth(int width) const {
-    return std::max<qsizetype>(1, shownLines(width).size()) * QFontMetrics(font()).lineSpacing();
-}
-
-QSize ClampedText::sizeHint() const {
-    const QFontMetrics metrics(font());
-    return {std::min(metrics.horizontalAdvance(text_), 420), heightForWidth(420)};
-}
-
-QSize ClampedText::minimumSizeHint() const {
-    return {40, QFontMetrics(font()).lineSpacing()};
-}
-
-void ClampedText::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setPen(color_);
-    painter.setFont(font());
-    const QFontMetrics metrics(font());
-    int y = metrics.ascent();
-    for (const QString &line : shownLines(width())) {
-        painter.drawText(0, y, line);
-        y += metrics.lineSpacing();
-    }
 }
 
 TurningChevron::TurningChevron(int size, QRgb color, QWidget *parent)

@@ -66,27 +66,7 @@ private:
 };
 
 // Outside text on at most `lines` lines, the last one cut with an ellipsis; the whole text as its tooltip.
-class ClampedText : public QWidget {
-public:
-    ClampedText(QString text, QFont font, QColor color, int lines);
-
-    QString text() const { return text_; }
-    // The lines as drawn for a width.
-    QStringList shownLines(int width) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString text_;
-    QColor color_;
-    int lines_;
-};
+VynText *clampedText(const QString &text, const QFont &font, const QColor &color, int lines);
 
 // The chevron of an unfolding panel, `size` pixels in `color` (the secondary text colour by default), turned
 // by `turn` half turns (0 points down, 1 up). It lets the pointer through to the panel beneath.

@@ -96,9 +96,7 @@ QWidget *metricGrid(const TechnicianMetrics &entries) {
         auto *caption = new VynLabel(label);
         caption->setWordWrap(true); // a long caption takes a second line in a narrow cell
         column->addWidget(caption);
-        VynText *shown = plainText(value, 12, 800, VynTheme::text);
-        shown->setMaximumHeight(34);
-        column->addWidget(shown);
+        column->addWidget(clampedText(value, VynTheme::font(12, 800), VynTheme::color(VynTheme::text), 2));
         cell->setObjectName(QStringLiteral("metric-cell"));
         cell->setAttribute(Qt::WA_StyledBackground);
         cell->setStyleSheet(QStringLiteral("#metric-cell { background: %1; border: 1px solid %2; border-radius: 5px; }")

@@ -49,9 +49,7 @@ QWidget *groupSummaryCard(const TechnicalInformationGroup &group) {
     column->addLayout(head);
     for (int i = 0; i < std::min<qsizetype>(3, group.items.size()); ++i) {
         column->addWidget(plainText(group.items[i].label.toUpper(), 10, 700, VynTheme::mutedText));
-        VynText *value = plainText(group.items[i].value, 13, 800, VynTheme::text);
-        value->setMaximumHeight(36);
-        column->addWidget(value);
+        column->addWidget(clampedText(group.items[i].value, VynTheme::font(13, 800), VynTheme::color(VynTheme::text), 2));
     }
     column->addStretch(1);
     return accentPanel(content, color);

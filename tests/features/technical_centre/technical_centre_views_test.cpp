@@ -5,6 +5,7 @@
 #include "features/technical_centre/technical_test_support.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_brand_module.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_panel.h"
 #include "widgets/vyn_text.h"
 
@@ -152,6 +153,23 @@ TEST_F(TechnicalCentreViewsTest, TheLiveStripCountsAlertsAndFollowsTheOverallSev
         EXPECT_EQ(strip(4), QStringLiteral("4 ITENS"));
         EXPECT_EQ(strip(5), c.alerts);
         EXPECT_EQ(page_->findChild<VynBrandModule *>()->accent(), VynTheme::color(c.accent)) << c.alerts.toStdString();
+    }
+}
+
+// The strip's tiles go six to a row once the strip is 1,020 px wide and three from 620 px, the strip's
+// own padding included.
+TEST_F(TechnicalCentreViewsTest, TheLiveStripCountsItsTilesPerRowByTheStripsWidth) {
+    open(1100);
+    activate();
+    auto *strip = page_->findChild<VynBrandModule *>();
+    auto *tiles = page_->findChild<VynCardGrid *>();
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_EQ(tiles->parentWidget(), strip);
+    for (const int width : {1100, 1080, 1070, 1064, 1000, 700, 680, 664, 650, 600}) {
+        page_->resize(width, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return strip->width() > 0 && tiles->width() < strip->width() && tiles->width() > strip->width() - 40; }));
+        const int expected = strip->width() >= 1020 ? 6 : strip->width() >= 620 ? 3 : 2;
+        EXPECT_EQ(tiles->columns(), expected) << "page " << width << " strip " << strip->width();
     }
 }
 
