@@ -340,7 +340,9 @@ TEST_F(WorkbenchPanelTest, TheMakersButtonStandsBesideTheTextFromAPanelOf680Pixe
         })) << width;
         auto *row = qobject_cast<ResponsiveRow *>(button->parentWidget());
         ASSERT_NE(row, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return row->isSideBySide() == (width >= 680); })) << width << " panel " << card->width();
+        // Settled: the row has taken the arrangement of its own width.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->isSideBySide() == row->isSideBySideAt(row->width()); })) << width;
+        EXPECT_EQ(row->isSideBySide(), width >= 680) << width << " panel " << card->width() << " row " << row->width();
     }
 }
 
