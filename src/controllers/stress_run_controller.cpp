@@ -204,7 +204,7 @@ QCoro::Task<void> StressRunController::startNative() {
     const int intensity = restricted_ ? StressLimits::nativeRestrictedStart : StressLimits::nativeStart;
     try {
         const NativeGpuStressStatus status = co_await jobs_.gpu.start(intensity);
-        if (!self)
+        if (!self || endedWhileNativeAnswered(status))
             co_return;
         nativeActive_ = status.running;
         nativeIntensity_ = status.intensity;
@@ -214,7 +214,7 @@ QCoro::Task<void> StressRunController::startNative() {
                                            : QStringLiteral("motivo não informado")) +
                              lightViewKept;
     } catch (...) {
-        if (!self)
+        if (!self || endedWhileNativeAnswered({}))
             co_return;
         nativeActive_ = false;
         nativeIntensity_ = 0;
@@ -229,7 +229,7 @@ QCoro::Task<void> StressRunController::setNativeGpuIntensity(int intensity) {
     QPointer<StressRunController> self(this);
     try {
         const NativeGpuStressStatus status = co_await jobs_.gpu.setIntensity(intensity);
-        if (!self)
+        if (!self || endedWhileNativeAnswered(status))
             co_return;
         nativeActive_ = status.running;
         nativeIntensity_ = status.intensity;
@@ -237,13 +237,25 @@ QCoro::Task<void> StressRunController::setNativeGpuIntensity(int intensity) {
             safetyMessage_ = QStringLiteral("O motor Direct3D foi interrompido: ") +
                              withoutFinalPeriod(*status.error) + lightViewKept;
     } catch (...) {
-        if (!self)
+        if (!self || endedWhileNativeAnswered({}))
             co_return;
         nativeActive_ = false;
         nativeIntensity_ = 0;
         safetyMessage_ = QStringLiteral("O motor Direct3D foi interrompido (") +
                          failureText(std::current_exception()) + QStringLiteral(")") + lightViewKept;
     }
+}
+
+bool StressRunController::endedWhileNativeAnswered(const NativeGpuStressStatus &status) {
+    if (isRunning())
+        return false;
+    // The run's end already stopped the native engine it knew of; a load the host started or kept for this
+    // late call is stopped too, and the answer neither drives the ended run nor replaces its message.
+    if (status.running)
+        stopNative();
+    nativeActive_ = false;
+    nativeIntensity_ = 0;
+    return true;
 }
 
 void StressRunController::stop() {

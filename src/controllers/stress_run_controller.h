@@ -119,6 +119,8 @@ private:
     void stopEngine();
     QCoro::Task<void> startNative();
     QCoro::Task<void> setNativeGpuIntensity(int intensity);
+    // After a native call: true when the run ended while it was answered (the status is then dropped).
+    bool endedWhileNativeAnswered(const NativeGpuStressStatus &status);
     QCoro::Task<void> applyStep(StressSensorSnapshot sample, bool full);
     StressControlState controlState() const;
     std::chrono::milliseconds frameNow() const;

@@ -3,6 +3,8 @@
 #include "controllers/hardware_inventory_controller.h"
 #include "support/run_task.h"
 
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,10 @@ public:
         calls.append({method, arguments.value(QStringLiteral("intensity"), -1).toInt()});
         if (method == QLatin1String("stop") || replies.empty())
             co_return QVariant();
+        if (method == heldMethod) {
+            heldMethod.clear();
+            co_await gate.future();
+        }
         const Reply reply = replies.front();
         replies.pop_front();
         co_return reply();
@@ -35,8 +41,19 @@ public:
         return int(std::count_if(calls.begin(), calls.end(), [](const auto &c) { return c.first == "stop"; }));
     }
 
+    // Holds the next call of this method until `release`.
+    void hold(const QString &method) {
+        heldMethod = method;
+        gate.start();
+    }
+    void release() { gate.finish(); }
+
     std::deque<Reply> replies;
     QList<std::pair<QString, int>> calls;
+
+private:
+    QString heldMethod;
+    QPromise<void> gate;
 };
 
 ScriptedGpuHost::Reply status(bool running, int intensity, std::optional<QString> error = {}) {
@@ -184,6 +201,110 @@ TEST_F(GpuRun, AnIntensityChangeThatFailsOrIsRefusedWithAReasonTellsTheUser) {
         EXPECT_EQ(run->nativeIntensity(), 0);
         EXPECT_EQ(run->safetyMessage(), c.message);
         EXPECT_EQ(run->engine().state(), StressTestState::running);
+    }
+}
+
+// The run can end while the host still answers a start or an intensity change (the user stops it, a safety
+// stop fires). The answer then drives nothing: a load the host reports running is stopped, the run is not
+// shown as natively loaded, and the reason the run ended stays the message.
+TEST_F(GpuRun, AnAnswerThatArrivesAfterTheRunEndedLeavesNoNativeLoadRunning) {
+    const struct Case {
+        const char *name;
+        const char *held;
+        ScriptedGpuHost::Reply answer;
+        bool loadRuns; // the host runs a load after the call
+    } cases[] = {
+        {"start runs", "start", status(true, 70), true},
+        {"start refuses", "start", status(false, 0, QStringLiteral("Sem adaptador compatível.")), false},
+        {"start fails", "start", failure(QStringLiteral("E_FAIL"), QStringLiteral("dispositivo removido")), false},
+        {"back-off runs", "setIntensity", status(true, 55), true},
+    };
+    const QString stopReason = QStringLiteral("Teste encerrado: o computador passou a usar a bateria. Conecte a "
+                                              "fonte antes de tentar novamente.");
+    for (const Case &c : cases) {
+        host = std::make_shared<ScriptedGpuHost>();
+        const bool atStart = QLatin1String(c.held) == QLatin1String("start");
+        host->replies = atStart ? std::deque<ScriptedGpuHost::Reply>{c.answer}
+                                : std::deque<ScriptedGpuHost::Reply>{status(true, 70), c.answer};
+        host->hold(QString::fromLatin1(c.held));
+        samples->full = {};
+        samples->light = {};
+        samples->full.gpuTemperatureC = 62.0;
+        build();
+        QCoro::Task<void> starting = run->start();
+        std::optional<QCoro::Task<void>> sampling;
+        if (!atStart) {
+            test::runTask(std::move(starting));
+            samples->light.gpuTemperatureC = 76.0; // backs the intensity off: the held call
+            sampling.emplace(run->sampleSensors(false));
+        }
+        ASSERT_EQ(host->calls.last().first, QString::fromLatin1(c.held)) << c.name;
+        ASSERT_EQ(run->engine().state(), StressTestState::running) << c.name;
+        // A full sample on battery stops the run while the host has not answered yet.
+        samples->full.onBatteryPower = true;
+        test::runTask(run->sampleSensors(true));
+        ASSERT_EQ(run->engine().state(), StressTestState::stopped) << c.name;
+        const int stopsBefore = host->stops();
+
+        host->release();
+        if (atStart)
+            test::runTask(std::move(starting));
+        else
+            test::runTask(std::move(*sampling));
+        EXPECT_FALSE(run->isNativeActive()) << c.name;
+        EXPECT_EQ(run->nativeIntensity(), 0) << c.name;
+        EXPECT_EQ(run->safetyMessage(), stopReason) << c.name;
+        EXPECT_FALSE(run->isPreparing()) << c.name;
+        // A load the host reports running after the call is told to stop.
+        if (c.loadRuns)
+            EXPECT_EQ(host->calls.last().first, QStringLiteral("stop")) << c.name;
+        else
+            EXPECT_EQ(host->stops(), stopsBefore) << c.name;
+    }
+}
+
+// A CPU run on 16 logical processors (engine cap 12) without an inventory: the safe standard profile starts
+// ceil(12 × 0.82) = 10 workers of 12; without the processor's temperature the run is restricted to 20 s and
+// starts ceil(12 × 0.7) = 9, with the fallback scene at level 2 at most.
+TEST(CpuRunSize, TheProfileSizesTheRunAndAMissingTemperatureRestrictsIt) {
+    const struct Case {
+        std::optional<double> temperature;
+        bool restricted;
+        int initial;
+        milliseconds duration;
+        int visualLevel;
+    } cases[] = {
+        {55.0, false, 10, milliseconds(60000), 5},
+        {{}, true, 9, milliseconds(20000), 2},
+    };
+    for (const Case &c : cases) {
+        StressSensorSnapshot full;
+        full.cpuTemperatureC = c.temperature;
+        std::optional<StressConfirmation> asked;
+        StressRunJobs jobs;
+        jobs.sample = [full](bool) -> QCoro::Task<StressSensorSnapshot> { co_return full; };
+        jobs.confirm = [&asked](StressConfirmation confirmation) -> QCoro::Task<bool> {
+            asked = confirmation;
+            co_return true;
+        };
+        StressRunOptions options;
+        options.lightSamplePeriod = options.fullSamplePeriod = std::chrono::hours(24);
+        // The workers wait in their start delay: they take no processor time here.
+        options.engine.workerTiming.startDelayBase = std::chrono::hours(1);
+        HardwareInventoryController inventory{{}, {}, {}};
+        StressRunController run(std::move(jobs), 16, options, &inventory);
+        test::runTask(run.start());
+        ASSERT_EQ(run.engine().state(), StressTestState::running) << c.restricted;
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->profile.label, QStringLiteral("PADRÃO SEGURO"));
+        EXPECT_EQ(asked->restricted, c.restricted);
+        EXPECT_EQ(asked->duration, c.duration);
+        EXPECT_EQ(run.engine().duration(), c.duration);
+        EXPECT_EQ(run.engine().activeCpuWorkers(), c.initial) << c.restricted;
+        EXPECT_EQ(run.engine().cpuWorkerLimit(), 12);
+        EXPECT_EQ(run.visualLevel(), c.visualLevel);
+        run.stop();
+        EXPECT_EQ(run.engine().state(), StressTestState::stopped);
     }
 }
 

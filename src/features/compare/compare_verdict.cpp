@@ -28,6 +28,11 @@ public:
         , fill_(fill) {
         setFixedHeight(4);
         setProperty("share", share);
+        if (duration.count() <= 0) {
+            // Without motion the bar stands filled at once.
+            progress_ = 1;
+            return;
+        }
         auto *animation = new QVariantAnimation(this);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);

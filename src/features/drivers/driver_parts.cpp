@@ -29,7 +29,9 @@ void fill(QWidget *host, QWidget *child) {
 
 VynMetric *driverMetric(const QString &iconName, const QString &label, const QString &value,
                         const QString &caption, QRgb color) {
-    return new VynMetric(vynIcon(iconName), label, value, caption, VynTheme::color(color));
+    auto *metric = new VynMetric(vynIcon(iconName), label, value, caption, VynTheme::color(color));
+    metric->setProperty("color", VynTheme::color(color));
+    return metric;
 }
 
 DriverMessage::DriverMessage(const QString &iconName, QRgb color, const QString &title, const QString &message,

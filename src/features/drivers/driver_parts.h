@@ -16,7 +16,8 @@ inline constexpr QRgb driverInformationBlue = 0xFF75A7D8;
 // Hands an address or a settings page to the screen, which opens it outside the program.
 using DriverOpen = std::function<void(const QString &target)>;
 
-// One figure of the driver screens: a kit metric tile with the icon, caption, value, line and colour given.
+// One figure of the driver screens: a kit metric tile with the icon, caption, value, line and colour given;
+// the colour is also kept in its "color" property.
 VynMetric *driverMetric(const QString &iconName, const QString &label, const QString &value,
                         const QString &caption, QRgb color);
 

@@ -20,7 +20,8 @@ DriverSummaryGrid::DriverSummaryGrid(const DriverDiagnosticReport &report, QWidg
                                 lookupSucceeded ? QString::number(offered) : QStringLiteral("—"),
                                 lookupSucceeded ? QStringLiteral("realmente oferecidas pelo Windows")
                                                 : QStringLiteral("consulta online indisponível"),
-                                driverCountColor(offered, VynTheme::warning)));
+                                // A failed lookup shows no count, so nothing to warn of either.
+                                driverCountColor(lookupSucceeded ? offered : 0, VynTheme::warning)));
     grid_->addCard(driverMetric(QStringLiteral("developer_board_outlined"), QStringLiteral("DISPOSITIVOS"),
                                 QString::number(problems), QStringLiteral("com código de problema ativo"),
                                 driverCountColor(problems, VynTheme::error)));

@@ -38,6 +38,8 @@ public:
     explicit GeneralDiagnosticPanel(GeneralDiagnosticPanelOptions options, QWidget *parent = nullptr);
     ~GeneralDiagnosticPanel() override;
 
+    // The diagnosis this panel runs, with its technician services.
+    const GeneralDiagnosticService &service() const { return options_.service; }
     bool isRunning() const { return running_; }
     bool isExporting() const { return exporting_; }
     const std::optional<GeneralDiagnosticReport> &report() const { return report_; }

@@ -12,9 +12,11 @@ namespace vyn {
 VynDialog *openRepairConfirmation(QWidget *anchor) {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("repair-confirmation"));
-    content->setMaximumWidth(520);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The texts and actions keep off the surface's border, at most 520 px wide.
+    const QMargins padding(24, 22, 24, 18);
+    column->setContentsMargins(padding);
+    content->setMaximumWidth(520 + padding.left() + padding.right());
     column->setSpacing(0);
     column->addWidget(plainText(QStringLiteral("Reparar componentes do Windows?"), 19, 800, VynTheme::text));
     addGap(column, 14);
@@ -38,7 +40,7 @@ VynDialog *openRepairConfirmation(QWidget *anchor) {
     column->addLayout(actions);
 
     auto *dialog = new VynDialog(content, VynDialog::Kind::ignoresOutsideClick, anchor);
-    dialog->setMaximumSurfaceWidth(520 + 2 * 24);
+    dialog->setMaximumSurfaceWidth(content->maximumWidth());
     QObject::connect(cancel, &QPushButton::clicked, dialog, &VynDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &VynDialog::accept);
     QObject::connect(dialog, &VynDialog::finished, dialog, &QObject::deleteLater);

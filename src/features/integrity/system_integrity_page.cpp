@@ -143,6 +143,9 @@ void SystemIntegrityPage::replacePart(QWidget *&current, QWidget *replacement) {
         return;
     // The intro comes first; the Windows view stands before the closing stretch.
     column_->insertWidget(index >= 0 ? index : (replacement == intro_ ? 0 : column_->count() - 1), replacement);
+    // Shown at once, in the same layout pass that drops the old part: the column keeps its height, and the
+    // reader's scroll position with it.
+    replacement->show();
 }
 
 void SystemIntegrityPage::render() {

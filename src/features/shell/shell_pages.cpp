@@ -63,7 +63,7 @@ ShellPage buildShellPage(int index, const ShellPageContext &context) {
     case destination::market:
         return {new MarketPage(context.storePriceService ? *context.storePriceService : StorePriceService()), {}};
     case destination::stress:
-        return toldWhenShown(new StressTestPage(isActive(index)));
+        return toldWhenShown(new StressTestPage(isActive(index), StressRunJobs::defaults(), {}, context.inventory));
     case destination::systemIntegrity: {
         SystemIntegrityPageOptions options;
         options.service = SystemIntegrityService(T::integrityScan, T::integrityRepair);

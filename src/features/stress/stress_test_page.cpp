@@ -12,9 +12,10 @@
 #include "widgets/vyn_page_intro.h"
 #include "widgets/vyn_text.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -134,9 +135,21 @@ QCoro::Task<bool> StressTestPage::confirmStart(StressConfirmation confirmation) 
     dialog->setObjectName(QStringLiteral("stress-confirmation"));
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
     connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
+    // The answer is also given when the dialog goes without one (the screen is destroyed while it is open):
+    // the start waiting for it then ends instead of waiting for ever.
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    const auto give = [answer](bool confirmed) {
+        if (answer->future().isFinished())
+            return;
+        answer->addResult(confirmed);
+        answer->finish();
+    };
+    connect(dialog, &VynDialog::finished, dialog, [give](int result) { give(result == 1); });
+    connect(dialog, &QObject::destroyed, [give] { give(false); });
+    const QFuture<bool> confirmed = answer->future();
     dialog->open();
-    const int result = co_await qCoro(dialog, &VynDialog::finished);
-    co_return result == 1;
+    co_return co_await confirmed;
 }
 
 } // namespace vyn

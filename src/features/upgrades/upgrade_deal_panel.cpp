@@ -94,7 +94,7 @@ std::optional<DealBadge> UpgradeDealPanel::compatibilityBadge(const UpgradeDealI
     const CompatibilityLevel level = inputs.compatibility->overall();
     if (level == CompatibilityLevel::blocked)
         return DealBadge{QStringLiteral("NÃO COMPATÍVEL COM SUA PLACA-MÃE"), VynTheme::error, QStringLiteral("cancel")};
-    if (inputs.recommendation.category == QLatin1String("Placa-mãe"))
+    if (inputs.recommendation.category == QStringLiteral("Placa-mãe"))
         return DealBadge{QStringLiteral("PLATAFORMA PAREADA · CONFIRME BIOS/RAM"), VynTheme::warning,
                          QStringLiteral("rule")};
     if (level == CompatibilityLevel::compatible)

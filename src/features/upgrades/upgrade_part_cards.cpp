@@ -136,20 +136,19 @@ QList<PcPart> pcParts(const HardwareInventory &inventory, const QList<Recommenda
 namespace budget_slider {
 
 int positionOf(double budget) {
-    const double clamped = std::clamp(budget, 300.0, 10000.0);
-    return static_cast<int>(std::lround((clamped - 300.0) * 10.0));
+    return static_cast<int>(std::lround(std::clamp(budget, double(minimum), double(maximum))));
 }
 
 double budgetAt(int position) {
-    const int snapped = static_cast<int>(std::lround(std::clamp(position, 0, positions) / double(step)));
-    return 300.0 + snapped * 100.0;
+    const int steps = static_cast<int>(std::lround((std::clamp(position, minimum, maximum) - minimum) / double(step)));
+    return minimum + steps * double(step);
 }
 
 } // namespace budget_slider
 
 BudgetSlider::BudgetSlider(double budget, QWidget *parent)
     : QSlider(Qt::Horizontal, parent) {
-    setRange(0, budget_slider::positions);
+    setRange(budget_slider::minimum, budget_slider::maximum);
     setSingleStep(budget_slider::step);
     setPageStep(budget_slider::step);
     setBudget(budget);
@@ -237,7 +236,9 @@ UpgradePartCard::UpgradePartCard(const PcPart &part, bool selected, std::optiona
 
     auto *head = new QWidget;
     auto *headRow = row(head, 10);
-    headRow->addWidget(iconTile(part.icon, 38, 20, part.accent, withAlpha(part.accent, 0.18).rgba()));
+    QWidget *iconBox = upgrades_ui::iconBox(part.icon, 38, 20, part.accent, 0.18, 0.52, 5);
+    iconBox->setObjectName(QStringLiteral("part-icon-box"));
+    headRow->addWidget(iconBox);
     VynText *category = plainText(part.category.toUpper(), 11, 800, part.accent);
     category->setFont(VynTheme::font(11, 800, 0.7));
     category->setWordWrap(false);

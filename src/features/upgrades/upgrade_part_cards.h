@@ -44,11 +44,12 @@ QString brandAsset(const QString &brand);
 // category.
 QList<PcPart> pcParts(const HardwareInventory &inventory, const QList<RecommendationRef> &recommendations);
 
-// The budget slider runs from 300 to 10,000 reais in 97 divisions of R$ 100. Its positions are tenths of a
-// real, so a budget between two steps (1,500.5) stands between them until the slider is moved.
+// The budget slider's value is the budget in reais, 300 to 10,000, in 97 divisions of R$ 100. A budget between
+// two steps (1,500.5) stands between them, at its whole reais, until the slider is moved.
 namespace budget_slider {
-constexpr int positions = 97000;
-constexpr int step = 1000;
+constexpr int minimum = 300;
+constexpr int maximum = 10000;
+constexpr int step = 100;
 int positionOf(double budget);
 // The budget of a position, snapped to the nearest step.
 double budgetAt(int position);

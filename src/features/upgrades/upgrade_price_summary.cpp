@@ -96,8 +96,9 @@ UpgradeBudgetGapCard::UpgradeBudgetGapCard(double budget, double price, const Up
     layout->setContentsMargins(14, 14, 14, 14);
     auto *head = new QWidget;
     auto *headRow = row(head, 12);
-    QWidget *badge = iconTile(QStringLiteral("savings"), 38, 20, VynTheme::warning,
-                              VynTheme::withOpacity(VynTheme::warning, 0.14).rgba());
+    // A round badge: its corners rounded by half its size.
+    QWidget *badge = iconBox(QStringLiteral("savings"), 38, 20, VynTheme::warning, 0.14, 0, 19);
+    badge->setObjectName(QStringLiteral("budget-gap-badge"));
     headRow->addWidget(badge, 0, Qt::AlignTop);
     auto *texts = new QWidget;
     auto *textColumn = column(texts, 4);

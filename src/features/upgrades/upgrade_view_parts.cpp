@@ -3,11 +3,13 @@
 #include "features/shared/page_parts.h"
 #include "services/store/money_text.h"
 #include "widgets/vyn_animated_number.h"
+#include "widgets/vyn_icons.h"
 #include "widgets/vyn_text.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -40,6 +42,22 @@ QPushButton *outlinedButton(const QString &text, const QString &icon, std::funct
             onClick();
     });
     return button;
+}
+
+QWidget *iconBox(const QString &icon, int size, int iconSize, QRgb color, double fillOpacity, double borderOpacity,
+                 int radius) {
+    auto *box = new QLabel;
+    box->setFixedSize(size, size);
+    box->setAlignment(Qt::AlignCenter);
+    box->setPixmap(vynIconPixmap(vynIcon(icon), iconSize, VynTheme::color(color), box->devicePixelRatioF()));
+    const QString border = borderOpacity > 0
+                               ? QStringLiteral("border: 1px solid %1;")
+                                     .arg(VynTheme::withOpacity(color, borderOpacity).name(QColor::HexArgb))
+                               : QStringLiteral("border: none;");
+    box->setStyleSheet(QStringLiteral("background-color: %1; %2 border-radius: %3px;")
+                           .arg(VynTheme::withOpacity(color, fillOpacity).name(QColor::HexArgb), border,
+                                QString::number(radius)));
+    return box;
 }
 
 QWidget *textsAndButton(QWidget *texts, QWidget *button, int breakpoint, int gap) {
@@ -177,10 +195,9 @@ FoldingPanel::FoldingPanel(QWidget *header, QWidget *body, bool expanded,
     turn_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(fold_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         body_->setMaximumHeight(
-            static_cast<int>(std::lround(value.toDouble() * std::max(1, body_->heightForWidth(body_->width())))));
+            static_cast<int>(std::lround(value.toDouble() * std::max(1, body_->heightForWidth(width())))));
     });
-    connect(fold_, &QVariantAnimation::finished, this,
-            [this] { body_->setMaximumHeight(expanded_ ? QWIDGETSIZE_MAX : 0); });
+    connect(fold_, &QVariantAnimation::finished, this, [this] { settle(); });
     connect(turn_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { chevron_->setTurn(value.toDouble()); });
     show(expanded_ ? 1 : 0, expanded_ ? 1 : 0);
@@ -188,8 +205,14 @@ FoldingPanel::FoldingPanel(QWidget *header, QWidget *body, bool expanded,
 
 void FoldingPanel::show(double fold, double turn) {
     body_->setMaximumHeight(fold >= 1 ? QWIDGETSIZE_MAX : 0);
-    body_->setVisible(true);
+    body_->setVisible(fold > 0);
     chevron_->setTurn(turn);
+}
+
+void FoldingPanel::settle() {
+    // A folded body is hidden, not only squeezed to no height.
+    body_->setMaximumHeight(expanded_ ? QWIDGETSIZE_MAX : 0);
+    body_->setVisible(expanded_);
 }
 
 void FoldingPanel::toggle() {
@@ -200,10 +223,16 @@ void FoldingPanel::toggle() {
         animation->setStartValue(1.0 - target);
         animation->setEndValue(target);
     }
-    if (fold_->duration() <= 0)
-        body_->setMaximumHeight(expanded_ ? QWIDGETSIZE_MAX : 0);
-    else
+    if (fold_->duration() <= 0) {
+        settle();
+    } else {
+        // The body unfolds from no height; while folding it stays shown until the fold ends.
+        if (expanded_) {
+            body_->setMaximumHeight(0);
+            body_->setVisible(true);
+        }
         fold_->start();
+    }
     if (turn_->duration() <= 0)
         chevron_->setTurn(target);
     else

@@ -53,6 +53,11 @@ QHBoxLayout *row(QWidget *owner, int spacing = 0);
 QPushButton *outlinedButton(const QString &text, const QString &icon, std::function<void()> onClick,
                             QRgb color = VynTheme::text);
 
+// A `size`-pixel square holding `icon` (`iconSize` pixels) in `color`, filled with that colour at
+// `fillOpacity`, bordered with it at `borderOpacity` (no border at 0), its corners rounded by `radius`.
+QWidget *iconBox(const QString &icon, int size, int iconSize, QRgb color, double fillOpacity, double borderOpacity,
+                 int radius);
+
 // `texts` and `button` side by side from `breakpoint` pixels on (the button at its own width, centred
 // vertically), else the button under the texts at the left.
 QWidget *textsAndButton(QWidget *texts, QWidget *button, int breakpoint, int gap);
@@ -124,6 +129,7 @@ public:
 
 private:
     void show(double fold, double turn);
+    void settle();
 
     QWidget *body_;
     TurningChevron *chevron_;

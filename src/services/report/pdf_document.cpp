@@ -29,18 +29,35 @@ struct Placement {
     double y = 0;
 };
 
+// The height from the top of block `at` to the foot of the first block after it that does not keep with its
+// next one: what has to fit on the page for `at` to stay there.
+double heightKeptTogether(const std::vector<PdfBlock> &blocks, std::size_t at) {
+    double height = 0;
+    for (std::size_t i = at; i < blocks.size(); ++i) {
+        const PdfBlock &block = blocks[i];
+        height += block.height;
+        if (!block.isSpace && !block.keepsWithNext)
+            break;
+        if (!block.isSpace)
+            height += block.spaceBelow;
+    }
+    return height;
+}
+
 std::vector<Placement> paginate(const PdfPageFrame &frame, const std::vector<PdfBlock> &blocks,
                                 int *pageCount) {
     std::vector<Placement> placements;
     int page = 0;
     double y = frame.bodyTop();
-    for (const PdfBlock &block : blocks) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const PdfBlock &block = blocks[i];
         if (block.isSpace) {
             y = std::min(y + block.height, frame.bodyBottom());
             placements.push_back({page, y});
             continue;
         }
-        if (y + block.height > frame.bodyBottom() && y > frame.bodyTop()) {
+        const double needed = block.keepsWithNext ? heightKeptTogether(blocks, i) : block.height;
+        if (y + needed > frame.bodyBottom() && y > frame.bodyTop()) {
             ++page;
             y = frame.bodyTop();
         }

@@ -82,12 +82,14 @@ private:
 double pdfTextHeight(QPaintDevice *device, const QString &text, const QFont &font, double width);
 
 // One piece of the flowing body: its height and how it paints itself with its top at y. A space is dropped
-// at a page break.
+// at a page break. A block that keeps with the next one (a heading, a table's caption) starts a new page
+// unless the next block fits under it, so it never stands alone at the foot of a page.
 struct PdfBlock {
     double height = 0;
     double spaceBelow = 0;
     bool isSpace = false;
     std::function<void(QPainter &, double y)> paint;
+    bool keepsWithNext = false;
 };
 
 // The look of a two-column table of labels and values.

@@ -42,7 +42,11 @@ public:
                            }});
     }
 
-    void heading(const QString &text) { this->text(text, fonts_.font(10, true), deepOrange, 7); }
+    // A heading moves to the next page with the first block under it rather than stand alone at a page's foot.
+    void heading(const QString &text) {
+        this->text(text, fonts_.font(10, true), deepOrange, 7);
+        blocks_.back().keepsWithNext = true;
+    }
 
     void table(const QList<std::pair<QString, QString>> &rows) {
         const PdfTableStyle style{margin, contentWidth, 105, 7, QPen(black, 1), fonts_.font(9, true), fonts_.font(9),

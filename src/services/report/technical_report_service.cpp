@@ -122,6 +122,7 @@ public:
                                drawPlain(painter, QRectF(marginSide, y, contentWidth, height + 2), wrapTop, text,
                                          font, darkBlueGrey);
                            }});
+        blocks_.back().keepsWithNext = true;
     }
 
     void statusBanner(Status overall) {
@@ -263,6 +264,7 @@ public:
                                drawPlain(painter, QRectF(marginSide + 8, y + 5, contentWidth - 16, captionHeight),
                                          wrapTop, caption, captionFont, darkBlueGrey);
                            }});
+        blocks_.back().keepsWithNext = !rows.isEmpty();
         const PdfTableStyle style{marginSide,          contentWidth,          130, 6, QPen(ruleGrey, 0.5),
                                   fonts_.font(7.5, true), fonts_.font(7.5), black};
         for (qsizetype i = 0; i < rows.size(); ++i)
@@ -365,10 +367,15 @@ QString identityText(const QJsonValue &value) {
     }
 }
 
+// A run of white space as trimming knows it: a no-break or em space inside a name counts as much as a blank.
+QRegularExpression unicodeWhiteSpace() {
+    return QRegularExpression(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+}
+
 } // namespace
 
 QString TechnicalReportService::normalizeBusinessName(const QString &name) {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    static const QRegularExpression whiteSpace = unicodeWhiteSpace();
     QString normalized = name.trimmed();
     normalized.replace(whiteSpace, QStringLiteral(" "));
     if (normalized.size() > businessNameLimit) {
@@ -382,7 +389,7 @@ QString TechnicalReportService::normalizeBusinessName(const QString &name) {
 
 QString TechnicalReportService::fileNameSlug(const QString &name) {
     static const QRegularExpression refused(QStringLiteral("[<>:\"/\\\\|?*\\x{0}-\\x{1F}\\x{7F}]"));
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    static const QRegularExpression whiteSpace = unicodeWhiteSpace();
     static const QRegularExpression hyphens(QStringLiteral("-+"));
     QString slug = name;
     slug.remove(refused);

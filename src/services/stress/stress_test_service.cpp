@@ -57,6 +57,11 @@ StressTestService::StressTestService(int logicalProcessors, StressTestOptions op
     connect(&tickTimer_, &QTimer::timeout, this, &StressTestService::tick);
 }
 
+std::unique_ptr<StressTestService> StressTestService::forProcessors(int logicalProcessors,
+                                                                  StressTestOptions options) {
+    return std::make_unique<StressTestService>(logicalProcessors, std::move(options));
+}
+
 StressTestService::~StressTestService() {
     dispose();
 }

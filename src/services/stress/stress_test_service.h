@@ -54,6 +54,8 @@ public:
 
     // `logicalProcessors` is the platform's count (platform::logicalProcessorCount()), at least 1 is kept.
     explicit StressTestService(int logicalProcessors, StressTestOptions options = {}, QObject *parent = nullptr);
+    // The engine of a machine with that many logical processors, idle, its worker cap computed.
+    static std::unique_ptr<StressTestService> forProcessors(int logicalProcessors, StressTestOptions options = {});
     ~StressTestService() override;
 
     int logicalProcessors() const { return logicalProcessors_; }

@@ -43,6 +43,12 @@ public:
         : parts_(std::move(parts)) {}
 
     const GeneralDiagnosticParts &parts() const { return parts_; }
+    // The inventory (35 s), the integrity check (1,500 s and 2,700 s), the drivers (600 s) and the workbench
+    // (25 s and 1,800 s) that one run goes through.
+    const TechnicalMachineService &machineService() const { return parts_.machineService; }
+    const SystemIntegrityService &integrityService() const { return parts_.integrityService; }
+    const DriverDiagnosticsService &driverService() const { return parts_.driverService; }
+    const TechnicianToolkitService &toolkitService() const { return parts_.toolkitService; }
     // The size of the quick memory test step, in megabytes: the size the workbench's quick test reserves.
     static constexpr int memoryTestMegabytes() { return 128; }
 

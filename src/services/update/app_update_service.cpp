@@ -834,8 +834,9 @@ void AppUpdateService::setDownloadProgress(qint64 received, qint64 total) {
 }
 
 QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdates() {
+    // A copy: the task's promise moves from any lvalue it is handed, and the offer must stay with the service.
     if (isBusy())
-        co_return availableUpdate_;
+        co_return std::optional<AppUpdateInfo>(availableUpdate_);
     state_ = AppUpdateState::checking;
     errorMessage_.reset();
     availableUpdate_.reset();

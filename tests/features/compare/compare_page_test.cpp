@@ -10,6 +10,7 @@
 #include "support/recording_link_opener.h"
 #include "support/run_task.h"
 #include "theme/vyn_theme.h"
+#include "widgets/vyn_brand_module.h"
 #include "widgets/vyn_notification.h"
 #include "widgets/vyn_status_badge.h"
 #include "widgets/vyn_text.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vyn {
@@ -444,6 +446,123 @@ TEST_F(ComparePageTest, LayoutsFollowTheWidth) {
         EXPECT_EQ(panel.swapButton()->property("arrows").toString(), c.sideBySide ? "horizontal" : "vertical");
         EXPECT_EQ(table.columns(), c.columns) << c.width;
     }
+}
+
+TEST_F(ComparePageTest, PartCFollowsTheFilteredListAndMayRepeatASide) {
+    ComparePage &p = page();
+    click("toggle-compare-filters");
+    click("toggle-compare-details");
+    const auto chip = [&](const QString &vendor) {
+        QPushButton *found = nullptr;
+        for (auto *button : p.findChildren<QPushButton *>())
+            if (button->text() == vendor && button->isVisibleTo(&p))
+                found = button;
+        ASSERT_NE(found, nullptr) << vendor.toStdString();
+        found->click();
+        QCoreApplication::processEvents();
+    };
+
+    // A vendor without processors leaves only the selected parts: nothing is left to add as part C.
+    chip("NVIDIA");
+    for (const QString side : {"A", "B"}) {
+        QStringList listed;
+        for (int i = 0; i < picker(side)->count(); ++i)
+            listed.append(picker(side)->itemText(i));
+        EXPECT_EQ(listed, (QStringList{"Ryzen 5 5500", "Ryzen 5 5600"})) << side.toStdString();
+    }
+    EXPECT_FALSE(keyed<QPushButton>(&p, "add-third-component")->isEnabled());
+
+    chip("Todas");
+    ASSERT_TRUE(keyed<QPushButton>(&p, "add-third-component")->isEnabled());
+    click("add-third-component");
+    ASSERT_EQ(p.selection().thirdName, "Ryzen 5 3600");
+    QTest::keyClicks(keyed<QLineEdit>(&p, "compare-search"), "5600");
+    chip("Intel");
+    EXPECT_EQ(keyed<QLabel>(&p, "compare-result-count")->text(), "3 resultados");
+    EXPECT_EQ(picker("A")->count(), 3);
+
+    // Side A takes part C's model: the picker lists C first, then the other candidates, and the ranking
+    // shows that part twice.
+    choose(picker("A"), "Ryzen 5 3600");
+    auto *third = keyed<QComboBox>(&p, "third-component-picker");
+    ASSERT_NE(third, nullptr);
+    ASSERT_GE(third->count(), 1);
+    EXPECT_EQ(third->itemText(0), "Ryzen 5 3600");
+    EXPECT_EQ(third->currentText(), "Ryzen 5 3600");
+    EXPECT_EQ(third->count(), 1) << "no other part passes the filters";
+    QStringList ranked;
+    for (auto *name : p.findChildren<VynText *>("ranking-name"))
+        ranked.append(name->text());
+    EXPECT_EQ(ranked, (QStringList{"Ryzen 5 5600", "Ryzen 5 3600", "Ryzen 5 3600"}));
+}
+
+TEST_F(ComparePageTest, VerdictOfAWinATieAndGraphicsCards) {
+    ComparePage &p = page();
+    const auto share = [&](const QString &side) { return keyed(&p, "score-bar-" + side)->property("share").toDouble(); };
+    const auto accent = [&] { return keyed<VynBrandModule>(&p, "verdict-module")->accent(); };
+    EXPECT_DOUBLE_EQ(share("A"), 19249.0 / 21496.0);
+    EXPECT_DOUBLE_EQ(share("B"), 1.0);
+    EXPECT_NE(keyed(&p, "score-minus"), nullptr);
+    EXPECT_NE(keyed(&p, "score-trophy"), nullptr);
+    EXPECT_EQ(accent(), QColor::fromRgba(0xFFE58D36));
+
+    click("toggle-compare-details");
+    EXPECT_EQ(keyed<VynText>(keyed(&p, "insight-power"), "insight-text")->text(), "Mesmo consumo declarado");
+    EXPECT_EQ(keyed<VynText>(keyed(&p, "insight-speed"), "insight-text")->text(), "Ryzen 5 5600: +11,7%");
+    EXPECT_NE(keyed(&p, "identity-trophy"), nullptr);
+
+    // The same part on both sides.
+    choose(picker("B"), "Ryzen 5 5500");
+    EXPECT_EQ(keyed(&p, "score-minus"), nullptr);
+    EXPECT_EQ(keyed(&p, "score-trophy"), nullptr);
+    EXPECT_DOUBLE_EQ(share("A"), 1.0);
+    EXPECT_DOUBLE_EQ(share("B"), 1.0);
+    EXPECT_EQ(accent(), QColor::fromRgba(0xFF3A414A));
+    EXPECT_EQ(keyed(&p, "identity-trophy"), nullptr);
+    EXPECT_EQ(textOf(&p, "compare-explanation"), "Você selecionou a mesma peça nos dois lados.");
+    EXPECT_EQ(keyed<VynText>(keyed(&p, "insight-speed"), "insight-text")->text(), "Mesmo índice médio");
+
+    // Graphics cards name their own benchmark, in the verdict and in the ranking.
+    click("compare-tab-gpu");
+    EXPECT_NE(test::labelWithText(&p, QStringLiteral("AVALIAÇÃO GERAL · G3D MARK")), nullptr);
+    click("add-third-component");
+    const QList<VynText *> scores = p.findChildren<VynText *>("ranking-score");
+    ASSERT_EQ(scores.size(), 3);
+    for (VynText *score : scores)
+        EXPECT_TRUE(score->text().endsWith(" G3D Mark")) << score->text().toStdString();
+}
+
+TEST(CompareScoreBars, TheStrongerPartsBarIsFullAndTheOtherProportional) {
+    VynTheme::dark().apply(*qApp);
+    // Without motion the bars stand filled at once; with it they end there.
+    for (const CompareVerdictTimings timings : {CompareVerdictTimings{0ms, 0ms, 0ms}, CompareVerdictTimings{0ms, 0ms, 5ms}}) {
+        CompareVerdict verdict(part("Ryzen 5 5500"), part("Ryzen 5 5600"), timings);
+        verdict.resize(1100, 300);
+        verdict.show();
+        QWidget *winner = verdict.findChild<QWidget *>("score-bar-B");
+        QWidget *loser = verdict.findChild<QWidget *>("score-bar-A");
+        ASSERT_NE(winner, nullptr);
+        ASSERT_NE(loser, nullptr);
+        const auto inkAt = [](QWidget *bar, double share) {
+            const QImage picture = bar->grab().toImage();
+            return picture.pixelColor(std::clamp(int(picture.width() * share), 0, picture.width() - 1), 1);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inkAt(winner, 0.99) == VynTheme::color(VynTheme::secondaryText); }, 2000))
+            << inkAt(winner, 0.99).name().toStdString();
+        const double share = 19249.0 / 21496.0;
+        EXPECT_EQ(inkAt(loser, share - 0.03), VynTheme::color(VynTheme::mutedText));
+        EXPECT_EQ(inkAt(loser, share + 0.03), VynTheme::color(VynTheme::border));
+    }
+}
+
+TEST_F(ComparePageTest, TheDetectedPartAlreadyOnSideBMakesATie) {
+    ComparePage &p = page();
+    choose(picker("B"), "Ryzen 5 5600");
+    scan();
+    click("use-detected-component");
+    EXPECT_EQ(picker("A")->objectName(), "A-Ryzen 5 5600");
+    EXPECT_EQ(picker("B")->objectName(), "B-Ryzen 5 5600");
+    EXPECT_EQ(textOf(&p, "verdict-headline"), "Os dois têm o mesmo resultado médio.");
 }
 
 TEST_F(ComparePageTest, Screenshots) {

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -274,6 +275,52 @@ TEST_F(DriverDiagnosticsPageTest, AFailedWindowsUpdateSearchHidesTheUpdatesAndSa
     EXPECT_EQ(hidden.maximumHeight(), 0);
 }
 
+TEST(DriverSummaryGridTest, TheUpdatesTileWarnsOnlyOfUpdatesTheLookupReallyFound) {
+    VynTheme::dark().apply(*qApp);
+    const AvailableDriverUpdate offered = update(QStringLiteral("NVIDIA - Display"), 1, true);
+    const struct {
+        const char *name;
+        DriverDiagnosticReport report;
+        const char *value;
+        const char *caption;
+        QRgb color;
+    } cases[] = {
+        {"found one", report({}, {offered}), "1", "realmente oferecidas pelo Windows", VynTheme::warning},
+        {"found none", report({}), "0", "realmente oferecidas pelo Windows", VynTheme::success},
+        {"failed search with a partial list", report({}, {offered}, QStringLiteral("0x8024402C")), "—",
+         "consulta online indisponível", VynTheme::success},
+        {"failed search", report({}, {}, QStringLiteral("0x8024402C")), "—", "consulta online indisponível",
+         VynTheme::success},
+        {"offline scan", report({}, {offered}, std::nullopt, false), "—", "consulta online indisponível",
+         VynTheme::success},
+    };
+    for (const auto &c : cases) {
+        DriverSummaryGrid grid(c.report);
+        auto *tile = qobject_cast<VynMetric *>(grid.grid()->cards().value(0));
+        ASSERT_TRUE(tile) << c.name;
+        EXPECT_EQ(tile->value(), QString::fromUtf8(c.value)) << c.name;
+        EXPECT_EQ(tile->captionLabel()->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(tile->property("color").value<QColor>(), QColor::fromRgba(c.color)) << c.name;
+    }
+
+    // A device with a problem code is an error, a missing signature a warning; none of either is success.
+    InstalledDriverInfo broken = driver(QStringLiteral("Wi-Fi"));
+    broken.problemCode = 28;
+    const struct {
+        QList<InstalledDriverInfo> drivers;
+        QRgb devices;
+        QRgb signatures;
+    } counts[] = {{{broken, unsignedDriver(QStringLiteral("Leitor"))}, VynTheme::error, VynTheme::warning},
+                  {{driver(QStringLiteral("Chipset"))}, VynTheme::success, VynTheme::success}};
+    for (const auto &c : counts) {
+        DriverSummaryGrid grid(report(c.drivers));
+        const QList<QWidget *> tiles = grid.grid()->cards();
+        ASSERT_EQ(tiles.size(), 3);
+        EXPECT_EQ(tiles[1]->property("color").value<QColor>(), QColor::fromRgba(c.devices));
+        EXPECT_EQ(tiles[2]->property("color").value<QColor>(), QColor::fromRgba(c.signatures));
+    }
+}
+
 TEST_F(DriverDiagnosticsPageTest, TheFilterLooksIntoSixFieldsAsTheUserTypes) {
     InstalledDriverInfo realtek = driver(QStringLiteral("Ethernet"), QStringLiteral("NET"),
                                          QStringLiteral("Realtek Semiconductor Corp."));
@@ -315,6 +362,32 @@ TEST_F(DriverDiagnosticsPageTest, TheFilterLooksIntoSixFieldsAsTheUserTypes) {
     scanTo(report(drivers));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("driver-filter"))->text(), QStringLiteral("realtek"));
     EXPECT_EQ(inventoryRows().size(), 1);
+}
+
+TEST_F(DriverDiagnosticsPageTest, TypingInTheFilterKeepsTheFieldWhereTheReaderIs) {
+    build(1280);
+    page->resize(1280, 700);
+    QList<InstalledDriverInfo> drivers = manyDrivers(60, false);
+    drivers[40].provider = QStringLiteral("Realtek Semiconductor Corp.");
+    drivers[41].provider = QStringLiteral("Realtek Semiconductor Corp.");
+    scanTo(report(drivers));
+    QScrollBar *scroll = page->findChild<QScrollArea *>()->verticalScrollBar();
+    auto *field = find<QLineEdit>(QStringLiteral("driver-filter"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > field->mapTo(page.get(), QPoint()).y(); }, 3000));
+    // The field near the top of the window, the rows under it.
+    scroll->setValue(scroll->value() + field->mapTo(page.get(), QPoint()).y() - 100);
+    const int reading = scroll->value();
+    ASSERT_GT(reading, 0);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("e"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inventoryRows().size() == 60; }, 3000)) << "every device has an e";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(scroll->value(), reading);
+    QTest::keyClicks(field, QStringLiteral("altek"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inventoryRows().size() == 2; }, 3000));
+    QCoreApplication::sendPostedEvents();
+    // Two rows leave less to scroll; the page stays as far down as it still can.
+    EXPECT_EQ(scroll->value(), std::min(reading, scroll->maximum()));
 }
 
 TEST_F(DriverDiagnosticsPageTest, TheInventoryShowsAtMost150RowsAndSaysWhenThereAreMore) {

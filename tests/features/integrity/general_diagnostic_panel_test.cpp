@@ -72,7 +72,7 @@ protected:
             [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 30)); },
             [this](const QString &name) -> QString {
                 if (name == "USERPROFILE")
-                    return profile();
+                    return withoutProfile_ ? QString() : profile();
                 if (name == "APPDATA")
                     return appData();
                 return {};
@@ -109,6 +109,7 @@ protected:
     }
 
     test::RecordingLinkOpener opener_;
+    bool withoutProfile_ = false; // USERPROFILE unset for the report service
     std::shared_ptr<QList<int>> exitCodes_ = std::make_shared<QList<int>>();
     std::unique_ptr<GeneralDiagnosticPanel> panel_;
 };
@@ -180,6 +181,10 @@ TEST_F(GeneralPanel, ARefusedElevationShowsTheMessageAndTheRunCanStartAgain) {
     EXPECT_EQ(button("run-general-diagnostic")->text(), QStringLiteral("INICIAR TESTE GERAL"));
     EXPECT_EQ(progressText(), QStringLiteral("0% · Aguardando início"));
     button("run-general-diagnostic")->click();
+    // The administrator test comes first, before any step.
+    EXPECT_EQ(progressText(), QStringLiteral("0% · Verificando permissão administrativa"));
+    EXPECT_EQ(panel_->progress().stepId, QStringLiteral("administrator"));
+    EXPECT_TRUE(test::showsText(panel_.get(), QStringLiteral("Testando cada área, uma de cada vez.")));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isRunning(); }, 30000));
     ASSERT_TRUE(panel_->errorMessage().has_value());
     EXPECT_TRUE(panel_->errorMessage()->contains(QStringLiteral("canceled by the user")));
@@ -188,6 +193,29 @@ TEST_F(GeneralPanel, ARefusedElevationShowsTheMessageAndTheRunCanStartAgain) {
     EXPECT_EQ(message->property("title").toString(), QStringLiteral("Atenção"));
     EXPECT_TRUE(exitCodes_->isEmpty());
     EXPECT_TRUE(button("run-general-diagnostic")->isEnabled());
+}
+
+TEST_F(GeneralPanel, ARefusedElevationAfterARunKeepsThatRunsReportAndSteps) {
+    useMachine(true);
+    makePanel(true);
+    runToEnd();
+    const qsizetype steps = panel_->steps().size();
+    ASSERT_GT(steps, 0);
+    const QString finishedTitle = summaryTitle();
+
+    // The copy lost its rights (another start without them) and Windows' prompt is refused.
+    useMachine(false);
+    environment_.set("VYN_STANDIN_ELEVATION", "refuse");
+    button("run-general-diagnostic")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isRunning(); }, 30000));
+    ASSERT_TRUE(panel_->errorMessage().has_value());
+    EXPECT_TRUE(panel_->findChild<QWidget *>("general-diagnostic-error")->isVisibleTo(panel_.get()));
+    EXPECT_TRUE(panel_->report().has_value()) << "the run never started, so the last one stays";
+    EXPECT_EQ(cards().size(), steps);
+    EXPECT_EQ(summaryTitle(), finishedTitle);
+    EXPECT_EQ(button("run-general-diagnostic")->text(), QStringLiteral("TESTAR NOVAMENTE"));
+    EXPECT_TRUE(panel_->findChild<QWidget *>("general-diagnostic-identity")->isVisibleTo(panel_.get()));
+    EXPECT_TRUE(exitCodes_->isEmpty());
 }
 
 TEST_F(GeneralPanel, ExportsUnderTheSavedNameAndAsksForANameWhenBlank) {
@@ -289,6 +317,39 @@ TEST_F(GeneralPanel, AReportWhoseViewerCannotStartIsStillSavedAndSaysWhere) {
     EXPECT_TRUE(button("export-general-diagnostic-pdf")->isEnabled());
 }
 
+TEST_F(GeneralPanel, AFailedExportSaysWhyKeepsTheReportAndHasSavedTheName) {
+    useMachine(true);
+    withoutProfile_ = true;
+    makePanel(true);
+    runToEnd();
+    auto *field = panel_->findChild<QLineEdit *>("technical-business-name");
+    field->setText(QStringLiteral("Oficina Central"));
+    button("export-general-diagnostic-pdf")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && panel_->errorMessage(); }, 30000));
+    EXPECT_EQ(*panel_->errorMessage(),
+              QStringLiteral("Não foi possível gerar o PDF: FileSystemException: Pasta do usuário não encontrada."));
+    QWidget *message = panel_->findChild<QWidget *>("general-diagnostic-error");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("title").toString(), QStringLiteral("Atenção"));
+    EXPECT_TRUE(opener_.protocolLinks.isEmpty()) << "nothing written, nothing opened";
+    EXPECT_TRUE(VynNotificationHost::of(panel_.get())->currentMessage().isEmpty());
+
+    // The report stays for another try, and the name was saved before the export failed.
+    EXPECT_TRUE(panel_->report().has_value());
+    EXPECT_TRUE(panel_->findChild<QWidget *>("general-diagnostic-identity")->isVisibleTo(panel_.get()));
+    EXPECT_TRUE(button("export-general-diagnostic-pdf")->isEnabled());
+    EXPECT_EQ(button("export-general-diagnostic-pdf")->text(), QStringLiteral("GERAR LAUDO PDF"));
+    QFile identity(appData() + "/VYN Core/technician_identity.json");
+    ASSERT_TRUE(identity.open(QIODevice::ReadOnly));
+    EXPECT_EQ(identity.readAll(), QByteArray(R"({"businessName":"Oficina Central"})"));
+
+    // A second try with the folder back writes the report and clears the message.
+    withoutProfile_ = false;
+    button("export-general-diagnostic-pdf")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }, 30000));
+    EXPECT_FALSE(panel_->errorMessage().has_value());
+}
+
 TEST(GeneralPanelStepCard, TheStatusGivesColourAndBadgeAndOnlyFilledPartsAreShown) {
     const struct {
         GeneralDiagnosticStatus status;
@@ -364,6 +425,24 @@ protected:
     }
 };
 
+TEST_F(GeneralPanelFromShell, ThePanelRunsWithTheShellsTechnicianServices) {
+    ShellPageContext context;
+    context.openGeneralDiagnostic = true; // shown, but not started
+    context.selectedIndex = destination::systemIntegrity;
+    std::unique_ptr<QWidget> page(buildShellPage(destination::systemIntegrity, context).screen);
+    auto *panel = page->findChild<GeneralDiagnosticPanel *>();
+    ASSERT_NE(panel, nullptr);
+    const GeneralDiagnosticParts &parts = panel->service().parts();
+    EXPECT_EQ(parts.machineService.timeout(), std::chrono::seconds(35));
+    EXPECT_EQ(parts.integrityService.scanTimeout(), std::chrono::seconds(1500));
+    EXPECT_EQ(parts.integrityService.repairTimeout(), std::chrono::seconds(2700));
+    EXPECT_EQ(parts.driverService.timeout(), std::chrono::seconds(600));
+    EXPECT_EQ(parts.toolkitService.scanTimeout(), std::chrono::seconds(25));
+    EXPECT_EQ(parts.toolkitService.longTimeout(), std::chrono::seconds(1800));
+    EXPECT_EQ(GeneralDiagnosticService::memoryTestMegabytes(), 128);
+    EXPECT_FALSE(panel->isRunning());
+}
+
 TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichRelaunchesElevatedAndEndsTheProgram) {
     useMachine(false);
     auto codes = std::make_shared<QList<int>>();
@@ -429,6 +508,11 @@ TEST_F(GeneralPanelFromShell, ScreenshotsWhenAsked) {
     scope.show();
     auto *panel = page->findChild<GeneralDiagnosticPanel *>();
     ASSERT_NE(panel, nullptr);
+    // Under way: the bar and the first step cards.
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->steps().size() >= 2 || panel->report(); }, 120000));
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+    scope.grab().save(folder + QStringLiteral("/general-running-1366x768.png"));
     ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->report().has_value() && !panel->isRunning(); }, 120000));
     panel->findChild<QLineEdit *>("technical-business-name")->setText(QStringLiteral("Oficina Central"));
     for (const QSize size : {QSize(1366, 768), QSize(1024, 700)}) {

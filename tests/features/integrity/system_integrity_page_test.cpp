@@ -2,10 +2,13 @@
 
 #include "features/feature_test_helpers.h"
 #include "features/integrity/integrity_messages.h"
+#include "features/integrity/integrity_method_grid.h"
 #include "features/integrity/integrity_result_card.h"
 #include "theme/vyn_theme.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_dialog.h"
 #include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_text.h"
 #include "widgets/vyn_warm_text_scope.h"
 
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QMap>
 #include <QTest>
 
@@ -73,13 +77,14 @@ public:
         co_await qCoro(this, &Work::released);
         if (failure)
             throw SystemIntegrityException(*failure);
-        co_return scanReport;
+        // A copy: co_return of a member would move it out, and the next scan would find it empty.
+        co_return SystemIntegrityReport(scanReport);
     }
     QCoro::Task<SystemRepairReport> runRepair(TechnicalProgressCallback onProgress) {
         ++repairs;
         progress = std::move(onProgress);
         co_await qCoro(this, &Work::released);
-        co_return repairReport;
+        co_return SystemRepairReport(repairReport);
     }
     QCoro::Task<bool> testAdministrator() {
         ++administratorTests;
@@ -225,6 +230,33 @@ TEST_F(SystemIntegrityPageTest, TheSummaryFollowsElevationAndProblems) {
         EXPECT_EQ(std::unique_ptr<IntegrityMessage>(repairSummary(c.report))->title(), QString::fromUtf8(c.title));
 }
 
+TEST(IntegrityMethodGridTest, FourCardsPerRowFrom1000TwoFrom620ElseOne) {
+    VynTheme::dark().apply(*qApp);
+    IntegrityMethodGrid methods;
+    const struct {
+        int width;
+        int columns;
+    } cases[] = {{1180, 4}, {1000, 4}, {999, 2}, {620, 2}, {619, 1}, {320, 1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(methods.grid()->columnsFor(c.width), c.columns) << c.width;
+
+    // At 999 px the four cards stand two by two, of one width, 12 px apart.
+    methods.resize(999, 600);
+    methods.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&methods));
+    const QList<QWidget *> cards = methods.grid()->cards();
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_EQ(cards[0]->width(), (999 - 12) / 2);
+    EXPECT_EQ(cards[1]->x(), cards[0]->width() + 12);
+    EXPECT_EQ(cards[2]->x(), 0);
+    EXPECT_EQ(cards[2]->y(), cards[0]->height() + 12);
+    const QStringList titles = {QStringLiteral("DISM ScanHealth"), QStringLiteral("SFC VerifyOnly"),
+                                QStringLiteral("Análise VYN independente"),
+                                QStringLiteral("Reparo somente após confirmação")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(showsText(cards[i], titles[i])) << i;
+}
+
 TEST_F(SystemIntegrityPageTest, CancellingTheDialogChangesNothing) {
     build();
     QTest::mouseClick(button("repair-windows"), Qt::LeftButton);
@@ -237,6 +269,32 @@ TEST_F(SystemIntegrityPageTest, CancellingTheDialogChangesNothing) {
     EXPECT_FALSE(page->controller().isBusy());
     EXPECT_EQ(work.administratorTests, 0);
     EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARAR WINDOWS"));
+}
+
+TEST_F(SystemIntegrityPageTest, TheConfirmationTextStandsInsideTheDialogAtMost520Wide) {
+    for (const int width : {1366, 1024, 480}) {
+        build(false, false, width);
+        QTest::mouseClick(button("repair-windows"), Qt::LeftButton);
+        VynDialog *dialog = openDialog();
+        ASSERT_TRUE(dialog) << width;
+        settle();
+        QWidget *surface = dialog->surface();
+        const QList<VynText *> texts = dialog->content()->findChildren<VynText *>();
+        ASSERT_EQ(texts.size(), 2) << width; // the title and the body
+        for (VynText *text : texts) {
+            const QRect box(text->mapTo(surface, QPoint(0, 0)), text->size());
+            EXPECT_GE(box.left(), 20) << width << ": " << text->text().left(20).toStdString();
+            EXPECT_GE(box.top(), 18) << width;
+            EXPECT_LE(box.right(), surface->width() - 20) << width;
+            EXPECT_LE(box.width(), 520) << width;
+        }
+        QPushButton *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirm-repair-windows"));
+        const QRect action(confirm->mapTo(surface, QPoint(0, 0)), confirm->size());
+        EXPECT_LE(action.right(), surface->width() - 20) << width;
+        EXPECT_LE(action.bottom(), surface->height() - 14) << width;
+        dialog->reject();
+        settle();
+    }
 }
 
 TEST_F(SystemIntegrityPageTest, AConfirmedRepairWithoutElevationRestartsElevatedAndEnds) {
@@ -380,6 +438,41 @@ TEST_F(SystemIntegrityPageTest, TheGeneralViewHoldsAFreshPanelEachTimeAndDisable
     EXPECT_TRUE(page->generalPanel()->isVisibleTo(page.get()));
 }
 
+TEST_F(SystemIntegrityPageTest, ANewScansProgressKeepsTheReaderWhereTheEarlierResultsAre) {
+    work.elevated = true;
+    build(false, false, 1280);
+    page->resize(1280, 600);
+    page->repair(true);
+    work.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.repairs == 1; }, 3000));
+    work.release();
+    ASSERT_TRUE(idle());
+    scan();
+    QScrollBar *scroll = page->findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > 200; }, 3000));
+    scroll->setValue(scroll->maximum());
+    const int reading = scroll->value();
+
+    // Every progress value rebuilds the view; the column keeps its height through each rebuild.
+    QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
+    for (const int percent : {8, 40}) {
+        work.progress({percent, QStringLiteral("Verificando repositório de componentes"), false});
+        const QString line = QString::number(percent) + QStringLiteral("% · Verificando repositório de componentes");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto *text = page->findChild<QLabel *>(QStringLiteral("system-integrity-progress-text"));
+                return text && text->isVisible() && text->text() == line;
+            },
+            3000));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(scroll->value(), reading) << percent;
+    }
+    work.release();
+    ASSERT_TRUE(idle());
+    // The same report again: its cards are all there, reachable at the bottom.
+    EXPECT_EQ(page->findChildren<IntegrityResultCard *>().size(), 4);
+}
+
 TEST_F(SystemIntegrityPageTest, ResultsArrivingAfterThePageWentAwayAreDropped) {
     build();
     QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
@@ -438,10 +531,34 @@ TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
         content->grab().save(folder + QStringLiteral("/integrity-%1x%2-full.png").arg(size.width()).arg(size.height()));
         scope.grab().save(folder + QStringLiteral("/integrity-%1x%2.png").arg(size.width()).arg(size.height()));
     }
+    // The repair confirmation over the page, at the smallest window.
+    // A second scan under way, with its bar over the earlier results.
+    QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
+    work.progress({8, QStringLiteral("Verificando repositório de componentes"), true});
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+    settle();
+    scope.grab().save(folder + QStringLiteral("/integrity-scanning-1024x700.png"));
+    work.release();
+    ASSERT_TRUE(idle());
+    // The dialog stands in the window, here the scope.
+    QTest::mouseClick(button("repair-windows"), Qt::LeftButton);
+    VynDialog *dialog = nullptr;
+    for (VynDialog *shown : scope.findChildren<VynDialog *>())
+        dialog = shown->isOpen() ? shown : dialog;
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+    settle();
+    if (dialog) {
+        scope.grab().save(folder + QStringLiteral("/integrity-confirmation-1024x700.png"));
+        dialog->reject();
+    }
     page->setParent(nullptr);
+    ASSERT_TRUE(dialog);
 }
 
 } // namespace
 } // namespace vyn
 
 #include "system_integrity_page_test.moc"
+

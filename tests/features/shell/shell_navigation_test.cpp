@@ -10,6 +10,7 @@
 #include "features/technical_centre/technical_center_page.h"
 #include "features/shell/shell_pages.h"
 #include "features/upgrades/upgrades_page.h"
+#include "services/analysis/game_performance_service.h"
 #include "shell_test_rig.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_icons.h"
@@ -187,6 +188,20 @@ TEST(ShellNavigationTest, TellsPagesTwoSevenAndTenWhetherTheyAreShown) {
     EXPECT_EQ(active(7), true);
     EXPECT_EQ(active(10), false);
     EXPECT_LT(shell.pageTransitionValue(), 1.0);
+}
+
+// The stress screen sizes its runs by the rating of the inventory the shell scanned.
+TEST(ShellNavigationTest, TheStressScreenTakesItsLoadProfileFromTheShellsInventory) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.show();
+    rig.gate.succeed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 5000));
+    shell.goTo(7);
+    auto *stress = qobject_cast<StressTestPage *>(shell.screen(7));
+    ASSERT_NE(stress, nullptr);
+    const PcGameRating rating = GamePerformanceService().rating(*rig.inventory->inventory());
+    EXPECT_EQ(stress->controller().detectedProfile(), StressLoadProfile::forRating(rating));
+    EXPECT_NE(stress->controller().detectedProfile().label, QStringLiteral("PADRÃO SEGURO"));
 }
 
 TEST(ShellNavigationTest, TheUpgradesScreenSearchesItsTopPartOnItsFirstShowing) {

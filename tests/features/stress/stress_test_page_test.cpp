@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -159,6 +160,23 @@ TEST_F(PageFixture, CancellingTheConfirmationStartsNothingAndRestrictsWithoutTem
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run().isPreparing(); }, 5000));
     EXPECT_EQ(run().engine().state(), StressTestState::idle);
     EXPECT_EQ(textOf("stress-status"), "Pronto. Escolha a duração e inicie quando quiser.");
+}
+
+// The screen can go while its confirmation is open (the program ends, the shell drops it): nothing starts
+// and nothing of the waiting start is left behind.
+TEST_F(PageFixture, ClosingTheScreenWhileItsConfirmationIsOpenStartsNothingAndKeepsNothing) {
+    samples->full.cpuTemperatureC = 55.0;
+    build();
+    click("start-stress-test");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }, 5000));
+    ASSERT_TRUE(run().isPreparing());
+    QPointer<QWidget> dialog = page->findChild<QWidget *>("stress-confirmation");
+    ASSERT_TRUE(dialog);
+    page.reset();
+    EXPECT_FALSE(dialog);
+    // The waiting start ends once the dialog is gone; the leak check at exit sees whether it did.
+    QTest::qWait(50);
+    EXPECT_EQ(samples->lightCount, 0) << "no run started";
 }
 
 TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext) {
@@ -380,7 +398,10 @@ TEST_F(PageFixture, Screenshots) {
     };
     grab("idle");
     run().setSelectedDuration(milliseconds(2000));
-    startAndConfirm();
+    click("start-stress-test");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }, 5000));
+    grab("confirmation");
+    QTest::mouseClick(page->findChild<QPushButton *>("confirm-stress-test"), Qt::LeftButton);
     ASSERT_TRUE(waitState(StressTestState::running));
     QTest::qWait(600);
     grab("running");

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace vyn::test {
@@ -33,6 +35,26 @@ inline QString pdfText(const QString &file, int page = 0, bool layout = true) {
 // The text with every run of blanks made one space, so wrapped and spread words compare plainly.
 inline QString flat(QString text) {
     return text.replace(QRegularExpression("\\s+"), " ");
+}
+
+// The last line of each page's body, read in one run of the tool (pages end in a form feed): trailing lines
+// that contain one of `footerMarks` (the page's footer) are passed over.
+inline QStringList lastBodyLines(const QString &file, const QStringList &footerMarks) {
+    QStringList last;
+    QStringList pages = pdfText(file).split('\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (const QString &page : pages) {
+        QStringList lines = page.split('\n', Qt::SkipEmptyParts);
+        const auto isFooter = [&](const QString &line) {
+            return std::any_of(footerMarks.begin(), footerMarks.end(),
+                               [&](const QString &mark) { return line.contains(mark); });
+        };
+        while (!lines.isEmpty() && (lines.last().trimmed().isEmpty() || isFooter(lines.last())))
+            lines.removeLast();
+        last.append(lines.isEmpty() ? QString() : lines.last().trimmed());
+    }
+    return last;
 }
 
 inline int pageCount(const QString &file) {

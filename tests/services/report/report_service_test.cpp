@@ -205,6 +205,35 @@ TEST(ReportServiceTest, EmptyListAndLongListsFlowWithBoxesKeptWhole) {
     EXPECT_TRUE(flat(pdfText(longFile)).contains("Faixa estimada: R$ 14000 a R$ 21000"));
 }
 
+TEST(ReportServiceTest, NoPageEndsWithAHeadingWhoseContentFollowsOnTheNext) {
+    const QStringList headings = {"CONFIGURAÇÃO DETECTADA", "ORDEM SUGERIDA DE UPGRADES"};
+    QTemporaryDir folder;
+    const ReportService service;
+    int pagesSeen = 0;
+    // Every few more words of a long motherboard name add a line to the table and move the upgrades heading
+    // down by it, so for some lengths it comes to the foot of the first page, above boxes and above the
+    // text of an empty list alike.
+    for (int words = 96; words <= 456; words += 12) {
+        HardwareInventory inventory = samplePc();
+        inventory.motherboard = QString("ASUSTeK PRIME ").repeated(words / 2).trimmed();
+        const QList<UpgradeRecommendation> recommendations = UpgradeRecommendationService().evaluate(inventory);
+        for (const bool empty : {false, true}) {
+            const QString file = folder.filePath(QString("%1-%2.pdf").arg(words).arg(empty));
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(service.buildDocument(inventory, empty ? QList<UpgradeRecommendation>() : recommendations,
+                                            std::nullopt));
+            out.close();
+            const QStringList ends = test::lastBodyLines(file, {"Página "});
+            pagesSeen = std::max(pagesSeen, static_cast<int>(ends.size()));
+            for (qsizetype page = 0; page + 1 < ends.size(); ++page)
+                EXPECT_FALSE(headings.contains(ends[page]))
+                    << words << " words" << (empty ? ", no upgrades" : "") << ", page " << page + 1;
+        }
+    }
+    EXPECT_GE(pagesSeen, 2);
+}
+
 TEST(ReportServiceTest, WindowsFontsAreUsedOnlyWhenAllThreeFilesExist) {
     if (!QFile::exists(dejaVuSerif))
         GTEST_SKIP() << "DejaVu Serif is not installed";

@@ -91,6 +91,17 @@ struct Place {
     QString identityFile() const { return appData + "/VYN Core/technician_identity.json"; }
 };
 
+// A 512 GB SSD in good health, without temperature.
+TechnicalDiskStatus healthySsd() {
+    TechnicalDiskStatus disk;
+    disk.name = "Samsung SSD";
+    disk.mediaType = "SSD";
+    disk.sizeBytes = 512000000000;
+    disk.health = "Healthy";
+    disk.operationalStatus = "OK";
+    return disk;
+}
+
 QString writeDocument(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes) {
     const QString path = folder.filePath(name);
     QFile file(path);
@@ -188,12 +199,7 @@ TEST(TechnicalReportServiceTest, DisksPrintTheirRoundedTemperatureOrTheBoxWhenWi
     EXPECT_TRUE(text.contains("WHEA 4"));
     EXPECT_TRUE(text.contains("Equipamento analisado")); // no "Nome do computador" item
 
-    TechnicalDiskStatus hot;
-    hot.name = "Samsung SSD";
-    hot.mediaType = "SSD";
-    hot.sizeBytes = 512000000000;
-    hot.health = "Healthy";
-    hot.operationalStatus = "OK";
+    TechnicalDiskStatus hot = healthySsd();
     hot.temperatureC = 41.6;
     TechnicalDiskStatus cold = hot;
     cold.name = "Seagate HDD";
@@ -206,6 +212,40 @@ TEST(TechnicalReportServiceTest, DisksPrintTheirRoundedTemperatureOrTheBoxWhenWi
     EXPECT_TRUE(disks.contains("Samsung SSD 512 GB · SSD · Healthy · OK · 42 °C")) << disks.toStdString();
     EXPECT_TRUE(disks.contains("Seagate HDD 512 GB · SSD · Healthy · OK "));
     EXPECT_FALSE(disks.contains("O Windows não publicou"));
+}
+
+// The last line of each page's body, without the footer.
+QStringList lastBodyLines(const QString &file) {
+    return test::lastBodyLines(file, {"Diagnóstico produzido", "Página "});
+}
+
+TEST(TechnicalReportServiceTest, NoPageEndsWithAHeadingOrACaptionWhoseContentFollowsOnTheNext) {
+    const QStringList titles = {"RESULTADOS DO TESTE GERAL", "CONFIGURAÇÃO E INFORMAÇÕES DA MÁQUINA",
+                                "ARMAZENAMENTO E ESTABILIDADE", "OBSERVAÇÕES DO LAUDO", "GRUPO UM", "GRUPO DOIS",
+                                "UNIDADES FÍSICAS", "EVENTOS DOS ÚLTIMOS 7 DIAS"};
+    QTemporaryDir folder;
+    int pagesSeen = 0;
+    // Every length of the first group moves the sections after it by one row, so each of them comes to stand
+    // at the foot of a page for some length.
+    for (int rows = 1; rows <= 40; ++rows) {
+        TechnicalMachineReport machine;
+        TechnicalInformationGroup first{"system", "Grupo um", {}};
+        for (int k = 1; k <= rows; ++k)
+            first.items.append({"Item " + QString::number(k), "valor " + QString::number(k)});
+        machine.groups = {first, {"cpu", "Grupo dois", {{"Processador", "Ryzen 5 5600"}, {"Núcleos", "6"}}}};
+        machine.disks = {healthySsd()};
+        machine.stability.periodDays = 7;
+        const QString file = writeDocument(
+            folder, QString::number(rows) + ".pdf",
+            TechnicalReportService::buildDocument("Loja", GeneralDiagnosticReport(machine, sampleSteps()),
+                                                  exportTime, std::nullopt));
+        const QStringList ends = lastBodyLines(file);
+        pagesSeen = std::max(pagesSeen, static_cast<int>(ends.size()));
+        for (qsizetype page = 0; page + 1 < ends.size(); ++page)
+            EXPECT_FALSE(titles.contains(ends[page]))
+                << rows << " rows, page " << page + 1 << ": " << ends[page].toStdString();
+    }
+    EXPECT_GE(pagesSeen, 2);
 }
 
 TEST(TechnicalReportServiceTest, NamesAreNormalizedAndMadeSafeForAFileName) {
@@ -224,11 +264,14 @@ TEST(TechnicalReportServiceTest, NamesAreNormalizedAndMadeSafeForAFileName) {
         {"a\tb\nc", "a b c", "a-b-c"},
         {QString("Loja") + QChar(1) + QChar(0x1F) + "X", QString("Loja") + QChar(1) + QChar(0x1F) + "X", "LojaX"},
         {"<tag>|\"*", "<tag>|\"*", "tag"},
+        // No-break and em spaces are white space inside the name as much as at its ends.
+        {QString::fromUtf8("\u00A0Oficina\u00A0\u00A0do\u2003João\u00A0"), "Oficina do João", "Oficina-do-João"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(TechnicalReportService::normalizeBusinessName(c.name), c.normalized) << c.name.toStdString();
         EXPECT_EQ(TechnicalReportService::fileNameSlug(c.normalized), c.slug) << c.name.toStdString();
     }
+    EXPECT_EQ(TechnicalReportService::fileNameSlug(QString::fromUtf8("Loja\u00A0\u2003Centro")), "Loja-Centro");
 
     const QString eighty = QString("Assistência ").repeated(7).left(80);
     EXPECT_EQ(TechnicalReportService::normalizeBusinessName(eighty), eighty.left(60));

@@ -42,6 +42,9 @@ TEST(StressWorkerCap, KeepsAQuarterOfTheProcessorsBackAndAtMostFortyEight) {
         const StressTestService service(processors);
         EXPECT_EQ(service.maxCpuWorkers(), cap) << processors;
         EXPECT_EQ(service.logicalProcessors(), std::max(processors, 1));
+        const auto named = StressTestService::forProcessors(processors);
+        EXPECT_EQ(named->maxCpuWorkers(), cap) << processors;
+        EXPECT_EQ(named->state(), StressTestState::idle);
     }
 }
 

@@ -224,6 +224,35 @@ TEST_F(GeneralDiagnostic, AFailingStepInTheMiddleIsRecordedAndTheRunGoesOn) {
     EXPECT_EQ(report.count(Status::failed), 1);
 }
 
+TEST_F(GeneralDiagnostic, AnIntegrityScanThatTimesOutIsAFailedStepWithItsOwnMessageAndTheDriversFollow) {
+    GeneralDiagnosticParts withParts = parts();
+    withParts.integrityService = SystemIntegrityService(1ms, 20s, 5s);
+    const auto [report, recording] = run(withParts);
+
+    ASSERT_EQ(report.steps().size(), 9);
+    const GeneralDiagnosticStepResult &failed = report.steps()[1];
+    EXPECT_EQ(failed.status, Status::failed);
+    EXPECT_EQ(failed.summary, "Esta etapa falhou, mas as próximas foram mantidas.");
+    EXPECT_EQ(failed.details, "O diagnóstico ultrapassou o limite de 25 minutos.");
+    const qsizetype end = recording.progressAtStep[1];
+    ASSERT_LT(end + 1, recording.progress.size());
+    EXPECT_EQ(recording.progress[end],
+              (GeneralDiagnosticProgress{32, "Integridade do Windows não concluído; continuando", "integrity", false}));
+    EXPECT_EQ(recording.progress[end + 1], (GeneralDiagnosticProgress{32, "Drivers e dispositivos", "drivers", false}));
+    EXPECT_NE(report.steps()[2].status, Status::failed);
+}
+
+TEST(GeneralDiagnosticParts, TheDefaultServiceRunsThePartsWithTheProgramsTimeOuts) {
+    const GeneralDiagnosticService service;
+    EXPECT_EQ(service.machineService().timeout(), 35s);
+    EXPECT_EQ(service.integrityService().scanTimeout(), 1500s);
+    EXPECT_EQ(service.integrityService().repairTimeout(), 2700s);
+    EXPECT_EQ(service.driverService().timeout(), 600s);
+    EXPECT_EQ(service.toolkitService().scanTimeout(), 25s);
+    EXPECT_EQ(service.toolkitService().longTimeout(), 1800s);
+    EXPECT_EQ(service.memoryTestMegabytes(), 128);
+}
+
 TEST_F(GeneralDiagnostic, AFailedInventoryLeavesNoMachineReportAndATimeOutKeepsTheRunnersText) {
     GeneralDiagnosticParts withParts = parts();
     withParts.machineService = TechnicalMachineService(1ms);

@@ -263,6 +263,8 @@ TEST_F(IntegrityService, ClassifiesEveryCheckByItsFirstMatchingRule) {
         {"protectedFiles", 0, QStringLiteral("found corrupt files but was unable to fix some of them"),
          Status::attention, QStringLiteral("O Windows informou arquivos com problema.")},
         {"protectedFiles", 0, QStringLiteral("Verificação 100% concluída."), Status::attention, review},
+        // No exit code counts as a failed one, so the elevation phrases are looked for.
+        {"componentStore", QJsonValue(), QStringLiteral("Access is denied."), Status::unavailable, elevated},
     };
     QJsonArray checks;
     for (const CheckCase &row : cases)

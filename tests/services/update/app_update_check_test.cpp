@@ -308,6 +308,10 @@ TEST(AppUpdateService, CheckWhileBusyReturnsTheCurrentOfferWithoutARequest) {
     ASSERT_TRUE(during.has_value());
     EXPECT_EQ(during->version, QStringLiteral("2.0.0"));
     EXPECT_EQ(transport->textRequests, requests);
+    // The answer is a copy: the service still holds the whole offer.
+    ASSERT_TRUE(service.availableUpdate().has_value());
+    EXPECT_EQ(service.availableUpdate()->version, QStringLiteral("2.0.0"));
+    EXPECT_EQ(service.availableUpdate()->downloadUri, during->downloadUri);
     EXPECT_FALSE(runTask(service.downloadAndLaunch(*during)));
     EXPECT_EQ(transport->downloads, 1);
     EXPECT_EQ(service.state(), AppUpdateState::downloading);
