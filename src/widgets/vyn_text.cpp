@@ -78,6 +78,14 @@ void VynText::setElided(bool elided) {
     update();
 }
 
+void VynText::setMaximumLines(int lines) {
+    maximumLines_ = std::max(0, lines);
+    if (maximumLines_ > 0)
+        setWordWrap(true);
+    updateGeometry();
+    update();
+}
+
 void VynText::setOpacity(double opacity) {
     opacity = std::clamp(opacity, 0.0, 1.0);
     if (opacity == opacity_)
@@ -139,6 +147,15 @@ QList<VynText::Line> VynText::layoutLines(double width) const {
     }
     if (lines.isEmpty())
         lines.append({QString(), 0});
+    if (maximumLines_ > 0 && lines.size() > maximumLines_) {
+        // The last line shown carries the rest of the text, cut with an ellipsis.
+        QStringList rest;
+        for (qsizetype i = maximumLines_ - 1; i < lines.size(); ++i)
+            rest << lines[i].text;
+        const QString last = fm.elidedText(rest.join(QLatin1Char(' ')), Qt::ElideRight, lineWidth);
+        lines.resize(maximumLines_ - 1);
+        lines.append({last, fm.horizontalAdvance(last)});
+    }
     return lines;
 }
 

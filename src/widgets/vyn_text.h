@@ -15,7 +15,8 @@ QString plainToolTip(const QString &text);
 
 // A label that always shows its text as plain text (never as HTML, so outside text such as hardware
 // names or store titles cannot load pictures or files) and lays it out like the kit needs: an optional
-// line height as a multiple of the font size, word wrapping, and one line cut with an ellipsis.
+// line height as a multiple of the font size, word wrapping (optionally on at most a number of lines, the
+// last one cut with an ellipsis), and one line cut with an ellipsis.
 // The text colour is its own when set, else the WindowText of the nearest parent that set one (such as
 // VynWarmTextScope), else the application's.
 class VynText : public QLabel {
@@ -34,6 +35,10 @@ public:
     // Keeps the text on one line and cuts it with an ellipsis when it does not fit.
     void setElided(bool elided);
     bool isElided() const { return elided_; }
+    // Wraps the text on at most `lines` lines, the last one cut with an ellipsis when the text goes on;
+    // 0 shows every line. The height asked for a width never goes beyond those lines.
+    void setMaximumLines(int lines);
+    int maximumLines() const { return maximumLines_; }
     // Text drawn at this opacity (0..1), for fades without graphics effects.
     void setOpacity(double opacity);
     double opacity() const { return opacity_; }
@@ -70,6 +75,7 @@ private:
 
     double lineHeight_ = 0;
     bool elided_ = false;
+    int maximumLines_ = 0;
     double opacity_ = 1.0;
 };
 

@@ -4,6 +4,10 @@
 #include "widgets/vyn_text.h"
 
 #include <QAbstractScrollArea>
+#include <QLayout>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace vyn::test {
 
@@ -62,6 +66,44 @@ QStringList clippedTexts(QWidget *root) {
             clipped << describe(badge, badge->text(), QStringLiteral("reaches out of a parent"));
     }
     return clipped;
+}
+
+bool columnSettled(QScrollArea *page) {
+    settle();
+    QWidget *column = page->widget();
+    for (QWidget *part : column->findChildren<QWidget *>())
+        if (part->isHidden() && !part->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+    const int window = page->viewport()->height();
+    return column->height() == std::max(window, column->layout()->totalHeightForWidth(column->width()));
+}
+
+QString columnFitFault(QScrollArea *page) {
+    settle();
+    QWidget *column = page->widget();
+    // Heights are asked anew: every layout forgets what it computed and every part what its parent kept.
+    for (QWidget *part : column->findChildren<QWidget *>()) {
+        if (QLayout *layout = part->layout())
+            layout->invalidate();
+        part->updateGeometry();
+    }
+    column->layout()->invalidate();
+    const int window = page->viewport()->height();
+    const int content = column->layout()->totalHeightForWidth(column->width());
+    const int expected = std::max(window, content);
+    QStringList faults;
+    if (column->height() != expected)
+        faults << QStringLiteral("column %1 px high, its content needs %2 px in a window of %3 px")
+                      .arg(column->height())
+                      .arg(content)
+                      .arg(window);
+    const bool scrolls = page->verticalScrollBar()->isVisible() && page->verticalScrollBar()->maximum() > 0;
+    if (scrolls != (content > window))
+        faults << QStringLiteral("scroll bar %1 for content of %2 px in a window of %3 px")
+                      .arg(scrolls ? QStringLiteral("shown") : QStringLiteral("missing"))
+                      .arg(content)
+                      .arg(window);
+    return faults.join(QStringLiteral("; "));
 }
 
 QStringList wordsBrokenInside(QWidget *root) {

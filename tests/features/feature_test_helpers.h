@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
 
@@ -42,6 +43,16 @@ inline bool showsText(QWidget *root, const QString &text) {
 // that does not scale down, or any of them reaching out of a parent that clips it. Parts scrolled out of a
 // scroll area's view count as shown.
 QStringList clippedTexts(QWidget *root);
+
+// Whether a scrolled page has placed its column: every part added by a rebuild shown, and the column as
+// high as its layout answers now for its width (or as the window), without asking any layout anew.
+bool columnSettled(QScrollArea *page);
+
+// What is wrong with how a scrolled page fits its column, or an empty text: the column must be as high as
+// its content needs at its width, asked afresh of every layout below it (no height a layout kept from
+// before), or as the window when the content is lower; the scroll bar shows exactly when the content is
+// higher than the window. Asking afresh makes the page lay itself out again afterwards.
+QString columnFitFault(QScrollArea *page);
 
 // The wrapped texts under `root` that break a line inside a word although that word alone fits the line.
 QStringList wordsBrokenInside(QWidget *root);

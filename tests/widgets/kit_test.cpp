@@ -186,6 +186,52 @@ TEST(VynText, CutsWithAnEllipsisAndUsesTheLineHeight) {
     EXPECT_GT(text.heightForWidth(60), text.heightForWidth(10000));
 }
 
+// A line limit wraps the text on at most that many lines, the last one carrying an ellipsis when the text
+// goes on, and the height asked for a width is that of the lines shown.
+TEST(VynText, ALineLimitCutsTheLastLineWithAnEllipsis) {
+    const QString sentence = QStringLiteral("Diagnóstico de Sistema ASUS com teste de memória, disco e bateria do fabricante");
+    struct Case {
+        QString text;
+        int limit;
+        int width;
+        int shownLines;
+        bool cut;
+    };
+    const QList<Case> cases = {
+        {sentence, 2, 120, 2, true},
+        {sentence, 0, 120, -1, false}, // every line
+        {sentence, 2, 2000, 1, false},
+        {QStringLiteral("Intel Core i7 tudo"), 2, 0, 2, false}, // two lines exactly: as wide as "Intel Core"
+        {QString(60, QLatin1Char('W')), 2, 120, 2, true},        // one word broken inside
+        {sentence, 1, 120, 1, true},
+    };
+    for (Case c : cases) {
+        if (c.width == 0)
+            c.width = static_cast<int>(std::ceil(QFontMetricsF(VynTheme::font(10)).horizontalAdvance(QStringLiteral("Intel Core")))) + 1;
+        VynText limited(c.text, VynTheme::font(10));
+        limited.setLineHeight(1.45);
+        if (c.limit == 0)
+            limited.setWordWrap(true);
+        limited.setMaximumLines(c.limit);
+        EXPECT_TRUE(limited.wordWrap()); // a limit wraps
+        limited.resize(c.width, limited.heightForWidth(c.width));
+        VynText whole(c.text, VynTheme::font(10));
+        whole.setLineHeight(1.45);
+        whole.setWordWrap(true);
+        whole.resize(c.width, whole.heightForWidth(c.width));
+        const QStringList shown = limited.shownText().split(QLatin1Char('\n'));
+        const QStringList all = whole.shownText().split(QLatin1Char('\n'));
+        const int expected = c.shownLines < 0 ? int(all.size()) : c.shownLines;
+        EXPECT_EQ(shown.size(), expected) << c.text.toStdString() << " at " << c.width;
+        EXPECT_EQ(shown.last().endsWith(QChar(0x2026)), c.cut) << shown.last().toStdString();
+        EXPECT_EQ(shown.first(), c.cut && expected == 1 ? shown.first() : all.first());
+        EXPECT_EQ(limited.heightForWidth(c.width), static_cast<int>(std::ceil(10 * 1.45 * expected))) << c.text.toStdString();
+        const QFontMetricsF metrics(limited.font());
+        for (const QString &line : shown)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width + 0.5) << line.toStdString();
+    }
+}
+
 TEST(VynMetric, SameValueShowsNoTransitionNewValueAnimates) {
     VynMetric metric(vynIcon(QStringLiteral("memory_rounded")), QStringLiteral("Memória"),
                      QStringLiteral("16 GB"), QStringLiteral("DDR4"), VynTheme::color(VynTheme::accent),

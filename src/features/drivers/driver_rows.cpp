@@ -100,7 +100,7 @@ InstalledDriverRow::InstalledDriverRow(const InstalledDriverInfo &driver, bool h
         joined({driver.provider, driver.version.isEmpty() ? QString() : QStringLiteral("v") + driver.version,
                 driver.date ? driverDate(*driver.date) : QString(), driver.infName});
     if (!detail.isEmpty())
-        texts->addWidget(new ClampedText(detail, VynTheme::font(12, 500), VynTheme::color(VynTheme::mutedText), 2));
+        texts->addWidget(clampedText(detail, VynTheme::font(12, 500), VynTheme::color(VynTheme::mutedText), 2));
     if (flagged) {
         const QString reason = reference ? driver.reviewDescription(*reference)
                                : driver.problemCode == 0

@@ -257,7 +257,7 @@ QWidget *offerCard(const StoreOfferPtr &offer, bool best, std::chrono::milliseco
         badges.append(new VynStatusBadge(QStringLiteral("CONFIRME ESTOQUE"), color(VynTheme::warning)));
     if (!badges.isEmpty())
         detailColumn->addWidget(wrap(badges, 6));
-    detailColumn->addWidget(new ClampedText(offer->name, VynTheme::font(13, 700), color(VynTheme::text), 2));
+    detailColumn->addWidget(clampedText(offer->name, VynTheme::font(13, 700), color(VynTheme::text), 2));
     detailColumn->addWidget(
         moneyNumber(offer->price, priceCount, 22, best ? VynTheme::text : VynTheme::secondaryText));
     detailColumn->addWidget(outlinedButton(QStringLiteral("IR PARA ") + offer->store.toUpper(),
@@ -356,7 +356,7 @@ QWidget *bestOfferPanel(const StoreOfferPtr &offer, const QString &query,
     auto *texts = new QWidget;
     auto *textColumn = column(texts, 6);
     textColumn->addWidget(new VynLabel(QStringLiteral("Melhor resultado encontrado")));
-    textColumn->addWidget(new ClampedText(offer->name, VynTheme::font(15, 800), color(VynTheme::text), 2));
+    textColumn->addWidget(clampedText(offer->name, VynTheme::font(15, 800), color(VynTheme::text), 2));
     textColumn->addWidget(moneyNumber(offer->price, priceCount, 30, VynTheme::text));
     textColumn->addWidget(plainText(
         offer->store + QStringLiteral(" · ") +

@@ -8,8 +8,6 @@
 #include <QPainter>
 
 #include <QProgressBar>
-#include <QResizeEvent>
-#include <QTextLayout>
 
 #include <utility>
 
@@ -44,67 +42,6 @@ void ScrollPage::setBody(QWidget *body) {
     // Between the two stretches of the row: as wide as allowed, centred beyond that.
     row_->insertWidget(1, body_, 1000);
     body_->show();
-}
-
-ResponsiveRow::ResponsiveRow(QWidget *first, int firstShare, QWidget *second, int secondShare, int breakpoint,
-                             int gap, QWidget *parent)
-    : QWidget(parent)
-    , first_(first)
-    , second_(second)
-    , firstShare_(firstShare)
-    , secondShare_(secondShare)
-    , breakpoint_(breakpoint)
-    , stackedGap_(gap)
-    , sideBySideGap_(gap) {
-    layout_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(gap);
-    layout_->addWidget(first_);
-    layout_->addWidget(second_);
-    arrange(false);
-}
-
-void ResponsiveRow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    // Rearranged once the running layout pass is over: changing the layout inside it would leave the parents
-    // with the heights of the old arrangement.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const bool wide = width() >= breakpoint_;
-            if (wide != sideBySide_)
-                arrange(wide);
-        },
-        Qt::QueuedConnection);
-}
-
-void ResponsiveRow::setOnArrange(std::function<void(bool)> onArrange) {
-    onArrange_ = std::move(onArrange);
-    if (onArrange_)
-        onArrange_(sideBySide_);
-}
-
-void ResponsiveRow::setGaps(int stackedGap, int sideBySideGap) {
-    stackedGap_ = stackedGap;
-    sideBySideGap_ = sideBySideGap;
-    layout_->setSpacing(sideBySide_ ? sideBySideGap_ : stackedGap_);
-}
-
-void ResponsiveRow::arrange(bool sideBySide) {
-    sideBySide_ = sideBySide;
-    layout_->setSpacing(sideBySide ? sideBySideGap_ : stackedGap_);
-    layout_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    layout_->setStretchFactor(first_, sideBySide ? firstShare_ : 0);
-    layout_->setStretchFactor(second_, sideBySide ? secondShare_ : 0);
-    layout_->setAlignment(first_, sideBySide ? Qt::AlignTop : Qt::Alignment());
-    layout_->setAlignment(second_, sideBySide ? Qt::AlignTop : Qt::Alignment());
-    // Equal shares need equal starting widths; the hints would otherwise tilt the split.
-    for (const auto &[part, share] : {std::pair{first_, firstShare_}, std::pair{second_, secondShare_}})
-        if (share > 0)
-            part->setSizePolicy(sideBySide ? QSizePolicy::Ignored : QSizePolicy::Preferred,
-                                QSizePolicy::Preferred);
-    if (onArrange_)
-        onArrange_(sideBySide);
 }
 
 FlowLayout::FlowLayout(int horizontalGap, int verticalGap, QWidget *parent)
@@ -175,60 +112,12 @@ int FlowLayout::arrange(const QRect &rect, bool place) const {
     return y + rowHeight - rect.y();
 }
 
-ClampedText::ClampedText(QString text, QFont font, QColor color, int lines)
-    : text_(std::move(text))
-    , color_(std::move(color))
-    , lines_(lines) {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setToolTip(plainToolTip(text_));
-}
-
-QStringList ClampedText::shownLines(int width) const {
-    QStringList shown;
-    QTextLayout layout(text_, font());
-    layout.beginLayout();
-    int start = 0;
-    for (int line = 0; line < lines_; ++line) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid())
-            break;
-        textLine.setLineWidth(width);
-        start = textLine.textStart();
-        if (line == lines_ - 1) {
-            const QString rest = text_.mid(start).simplified();
-            shown << QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width);
-        } else {
-            shown << text_.mid(start, textLine.textLength()).trimmed();
-        }
-    }
-    layout.endLayout();
+VynText *clampedText(const QString &text, const QFont &font, const QColor &color, int lines) {
+    auto *shown = new VynText(text, font);
+    shown->setTextColor(color);
+    shown->setMaximumLines(lines);
+    shown->setToolTip(plainToolTip(text));
     return shown;
-}
-
-int ClampedText::heightForWidth(int width) const {
-    return std::max<qsizetype>(1, shownLines(width).size()) * QFontMetrics(font()).lineSpacing();
-}
-
-QSize ClampedText::sizeHint() const {
-    const QFontMetrics metrics(font());
-    return {std::min(metrics.horizontalAdvance(text_), 420), heightForWidth(420)};
-}
-
-QSize ClampedText::minimumSizeHint() const {
-    return {40, QFontMetrics(font()).lineSpacing()};
-}
-
-void ClampedText::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setPen(color_);
-    painter.setFont(font());
-    const QFontMetrics metrics(font());
-    int y = metrics.ascent();
-    for (const QString &line : shownLines(width())) {
-        painter.drawText(0, y, line);
-        y += metrics.lineSpacing();
-    }
 }
 
 TurningChevron::TurningChevron(int size, QRgb color, QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/vyn_theme.h"
+#include "widgets/responsive_row.h"
 
 #include <QBoxLayout>
 #include <QLayout>
@@ -35,42 +36,6 @@ private:
     int maximumWidth_;
 };
 
-// Two parts side by side (with their width shares, aligned at the top) when the row is at least
-// `breakpoint` pixels wide, else the first above the second. A part whose share is 0 keeps its own width
-// beside the other.
-class ResponsiveRow : public QWidget {
-    Q_OBJECT
-
-public:
-    ResponsiveRow(QWidget *first, int firstShare, QWidget *second, int secondShare, int breakpoint, int gap,
-                  QWidget *parent = nullptr);
-
-    bool isSideBySide() const { return sideBySide_; }
-    // The row's layout, for the alignments a caller sets in its `onArrange`.
-    QBoxLayout *rowLayout() const { return layout_; }
-    // Called after every change of arrangement (and once at the start, stacked).
-    void setOnArrange(std::function<void(bool sideBySide)> onArrange);
-    // Different gaps for the two arrangements (both are the constructor's `gap` otherwise).
-    void setGaps(int stackedGap, int sideBySideGap);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void arrange(bool sideBySide);
-
-    QBoxLayout *layout_;
-    QWidget *first_;
-    QWidget *second_;
-    int firstShare_;
-    int secondShare_;
-    int breakpoint_;
-    int stackedGap_;
-    int sideBySideGap_;
-    bool sideBySide_ = false;
-    std::function<void(bool)> onArrange_;
-};
-
 // A layout that places its items in rows, left to right, starting a new row when the next item does not fit.
 // Each row stands at the start of the width, or at its end with Qt::AlignRight.
 class FlowLayout : public QLayout {
@@ -101,27 +66,7 @@ private:
 };
 
 // Outside text on at most `lines` lines, the last one cut with an ellipsis; the whole text as its tooltip.
-class ClampedText : public QWidget {
-public:
-    ClampedText(QString text, QFont font, QColor color, int lines);
-
-    QString text() const { return text_; }
-    // The lines as drawn for a width.
-    QStringList shownLines(int width) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString text_;
-    QColor color_;
-    int lines_;
-};
+VynText *clampedText(const QString &text, const QFont &font, const QColor &color, int lines);
 
 // The chevron of an unfolding panel, `size` pixels in `color` (the secondary text colour by default), turned
 // by `turn` half turns (0 points down, 1 up). It lets the pointer through to the panel beneath.

@@ -6,6 +6,7 @@
 #include "features/technical_centre/technical_summary_views.h"
 #include "features/technical_centre/technical_texts.h"
 #include "features/technical_centre/technical_workbench_panel.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_kit.h"
 
 #include <QGridLayout>
@@ -110,7 +111,10 @@ TechnicalCenterPage::TechnicalCenterPage(TechnicalCenterOptions options, QWidget
 }
 
 QWidget *TechnicalCenterPage::buildStrip() {
-    auto *content = new ResponsiveGrid({{1020, 6}, {620, 3}, {0, 2}}, 8);
+    // Six tiles per row once the strip (its padding included) is 1,020 px wide, three from 620 px.
+    const QMargins padding(18, 14, 18, 14);
+    const int sides = padding.left() + padding.right();
+    auto *content = new VynCardGrid({}, {{1020 - sides, 6}, {620 - sides, 3}, {0, 2}}, 8, VynCardGridHeight::row);
     for (int i = 0; i < stripCaptions.size(); ++i) {
         auto *tile = new QWidget;
         auto *row = new QHBoxLayout(tile);
@@ -132,7 +136,7 @@ QWidget *TechnicalCenterPage::buildStrip() {
         content->addCard(tile);
         stripValues_.append(value);
     }
-    strip_ = new VynBrandModule(content, VynTheme::color(VynTheme::secondaryText), QMargins(18, 14, 18, 14));
+    strip_ = new VynBrandModule(content, VynTheme::color(VynTheme::secondaryText), padding);
     return strip_;
 }
 

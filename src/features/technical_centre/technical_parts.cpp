@@ -2,58 +2,14 @@
 
 #include "features/shared/page_parts.h"
 #include "features/technical_centre/technical_texts.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_kit.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vyn {
-
-ResponsiveGrid::ResponsiveGrid(QList<std::pair<int, int>> columns, int gap, QWidget *parent)
-    : QWidget(parent)
-    , breakpoints_(std::move(columns))
-    , grid_(new QGridLayout(this)) {
-    grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setHorizontalSpacing(gap);
-    grid_->setVerticalSpacing(gap);
-    arrange(breakpoints_.isEmpty() ? 1 : breakpoints_.last().second);
-}
-
-void ResponsiveGrid::addCard(QWidget *card) {
-    cards_.append(card);
-    const int index = int(cards_.size()) - 1;
-    grid_->addWidget(card, index / columns_, index % columns_);
-}
-
-void ResponsiveGrid::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    int columns = 1;
-    for (const auto &[width, count] : breakpoints_) {
-        columns = count;
-        if (event->size().width() >= width)
-            break;
-    }
-    if (columns != columns_)
-        arrange(columns);
-}
-
-void ResponsiveGrid::arrange(int columns) {
-    for (QWidget *card : cards_)
-        grid_->removeWidget(card);
-    for (int c = 0; c < std::max(columns, columns_); ++c)
-        grid_->setColumnStretch(c, c < columns ? 1 : 0);
-    columns_ = columns;
-    for (int i = 0; i < cards_.size(); ++i)
-        grid_->addWidget(cards_[i], i / columns, i % columns);
-    // Rows left over from a wider arrangement must not keep a share of the height.
-    for (int r = 0; r < grid_->rowCount(); ++r)
-        grid_->setRowMinimumHeight(r, 0);
-    grid_->invalidate();
-    updateGeometry();
-}
 
 void discardWidget(QWidget *widget) {
     widget->hide();
@@ -131,16 +87,16 @@ QPushButton *keyedButton(const QString &key, const QString &text, const QString 
 }
 
 QWidget *metricGrid(const TechnicianMetrics &entries) {
-    auto *grid = new ResponsiveGrid({{760, 4}, {0, 2}}, 7);
+    auto *grid = new VynCardGrid({}, {{760, 4}, {0, 2}}, 7, VynCardGridHeight::row);
     for (const auto &[label, value] : entries) {
         auto *cell = new QWidget;
         auto *column = new QVBoxLayout(cell);
         column->setContentsMargins(10, 8, 10, 8);
         column->setSpacing(3);
-        column->addWidget(new VynLabel(label));
-        VynText *shown = plainText(value, 12, 800, VynTheme::text);
-        shown->setMaximumHeight(34);
-        column->addWidget(shown);
+        auto *caption = new VynLabel(label);
+        caption->setWordWrap(true); // a long caption takes a second line in a narrow cell
+        column->addWidget(caption);
+        column->addWidget(clampedText(value, VynTheme::font(12, 800), VynTheme::color(VynTheme::text), 2));
         cell->setObjectName(QStringLiteral("metric-cell"));
         cell->setAttribute(Qt::WA_StyledBackground);
         cell->setStyleSheet(QStringLiteral("#metric-cell { background: %1; border: 1px solid %2; border-radius: 5px; }")

@@ -12,30 +12,9 @@
 
 #include <functional>
 
-class QGridLayout;
-
 namespace vyn {
 
 class VynText;
-
-// Places its cards in rows of equal width: the count per row is the first of `columns` whose width floor
-// the grid reaches (pairs of minimum width and count, widest first), with `gap` pixels between cards.
-class ResponsiveGrid : public QWidget {
-public:
-    ResponsiveGrid(QList<std::pair<int, int>> columns, int gap, QWidget *parent = nullptr);
-    void addCard(QWidget *card);
-    int columnCount() const { return columns_; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void arrange(int columns);
-    QList<std::pair<int, int>> breakpoints_;
-    QGridLayout *grid_;
-    QList<QWidget *> cards_;
-    int columns_ = 0;
-};
 
 // Takes a part of a rebuilt view out of the tree at once, so only the shown controls can be found, and deletes
 // it once control returns to the event loop, since a rebuild may start from one of its own controls.

@@ -3,6 +3,7 @@
 #include "features/shared/page_parts.h"
 #include "features/technical_centre/technical_parts.h"
 #include "features/technical_centre/technical_texts.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_kit.h"
 
 #include <QHBoxLayout>
@@ -119,7 +120,7 @@ TechnicalSensorsView::TechnicalSensorsView(QWidget *parent)
     column->addWidget(new VynSectionTitle(QStringLiteral("Telemetria contínua"), QStringLiteral("Sensores em tempo real")));
     caption_ = plainText({}, 12, 500, VynTheme::mutedText);
     column->addWidget(caption_);
-    auto *grid = new ResponsiveGrid({{1000, 4}, {620, 2}, {0, 1}}, 10);
+    auto *grid = new VynCardGrid({}, {{1000, 4}, {620, 2}, {0, 1}}, 10, VynCardGridHeight::row);
     for (const MetricSpec &spec : metricSpecs()) {
         auto *content = new QWidget;
         auto *card = new QVBoxLayout(content);

@@ -3,6 +3,7 @@
 #include "features/shared/page_parts.h"
 #include "features/technical_centre/technical_parts.h"
 #include "features/technical_centre/technical_texts.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_kit.h"
 
 #include <QHBoxLayout>
@@ -48,9 +49,7 @@ QWidget *groupSummaryCard(const TechnicalInformationGroup &group) {
     column->addLayout(head);
     for (int i = 0; i < std::min<qsizetype>(3, group.items.size()); ++i) {
         column->addWidget(plainText(group.items[i].label.toUpper(), 10, 700, VynTheme::mutedText));
-        VynText *value = plainText(group.items[i].value, 13, 800, VynTheme::text);
-        value->setMaximumHeight(36);
-        column->addWidget(value);
+        column->addWidget(clampedText(group.items[i].value, VynTheme::font(13, 800), VynTheme::color(VynTheme::text), 2));
     }
     column->addStretch(1);
     return accentPanel(content, color);
@@ -188,7 +187,7 @@ void TechnicalOverviewView::present(const TechnicalMachineReport &report) {
     connect(copy, &QPushButton::clicked, this, &TechnicalOverviewView::copyRequested);
     column_->addWidget(new VynSectionTitle(QStringLiteral("Visão de bancada"), QStringLiteral("Resumo completo da máquina"), copy));
 
-    auto *grid = new ResponsiveGrid({{1000, 3}, {620, 2}, {0, 1}}, 10);
+    auto *grid = new VynCardGrid({}, {{1000, 3}, {620, 2}, {0, 1}}, 10, VynCardGridHeight::row);
     for (const TechnicalInformationGroup &group : report.groups)
         grid->addCard(groupSummaryCard(group));
     column_->addWidget(grid);
@@ -225,7 +224,7 @@ void TechnicalStabilityView::present(const TechnicalMachineReport &report) {
         healthy ? QStringLiteral("Sem eventos críticos no período consultado") : QStringLiteral("Há sinais que merecem investigação"),
         QStringLiteral("O histórico ajuda a encontrar desligamentos, telas azuis, WHEA e falhas de armazenamento. Ele não declara sozinho qual peça está com defeito.")));
 
-    auto *counters = new ResponsiveGrid({{820, 5}, {0, 2}}, 8);
+    auto *counters = new VynCardGrid({}, {{820, 5}, {0, 2}}, 8, VynCardGridHeight::row);
     counters->addCard(countMetric(QStringLiteral("KERNEL-POWER"), stability.kernelPowerCount, QStringLiteral("bolt")));
     counters->addCard(countMetric(QStringLiteral("DESLIGAMENTOS"), stability.unexpectedShutdownCount, QStringLiteral("sync_problem_rounded")));
     counters->addCard(countMetric(QStringLiteral("WHEA"), stability.wheaCount, QStringLiteral("processor_board")));

@@ -2,6 +2,7 @@
 
 #include "features/shared/page_parts.h"
 #include "features/technical_centre/technical_parts.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_kit.h"
 
 #include <QHBoxLayout>
@@ -71,9 +72,7 @@ QWidget *moduleCard(const Module &module) {
     column->setSpacing(8);
     column->addLayout(headRow(module.icon, module.color, module.title, workbenchStatusBadge(module.status)));
     column->addWidget(plainText(module.description, 12, 500, VynTheme::secondaryText));
-    VynText *detail = plainText(module.detail, 12, 800, VynTheme::text);
-    detail->setMaximumHeight(34);
-    column->addWidget(detail);
+    column->addWidget(clampedText(module.detail, VynTheme::font(12, 800), VynTheme::color(VynTheme::text), 2));
     column->addStretch(1);
     QPushButton *open = iconButton(QStringLiteral("ABRIR"), QStringLiteral("open_in_new_rounded"), VynButtonKind::text, 14,
                                    VynTheme::color(VynTheme::lightAccent));
@@ -118,7 +117,7 @@ QWidget *overviewSection(const WorkbenchSectionContext &c) {
          recommended ? VynTheme::accent : VynTheme::secondaryText, recommended ? Status::healthy : Status::unavailable,
          go(WorkbenchSection::manufacturer)},
     };
-    auto *grid = new ResponsiveGrid({{980, 3}, {620, 2}, {0, 1}}, 10);
+    auto *grid = new VynCardGrid({}, {{980, 3}, {620, 2}, {0, 1}}, 10, VynCardGridHeight::row);
     for (const Module &module : modules)
         grid->addCard(moduleCard(module));
     column->addWidget(grid);
@@ -150,7 +149,7 @@ QWidget *disksSection(const WorkbenchSectionContext &c) {
                                 12, 500, VynTheme::mutedText));
     const bool admin = c.report->isAdministrator;
     if (!admin) {
-        column->addWidget(messagePanel(QStringLiteral("lock_rounded"), VynTheme::warning, QStringLiteral("Scan online precisa de administrador"),
+        column->addWidget(messagePanel(QStringLiteral("admin_shield"), VynTheme::warning, QStringLiteral("Scan online precisa de administrador"),
                                        QStringLiteral("O SMART continua disponível. Para executar CHKDSK /scan e o teste de leitura WinSAT sem gerar falso alerta, reabra o VYN Core com elevação.")));
         QPushButton *relaunch = keyedButton(QStringLiteral("relaunch-workbench-admin"), QStringLiteral("REABRIR COMO ADMINISTRADOR"),
                                             QStringLiteral("lock_rounded"), false);
@@ -329,9 +328,10 @@ QWidget *manufacturerSection(const WorkbenchSectionContext &c) {
                                         installed ? QStringLiteral("open_in_new_rounded") : QStringLiteral("globe"), false);
         auto openOfficial = c.openOfficial;
         QObject::connect(open, &QPushButton::clicked, open, [openOfficial, option] { openOfficial(option); });
-        auto *row = new ResponsiveRow(text, 1, open, 0, 680, 12);
         VynPanelOptions options;
         options.padding = QMargins(16, 14, 16, 14);
+        // The button stands beside the text once the panel, its padding included, is 680 px wide.
+        auto *row = new ResponsiveRow(text, 1, open, 0, 680 - options.padding.left() - options.padding.right(), 12);
         if (mine)
             options.accent = VynTheme::color(VynTheme::accent);
         column->addWidget(new VynPanel(row, options));

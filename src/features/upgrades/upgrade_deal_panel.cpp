@@ -49,7 +49,7 @@ QWidget *candidateOption(const CandidateSearch &search, bool selected, int budge
     const DealBadge label = UpgradeDealPanel::optionLabel(search.candidate.compatibility);
     auto *content = new QWidget;
     auto *layout = column(content, 6);
-    layout->addWidget(new ClampedText(search.candidate.query, VynTheme::font(12, 800), VynTheme::color(VynTheme::text), 2));
+    layout->addWidget(clampedText(search.candidate.query, VynTheme::font(12, 800), VynTheme::color(VynTheme::text), 2));
     if (offer)
         layout->addWidget(moneyCounter(offer->price, timings.optionPrice, 15, 900, VynTheme::text));
     else if (cheap)

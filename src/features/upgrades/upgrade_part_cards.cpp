@@ -255,9 +255,9 @@ UpgradePartCard::UpgradePartCard(const PcPart &part, bool selected, std::optiona
 
     layout->addWidget(new ComponentPreview(part.category, part.title, 96, VynTheme::color(part.accent),
                                            selected_ ? offerImageUrl : std::nullopt));
-    layout->addWidget(new ClampedText(part.title, VynTheme::font(14, 800), VynTheme::color(VynTheme::text), 2));
+    layout->addWidget(clampedText(part.title, VynTheme::font(14, 800), VynTheme::color(VynTheme::text), 2));
     layout->addWidget(
-        new ClampedText(part.detail, VynTheme::font(12, 400), VynTheme::color(VynTheme::secondaryText), 2));
+        clampedText(part.detail, VynTheme::font(12, 400), VynTheme::color(VynTheme::secondaryText), 2));
 
     if (recommendation) {
         if (selected_ && offerPrice)

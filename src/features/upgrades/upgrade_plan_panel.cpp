@@ -21,7 +21,7 @@ QWidget *planItem(const VerifiedPlanItem &item, const UpgradesTimings &timings, 
     line->addWidget(iconLabel(QStringLiteral("shopping_cart"), 18, VynTheme::accent), 0, Qt::AlignTop);
     auto *texts = new QWidget;
     auto *textColumn = column(texts, 3);
-    textColumn->addWidget(new ClampedText(item.offer->name, VynTheme::font(13, 800), VynTheme::color(VynTheme::text), 2));
+    textColumn->addWidget(clampedText(item.offer->name, VynTheme::font(13, 800), VynTheme::color(VynTheme::text), 2));
     textColumn->addWidget(plainText(upgrade_plan_text::itemLine(item), 11, 500, VynTheme::mutedText));
     line->addWidget(texts, 1);
     auto *price = new QPushButton;

@@ -119,7 +119,7 @@ UpgradeStoreCard::UpgradeStoreCard(const StoreSearchResult &result, const StoreO
         textColumn->addWidget(moneyCounter(first->price, timings.cardPrice, 18, 900,
                                            best_ ? VynTheme::text : VynTheme::secondaryText));
         textColumn->addWidget(
-            new ClampedText(first->name, VynTheme::font(10.5, 500), VynTheme::color(VynTheme::mutedText), 2));
+            clampedText(first->name, VynTheme::font(10.5, 500), VynTheme::color(VynTheme::mutedText), 2));
     } else {
         textColumn->addWidget(plainText(result.message.value_or(QStringLiteral("Consulta indisponível")), 12, 700,
                                         VynTheme::mutedText));

@@ -1,9 +1,11 @@
 #include "features/technical_centre/technical_center_page.h"
 
 #include "features/feature_test_helpers.h"
+#include "features/shared/page_parts.h"
 #include "features/technical_centre/technical_test_support.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_brand_module.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_panel.h"
 #include "widgets/vyn_text.h"
 
@@ -23,6 +25,14 @@ struct ScriptedCentre {
 
 QCoro::Task<TechnicalMachineReport> nextReport(ScriptedCentre *centre) {
     co_return centre->reports.isEmpty() ? TechnicalMachineReport{} : centre->reports.takeFirst();
+}
+
+QCoro::Task<TechnicianToolkitReport> oneVolumeTriage() {
+    TechnicianToolkitReport triage;
+    triage.isAdministrator = true;
+    triage.volumes = {{QStringLiteral("C:"), QStringLiteral("Windows"), QStringLiteral("NTFS"), 500'000'000'000, 250'000'000'000, true}};
+    triage.networkAdapters = {{QStringLiteral("Ethernet"), 1000.0, {QStringLiteral("192.168.0.2")}, {}, {}}};
+    co_return triage;
 }
 
 QCoro::Task<StressSensorSnapshot> nextSample(ScriptedCentre *centre) {
@@ -47,14 +57,15 @@ TechnicalDiskStatus disk(bool healthy) {
 // The page on scripted jobs, shown as destination 10 in a window of the given width.
 class TechnicalCentreViewsTest : public ::testing::Test {
 protected:
-    void open(int width = 1366) {
+    void open(int width = 1366, int height = 800) {
         TechnicalCenterOptions options;
         options.jobs.readMachine = [this](TechnicalProgressCallback) { return nextReport(&centre_); };
         options.jobs.sample = [this](bool) { return nextSample(&centre_); };
+        options.workbenchJobs.scan = [](TechnicalProgressCallback) { return oneVolumeTriage(); };
         options.periods.samplePeriod = 1h; // one sample per activation
         options.copyText = [](const QString &) {};
         page_ = std::make_unique<TechnicalCenterPage>(std::move(options));
-        page_->resize(width, 800);
+        page_->resize(width, height);
         page_->show();
     }
 
@@ -145,6 +156,23 @@ TEST_F(TechnicalCentreViewsTest, TheLiveStripCountsAlertsAndFollowsTheOverallSev
     }
 }
 
+// The strip's tiles go six to a row once the strip is 1,020 px wide and three from 620 px, the strip's
+// own padding included.
+TEST_F(TechnicalCentreViewsTest, TheLiveStripCountsItsTilesPerRowByTheStripsWidth) {
+    open(1100);
+    activate();
+    auto *strip = page_->findChild<VynBrandModule *>();
+    auto *tiles = page_->findChild<VynCardGrid *>();
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_EQ(tiles->parentWidget(), strip);
+    for (const int width : {1100, 1080, 1070, 1064, 1000, 700, 680, 664, 650, 600}) {
+        page_->resize(width, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return strip->width() > 0 && tiles->width() < strip->width() && tiles->width() > strip->width() - 40; }));
+        const int expected = strip->width() >= 1020 ? 6 : strip->width() >= 620 ? 3 : 2;
+        EXPECT_EQ(tiles->columns(), expected) << "page " << width << " strip " << strip->width();
+    }
+}
+
 TEST_F(TechnicalCentreViewsTest, ThePowerSourceCardTakesTheWarningColourOnBattery) {
     StressSensorSnapshot unknown;
     StressSensorSnapshot battery;
@@ -174,6 +202,36 @@ TEST_F(TechnicalCentreViewsTest, LongInventoryLabelsWrapInTheirColumnInsteadOfBe
         EXPECT_TRUE(QTest::qWaitFor([&] { return (clipped = test::clippedTexts(page_.get())).isEmpty(); }, 3000))
             << width << ": " << clipped.join(QStringLiteral("; ")).toStdString();
         centre_.reports = {report};
+    }
+}
+
+// Views and workbench sections rebuilt or shown again at another width keep no height of an earlier
+// arrangement: cards as high as their content, rows side by side as high as their taller part.
+TEST_F(TechnicalCentreViewsTest, RebuiltViewsAndSectionsFitTheirContentAtEveryWidth) {
+    TechnicalMachineReport report;
+    for (const QString &id : {QStringLiteral("system"), QStringLiteral("cpu"), QStringLiteral("memory"), QStringLiteral("storage")})
+        report.groups.append(group(id, id, 6, QStringLiteral("Virtualização no firmware")));
+    report.disks = {disk(true)};
+    centre_.reports = {report};
+    open(1920, 1080);
+    activate();
+    const QStringList steps = {QStringLiteral("technical-view-overview"), QStringLiteral("technical-view-workbench"),
+                               QStringLiteral("workbench-section-disks"), QStringLiteral("workbench-section-overview"),
+                               QStringLiteral("technical-view-stability"), QStringLiteral("technical-view-overview")};
+    for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700), QSize(1920, 1080)}) {
+        page_->resize(size);
+        for (const QString &step : steps) {
+            test::settle();
+            auto *chip = page_->findChild<QAbstractButton *>(step);
+            ASSERT_NE(chip, nullptr) << step.toStdString();
+            chip->click();
+            if (step == QStringLiteral("technical-view-workbench")) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return page_->workbench().report().has_value(); }, 5000));
+            }
+            auto *scroll = page_->findChild<ScrollPage *>();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return test::columnSettled(scroll); }, 3000)) << size.width() << " " << step.toStdString();
+            EXPECT_EQ(test::columnFitFault(scroll).toStdString(), "") << size.width() << " after " << step.toStdString();
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 #include "features/technical_centre/workbench_controller.h"
 #include "services/technician/technician_toolkit_service.h"
 #include "widgets/vyn_notification.h"
+#include "widgets/responsive_row.h"
+#include "widgets/vyn_panel.h"
+#include "widgets/vyn_text.h"
 
 #include <QCoro/QCoroSignal>
 #include <QProgressBar>
@@ -315,6 +318,56 @@ TEST_F(WorkbenchPanelTest, WithoutDefenderTheQuickScanIsOffAndThePassiveModeIsEx
     openSection(QStringLiteral("security"));
     EXPECT_FALSE(find(QStringLiteral("run-security-quick-scan"))->isEnabled());
     EXPECT_TRUE(shows(QStringLiteral("Microsoft Defender indisponível ou em modo passivo")));
+}
+
+// The maker's button stands beside its text once the option's panel is 680 px wide, under it below that.
+TEST_F(WorkbenchPanelTest, TheMakersButtonStandsBesideTheTextFromAPanelOf680Pixels) {
+    open();
+    panel_->setActive(true);
+    openSection(QStringLiteral("manufacturer"));
+    for (const int width : {900, 700, 680, 679, 600}) {
+        panel_->resize(width, 900);
+        window_->resize(width, 900);
+        QPushButton *button = nullptr;
+        VynPanel *card = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            test::settle();
+            button = find(QStringLiteral("open-vendor-dell"));
+            card = nullptr;
+            for (QWidget *above = button; above && !card; above = above->parentWidget())
+                card = qobject_cast<VynPanel *>(above);
+            return card && card->width() == width && button->isVisible();
+        })) << width;
+        auto *row = qobject_cast<ResponsiveRow *>(button->parentWidget());
+        ASSERT_NE(row, nullptr);
+        // Settled: the row has taken the arrangement of its own width.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->isSideBySide() == row->isSideBySideAt(row->width()); })) << width;
+        EXPECT_EQ(row->isSideBySide(), width >= 680) << width << " panel " << card->width() << " row " << row->width();
+    }
+}
+
+// A long module detail and a long metric value take at most two lines, the second cut with an ellipsis,
+// and their box is as high as those two lines.
+TEST_F(WorkbenchPanelTest, LongDetailsAndMetricValuesStopAtTwoLinesWithAnEllipsis) {
+    QStringList providers;
+    for (int i = 1; i <= 14; ++i)
+        providers << QStringLiteral("Antivírus Corporativo %1").arg(i);
+    bench_.triage.security.providers = providers;
+    const QString joined = providers.join(QStringLiteral(" + "));
+    open();
+    panel_->setActive(true);
+    for (const QString &section : {QStringLiteral("overview"), QStringLiteral("security")}) {
+        openSection(section);
+        VynText *shown = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            shown = qobject_cast<VynText *>(test::labelWithText(panel_, joined));
+            return shown && shown->isVisible() && shown->width() > 0 && shown->height() == shown->heightForWidth(shown->width());
+        })) << section.toStdString();
+        const QStringList lines = shown->shownText().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), 2) << section.toStdString();
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+        EXPECT_EQ(shown->toolTip().contains(providers.last()), true);
+    }
 }
 
 } // namespace
