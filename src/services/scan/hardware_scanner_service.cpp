@@ -3,6 +3,7 @@
 #include "domain/errors.h"
 #include "services/scan/technical_process_runner.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -192,6 +193,14 @@ $result = [ordered]@{
 $result | ConvertTo-Json -Depth 6 -Compress
 )ps1";
 
+// QJsonDocument reads only an object or an array at the top: a lone number, text, truth value or null is
+// well-formed JSON all the same. It is one when the answer reads as the single element of an array.
+bool isLoneJsonValue(const QByteArray &answer) {
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + answer + ']', &error);
+    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
 } // namespace
 
 const QString &HardwareScannerService::scanScript() {
@@ -224,10 +233,14 @@ QCoro::Task<HardwareInventory> HardwareScannerService::scan() const {
     }
 
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
+    const QByteArray answer = result.standardOutput.toUtf8();
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (isLoneJsonValue(answer))
+            throw FormatError(QStringLiteral("A resposta do Windows não é um objeto JSON."));
         throw HardwareScanException(QStringLiteral("Resposta inválida do Windows: ") +
                                     parseError.errorString());
+    }
     if (!document.isObject())
         throw FormatError(QStringLiteral("A resposta do Windows não é um objeto JSON."));
     co_return HardwareInventory::fromJson(document.object());

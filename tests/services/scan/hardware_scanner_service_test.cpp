@@ -178,6 +178,22 @@ TEST_F(HardwareScan, RejectsJsonThatIsNotAnObject) {
     EXPECT_THROW(scan(), vyn::FormatError);
 }
 
+// A lone number, text, truth value or null is well-formed JSON of the wrong kind, not an unreadable answer.
+TEST_F(HardwareScan, RejectsAJsonValueOfAnotherKindAsTheWrongKind) {
+    for (const char *answer : {"42\r\n", "null", " \"texto\" ", "true\n", "-1.5e3"}) {
+        answerWith(answer);
+        EXPECT_THROW(scan(), vyn::FormatError) << answer;
+    }
+}
+
+TEST_F(HardwareScan, ReportsSeveralValuesInARowAsAnUnreadableAnswer) {
+    for (const char *answer : {"1,2", "{} {}", "1],[2"}) {
+        answerWith(answer);
+        EXPECT_TRUE(scanFailure().startsWith(QStringLiteral("Resposta inválida do Windows: ")))
+            << answer;
+    }
+}
+
 TEST_F(HardwareScan, ReadsAnObjectFollowedByALineBreak) {
     answerWith("{\"cpu\":{\"name\":\"Intel(R) Core(TM) i5-12400F\"}}\r\n");
     EXPECT_EQ(scan().cpuName, QStringLiteral("Intel(R) Core(TM) i5-12400F"));
