@@ -1,5 +1,6 @@
 #include "platform/worker_threads.h"
 
+#include <QProcess>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -41,6 +42,14 @@ void lowerCurrentThreadPriority() {
     // With a thread id, setpriority changes this thread only (its nice value is its own on Linux).
     constexpr int backgroundNice = 5;
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), backgroundNice);
+#endif
+}
+
+void startBelowNormalPriority([[maybe_unused]] QProcess &process) {
+#ifdef Q_OS_WIN
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *arguments) {
+        arguments->flags |= BELOW_NORMAL_PRIORITY_CLASS;
+    });
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+class QProcess;
 class QThreadPool;
 
 namespace vyn::platform {
@@ -27,6 +28,11 @@ void nameCurrentThread(const QString &name);
 // machine), which the programs it starts inherit. It cannot be undone, so only threads that do nothing else
 // call it.
 void lowerCurrentThreadPriority();
+
+// Makes the programs `process` starts run below normal priority, as the lowered thread that starts them does.
+// Windows gives a new process the normal class whatever its starter's priority, so the class is asked for at
+// the start; on Linux the started program inherits the thread's nice value and nothing needs doing.
+void startBelowNormalPriority(QProcess &process);
 
 // Runs `job` on `pool`, handed to the pool by a thread kept for that alone: when the pool has to start a thread
 // for the job, that thread is started there and not on the caller. Starting a thread holds its starter for up to

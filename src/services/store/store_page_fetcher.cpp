@@ -56,6 +56,7 @@ CurlOutcome runCurl(const QString &program, const QStringList &arguments, std::c
     CurlOutcome outcome;
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    platform::startBelowNormalPriority(process);
     process.start(program, arguments, QIODevice::ReadWrite);
     if (!process.waitForStarted(5000)) {
         outcome.startError = process.errorString();

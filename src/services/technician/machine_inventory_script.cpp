@@ -384,7 +384,7 @@ $result = [ordered]@{
         events = $eventList
     }
 }
-$result | ConvertTo-Json -Compress -Depth 7
+$result | ConvertTo-Json -Depth 7 -Compress
 )ps1";
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -74,7 +75,9 @@ TechnicianOperationResult networkResult(const QJsonObject &answer) {
 
 TechnicianOperationResult defenderResult(const QJsonObject &answer) {
     const bool completed = isTrue(member(answer, "completed"));
-    const qint64 newDetections = json::integer(member(answer, "newDetections"));
+    // The history may shrink during the scan (entries expire or are removed): new detections never count
+    // below zero.
+    const qint64 newDetections = std::max<qint64>(0, json::integer(member(answer, "newDetections")));
     const qint64 activeThreats = json::integer(member(answer, "activeThreats"));
     TechnicianOperationResult result{Status::healthy,
                                      QStringLiteral("Verificação rápida de ameaças"),
@@ -166,16 +169,22 @@ TechnicianOperationResult memoryResult(qint64 errors, std::chrono::milliseconds 
 // no longer exists. The flag is raised when `cancelWith` is destroyed during the run.
 class MemoryTestRun {
 public:
-    MemoryTestRun(int megabytes, MemoryPatternHook hook, QPointer<const QObject> cancelWith) {
+    MemoryTestRun(int megabytes, MemoryPatternHook hook, std::size_t stackBytes,
+                  QPointer<const QObject> cancelWith) {
         if (cancelWith)
             QObject::connect(cancelWith.data(), &QObject::destroyed, &port_, [stop = &stop_] { stop->store(true); });
         thread_.reset(QThread::create([port = &port_, megabytes, hook = std::move(hook), stop = &stop_] {
             memoryTestWorker(port, megabytes, hook, stop);
         }));
         thread_->setObjectName(QStringLiteral("vyn-memory-pattern-test"));
+        if (stackBytes > 0)
+            thread_->setStackSize(
+                static_cast<uint>(std::min<std::size_t>(stackBytes, std::numeric_limits<uint>::max())));
         thread_->start();
     }
     ~MemoryTestRun() { thread_->wait(); }
+    // False when the platform could not start the thread: no reply will ever come then.
+    bool started() const { return thread_->isRunning() || thread_->isFinished(); }
     MemoryTestRun(const MemoryTestRun &) = delete;
     MemoryTestRun &operator=(const MemoryTestRun &) = delete;
 
@@ -247,9 +256,11 @@ QString TechnicianToolkitService::validatedDrive(const TechnicianVolume &volume)
 QString TechnicianToolkitService::officialDiagnosticTarget(const OfficialDiagnosticOption &option,
                                                            const TechnicianManufacturerSnapshot &manufacturer) {
     // The identifier comes from the Start menu of the machine: only the characters of an application id may
-    // reach the shell folder path, anything else opens the maker's page instead.
-    static const QRegularExpression applicationId(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"([A-Za-z0-9._!{}\\-]{1,256})")));
+    // reach the shell folder path, anything else opens the maker's page instead. A desktop utility's id is its
+    // program's path under a known folder, so inner spaces belong to it ("...\\HP Support Framework\\HPSF.exe");
+    // no id climbs folders.
+    static const QRegularExpression applicationId(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"((?!.*\.\.)[A-Za-z0-9._!{}\\-](?:[A-Za-z0-9._!{}\\ -]{0,254}[A-Za-z0-9._!{}\\-])?)")));
     if (manufacturer.recognizedVendor() == option.vendor && applicationId.match(manufacturer.installedAppId).hasMatch())
         return QStringLiteral("shell:AppsFolder\\") + manufacturer.installedAppId;
     return option.url;
@@ -315,6 +326,7 @@ QCoro::Task<TechnicianOperationResult>
 TechnicianToolkitService::runQuickMemoryTest(TechnicalProgressCallback onProgress,
                                              QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds period = settings_.memoryProgressPeriod;
+    const std::size_t stackBytes = settings_.memoryWorkerStackBytes;
     MemoryPatternHook hook = settings_.memoryPatternHook;
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
     report(TechnicalScanProgress{3, QStringLiteral("Reservando 128 MB para o teste"), true});
@@ -334,7 +346,12 @@ TechnicianToolkitService::runQuickMemoryTest(TechnicalProgressCallback onProgres
 
     qint64 errors = 0;
     {
-        MemoryTestRun run(memoryTestMegabytes, std::move(hook), std::move(cancelWith));
+        MemoryTestRun run(memoryTestMegabytes, std::move(hook), stackBytes, std::move(cancelWith));
+        if (!run.started()) {
+            estimate.stop();
+            throw TechnicianToolkitException(QStringLiteral("O teste rápido de memória não foi concluído: ") +
+                                             QStringLiteral("não foi possível iniciar a thread do teste"));
+        }
         const QVariant reply = co_await run.reply();
         estimate.stop();
         try {

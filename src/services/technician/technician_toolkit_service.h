@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <stdexcept>
 
 namespace vyn {
@@ -32,6 +33,8 @@ struct TechnicianToolkitSettings {
     std::chrono::milliseconds memoryProgressPeriod{350};
     // Test hook of the quick memory test, run on its worker between the fill and the check of each pattern.
     MemoryPatternHook memoryPatternHook;
+    // The stack of the quick memory test's worker thread, in bytes; 0 keeps the platform's.
+    std::size_t memoryWorkerStackBytes = 0;
 };
 
 // The service behind the technician's workbench and the triage and test steps of the general diagnosis:

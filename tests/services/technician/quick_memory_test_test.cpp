@@ -2,6 +2,7 @@
 #include "services/technician/technician_toolkit_service.h"
 
 #include "domain/errors.h"
+#include "platform/platform_tools.h"
 #include "support/run_task.h"
 
 #include <QTest>
@@ -199,6 +200,23 @@ TEST(QuickMemoryTest, AWorkerFailureFailsTheTestAndStopsTheEstimate) {
         loop.exec();
         EXPECT_EQ(seen.size(), atFailure);
     }
+}
+
+TEST(QuickMemoryTest, AWorkerThatCannotStartFailsTheTestInsteadOfWaitingForever) {
+    // A stack of one byte is below what the platform's threads accept, so the worker never starts (Windows
+    // rounds any stack size up instead).
+    if (vyn::platform::runsOnWindows())
+        GTEST_SKIP() << "Windows starts threads with any stack size";
+    vyn::TechnicianToolkitSettings settings;
+    settings.memoryWorkerStackBytes = 1;
+    settings.memoryProgressPeriod = 1ms;
+    QList<TechnicalScanProgress> seen;
+    const QString failure = failureOf(TechnicianToolkitService(settings), seen);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("O teste rápido de memória não foi concluído: ")))
+        << failure.toStdString();
+    EXPECT_GT(failure.size(), QStringLiteral("O teste rápido de memória não foi concluído: ").size());
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_NE(seen.last().percent, 100);
 }
 
 TEST(QuickMemoryTest, AWorkerReplyIsAcceptedOnlyOnce) {

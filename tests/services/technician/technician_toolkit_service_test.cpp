@@ -190,6 +190,57 @@ TEST(ToolkitScripts, ReportTheirStepsInOrder) {
         QStringLiteral("$probeHost = '") + TechnicianToolkitService::networkProbeHost() + QLatin1Char('\'')));
 }
 
+// The pattern a script hands to [regex]::Match or [regex]::Matches right after `call`.
+QRegularExpression scriptPattern(const QString &script, const QString &call) {
+    const QRegularExpression quoted(QRegularExpression::escape(call) + QStringLiteral(R"(\((?:\[string\])?\$line, '([^']+)')"));
+    const QRegularExpressionMatch match = quoted.match(script);
+    EXPECT_TRUE(match.hasMatch()) << call.toStdString();
+    return QRegularExpression(match.captured(1), QRegularExpression::CaseInsensitiveOption);
+}
+
+TEST(ToolkitScripts, ThePatternsReadingChkdskAndWinsatTakeOnlyWhatTheyShould) {
+    // CHKDSK's percent: one to three digits not preceded by another digit, an optional fraction, then "%".
+    const QRegularExpression percent = scriptPattern(
+        TechnicianToolkitService::volumeScanScript(QStringLiteral("C:")), QStringLiteral("[regex]::Match"));
+    const std::pair<const char *, const char *> chkdskLines[] = {
+        {"Estágio 1: examinando a estrutura básica do sistema de arquivos ... 250% concluído.", "250"},
+        {"3 % concluído", "3"},
+        {"Progresso: 12,5% (4 de 9)", "12"},
+        {"Progress: 87.25 percent complete 87.25%", "87"},
+        {"1234% concluído", nullptr},
+        {"Estágio 2 de 3", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &[line, digits] : chkdskLines) {
+        const QRegularExpressionMatch match = percent.match(QString::fromUtf8(line));
+        EXPECT_EQ(match.hasMatch(), digits != nullptr) << line;
+        if (digits) {
+            EXPECT_EQ(match.captured(1), QLatin1String(digits)) << line;
+        }
+    }
+    EXPECT_TRUE(TechnicianToolkitService::volumeScanScript(QStringLiteral("C:"))
+                    .contains(QStringLiteral("[math]::Min(96, [math]::Max(6, [int]$match.Groups[1].Value))")));
+
+    // WinSAT's speed: each figure right before "MB/s" (any case), with a decimal comma or point; the script
+    // keeps the last one of the whole output.
+    const QRegularExpression speed = scriptPattern(TechnicianToolkitService::diskReadScript(QStringLiteral("C:")),
+                                                   QStringLiteral("[regex]::Matches"));
+    const std::pair<const char *, QStringList> winsatLines[] = {
+        {"> Disk  Sequential 64.0 Read                   3412.63 MB/s          9.3", {QStringLiteral("3412.63")}},
+        {"> Leitura 1187,3mb/s", {QStringLiteral("1187,3")}},
+        {"> Disk  Random 16.0 Read 512 MB/s e 498 MB/s", {QStringLiteral("512"), QStringLiteral("498")}},
+        {"> Total Run Time 00:00:04.19", {}},
+    };
+    for (const auto &[line, figures] : winsatLines) {
+        QStringList found;
+        for (const QRegularExpressionMatch &match : speed.globalMatch(QString::fromUtf8(line)))
+            found.append(match.captured(1));
+        EXPECT_EQ(found, figures) << line;
+    }
+    EXPECT_TRUE(TechnicianToolkitService::diskReadScript(QStringLiteral("C:"))
+                    .contains(QStringLiteral("[double]::Parse($match.Groups[1].Value.Replace(',', '.'), $invariant)")));
+}
+
 TEST(ToolkitScripts, TheTriageWritesEveryKeyTheReportReads) {
     static const QRegularExpression read(QStringLiteral(R"re(member\(\s*\w+\s*,\s*"(\w+)"\s*\))re"));
     QSet<QString> keys;
@@ -401,6 +452,9 @@ TEST_F(Toolkit, DefenderIsGradedUnavailableThenThreatsThenDetections) {
          "3 detecção(ões) foram registradas nesta execução.", "Detecções novas=3; Ameaças ativas=0"},
         {R"({"completed": true, "newDetections": 0, "activeThreats": "0"})", Status::healthy,
          "Nenhuma ameaça ativa foi encontrada na verificação rápida.", "Detecções novas=0; Ameaças ativas=0"},
+        // A history that shrank during the scan never counts below zero.
+        {R"({"completed": true, "newDetections": -2, "activeThreats": 0})", Status::healthy,
+         "Nenhuma ameaça ativa foi encontrada na verificação rápida.", "Detecções novas=0; Ameaças ativas=0"},
     };
     for (const auto &c : cases) {
         answerScript(QStringLiteral("toolkit-defender-quick-scan"), QByteArray(c.answer));
@@ -546,8 +600,15 @@ TEST(ToolkitOpeners, OpenTheInstalledUtilityOnlyForTheRecognizedMakerWithAWellFo
         {"LENOVO", "{6D809377-6AF0-444B-8957-A3773F02200E}\\Lenovo\\Vantage.exe", true},
         {"LENOVO", "", false},
         {"Dell Inc.", "E046963F.LenovoCompanion_k1h2ywk1493x8!App", false},
-        {"LENOVO", "Lenovo Vantage!App", false},
+        // A desktop utility's id is its path under a known folder, spaces included.
+        {"LENOVO", "{7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E}\\Lenovo\\Lenovo Vantage\\Vantage.exe", true},
+        {"LENOVO", "Lenovo Vantage!App", true},
+        {"LENOVO", " Vantage!App", false},
+        {"LENOVO", "Vantage!App ", false},
         {"LENOVO", "..\\..\\cmd.exe /c calc", false},
+        {"LENOVO", "..\\..\\Windows\\System32\\calc.exe", false},
+        {"LENOVO", "Vantage!App\" /select,C:\\", false},
+        {"LENOVO", "Vantage,App", false},
         {"LENOVO", "a\nb", false},
     };
     for (const auto &c : cases) {
