@@ -61,6 +61,11 @@ TEST(BottleneckService, TriesTheSixRulesInOrderAtTheirBoundaries) {
              s.driveFree = 0;
          }),
          idleTitle, "AMOSTRA INICIAL"},
+        {"size not read, free space read", with([](Sample &s) {
+             s.driveTotal = 0;
+             s.driveFree = 40'000'000'000;
+         }),
+         idleTitle, "AMOSTRA INICIAL"},
         {"drive full beats memory", with([](Sample &s) {
              s.driveFree = 1'000'000'000;
              s.memoryUsed = 99;

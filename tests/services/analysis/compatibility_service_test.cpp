@@ -125,6 +125,46 @@ TEST(CompatibilityService, ReadsSocketAndMemoryFromTheFamilyLabel) {
     }
 }
 
+// The scanned socket and memory type are compared upper-cased (and the socket without blanks), while a
+// blocked socket names the socket as the scan wrote it.
+TEST(CompatibilityService, ComparesScannedTextsWhateverTheirCase) {
+    using enum CompatibilityLevel;
+    const CompatibilityService service;
+    const QList<std::tuple<QString, QString, QString, CompatibilityCheck, CompatibilityCheck>> cases = {
+        // item, scanned socket, scanned memory type, socket check, memory check
+        {"Ryzen 5 5600",
+         "am4",
+         "ddr4",
+         {"Socket", "AM4 corresponde ao socket detectado.", compatible},
+         {"Memória", "DDR4 detectada e compatível com a plataforma.", compatible}},
+        {"Ryzen 5 5600",
+         "Socket  A M 4",
+         "Ddr4",
+         {"Socket", "AM4 corresponde ao socket detectado.", compatible},
+         {"Memória", "DDR4 detectada e compatível com a plataforma.", compatible}},
+        {"Ryzen 5 7600",
+         "Socket am4",
+         "ddr4",
+         {"Socket", "A placa atual indica Socket am4; AM5 exige outra placa-mãe.", blocked},
+         {"Memória", "O alvo usa DDR5, mas o PC possui DDR4.", blocked}},
+        {"Intel Xeon E5-2680 v4",
+         "lga 2011-3",
+         "ddr3",
+         {"Socket", "LGA2011-3 corresponde ao socket detectado.", compatible},
+         {"Memória", "O alvo usa DDR4, mas o PC possui DDR3.", blocked}},
+    };
+    for (const auto &[item, socket, memoryType, socketCheck, memoryCheck] : cases) {
+        SCOPED_TRACE(QString(item + " on " + socket).toStdString());
+        const HardwareInventory machine = test::scannedMachine(
+            test::withMember(test::withMember(test::rulesScan("am4_b550_ddr4"), "cpu", "socket", socket),
+                             "memory", "type", memoryType));
+        const CompatibilityReport report = service.evaluate(machine, catalogItem(item));
+        ASSERT_EQ(report.checks.size(), 5);
+        EXPECT_EQ(report.checks[0], socketCheck);
+        EXPECT_EQ(report.checks[2], memoryCheck);
+    }
+}
+
 TEST(CompatibilityService, AnUnreadMemoryTypeLeavesTheMemoryCheckOpen) {
     const HardwareInventory machine =
         test::scannedMachine(test::withMember(test::rulesScan("am4_b550_ddr4"), "memory", "type", ""));

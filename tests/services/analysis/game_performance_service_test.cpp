@@ -183,6 +183,38 @@ TEST(GamePerformanceService, RatingBandsFollowTheTrimmedMean) {
     }
 }
 
+// Machines whose trimmed mean lands on either side of each band's lowest mean: an unknown processor scores
+// cores x 2600, the cards are catalog items.
+TEST(GamePerformanceService, EachBandStartsAtItsLowestMean) {
+    const GamePerformanceService service;
+    const QString muitoLimitado = "MUITO LIMITADO";
+    const QString limitado = "LIMITADO";
+    const QString basico = "BÁSICO";
+    const QString bom = "BOM";
+    const QString forte = "FORTE";
+    const QString entusiasta = "ENTUSIASTA";
+    const QList<std::tuple<int, QString, qint64, int, QString>> cases = {
+        // cores, graphics card, memory, mean, band
+        {2, "GeForce RTX 3050 8 GB", 4 * gib, 29, muitoLimitado},
+        {2, "Radeon RX 6600", 4 * gib, 30, limitado},
+        {7, "GeForce GTX 1050 Ti", 4 * gib, 44, limitado},
+        {8, "GeForce GTX 1050 Ti", 4 * gib, 45, basico},
+        {33, "GeForce GTX 1050 Ti", 4 * gib, 59, basico},
+        {37, "GeForce GTX 1050 Ti", 4 * gib, 60, bom},
+        {28, "GeForce GTX 1050 Ti", 16 * gib, 89, bom},
+        {30, "GeForce GTX 1050 Ti", 16 * gib, 90, forte},
+        {28, "GeForce RTX 3050 8 GB", 16 * gib, 139, forte},
+        {29, "GeForce RTX 3050 8 GB", 16 * gib, 140, entusiasta},
+    };
+    for (const auto &[cores, card, memory, mean, band] : cases) {
+        SCOPED_TRACE(std::to_string(mean));
+        const PcGameRating rating =
+            service.rating(gamingMachine("Processador genérico", cores, card, memory));
+        EXPECT_EQ(rating.score, mean);
+        EXPECT_EQ(rating.label, band);
+    }
+}
+
 TEST(GamePerformanceService, LinksEachGameToItsHeaderPicture) {
     const QList<GamePerformanceEstimate> estimates =
         GamePerformanceService().estimate(test::rulesMachine("lga1200_h410"));
@@ -194,13 +226,14 @@ TEST(GamePerformanceService, LinksEachGameToItsHeaderPicture) {
     EXPECT_EQ(QUrl(estimates.last().imageUrl).path(), "/steam/apps/553850/header.jpg");
 }
 
-// An absurd core count from the scan rates the machine by cores × 2600 without overflowing: a million cores is a
-// processor no game waits for, not one below the 4500 floor.
+// An absurd core count from the scan rates the machine by cores × 2600 without overflowing: a million cores
+// is a processor no game waits for, not one below the 4500 floor.
 TEST(GamePerformanceService, CoreCountFallbackNeverOverflows) {
     const GamePerformanceService service;
     const HardwareInventory huge =
         gamingMachine("Processador Desconhecido", 1000000, "GeForce RTX 5090", 64 * gib);
-    const HardwareInventory sane = gamingMachine("Processador Desconhecido", 16, "GeForce RTX 5090", 64 * gib);
+    const HardwareInventory sane =
+        gamingMachine("Processador Desconhecido", 16, "GeForce RTX 5090", 64 * gib);
     EXPECT_EQ(service.rating(huge).label, "ENTUSIASTA");
     EXPECT_GE(service.rating(huge).score, service.rating(sane).score);
     const HardwareInventory negative =
