@@ -76,29 +76,30 @@ QCoro::Task<void> HardwareInventoryController::scan() {
 
     QPointer<HardwareInventoryController> self(this);
     std::optional<HardwareInventory> scanned;
-    QList<UpgradeRecommendation> recommendations;
-    bool ruled = false;
     try {
         scanned = co_await scanner_();
-        if (!self)
-            co_return;
-        recommendations = recommendationRules_(*scanned);
-        ruled = true;
     } catch (...) {
-        if (!self)
-            co_return;
     }
-
-    if (!ruled) {
-        // A failed scan or failed upgrade rules keep everything from before: the inventory, its
-        // recommendations and its analysis stay those of the last successful scan.
+    if (!self)
+        co_return;
+    if (!scanned) {
+        // A failed scan keeps everything from before: the inventory, its recommendations and its analysis stay
+        // those of the last successful scan.
         state_ = HardwareScanState::error;
         Q_EMIT changed();
         co_return;
     }
 
+    // Each result is stored as soon as it is made, so failing upgrade rules leave the new inventory beside the
+    // previous recommendations and analysis.
     inventory_ = std::move(scanned);
-    recommendations_ = std::move(recommendations);
+    try {
+        recommendations_ = recommendationRules_(*inventory_);
+    } catch (...) {
+        state_ = HardwareScanState::error;
+        Q_EMIT changed();
+        co_return;
+    }
     std::optional<LuaAnalysis> analysis;
     std::optional<QString> analyzerError;
     try {

@@ -169,7 +169,7 @@ TEST(HardwareInventoryController, FailedScanKeepsThePreviousResult) {
     EXPECT_EQ(hardwareScanBadgeText(controller->state()), QStringLiteral("Falha na análise"));
 }
 
-TEST(HardwareInventoryController, FailingUpgradeRulesKeepTheInventoryAndItsRecommendationsTogether) {
+TEST(HardwareInventoryController, FailingUpgradeRulesKeepTheNewInventoryBesideThePreviousRecommendations) {
     Collaborators fakes;
     fakes.scans = {machine(QStringLiteral("A")), machine(QStringLiteral("B"))};
     auto controller = fakes.controller();
@@ -179,8 +179,8 @@ TEST(HardwareInventoryController, FailingUpgradeRulesKeepTheInventoryAndItsRecom
     test::runTask(controller->scan(), 5s);
 
     EXPECT_EQ(controller->state(), HardwareScanState::error);
-    // The new inventory is not kept beside the previous recommendations: everything stays from before.
-    EXPECT_EQ(controller->inventory()->cpuName, QStringLiteral("A"));
+    // The new inventory is kept; the recommendations and the analysis stay those of the previous scan.
+    EXPECT_EQ(controller->inventory()->cpuName, QStringLiteral("B"));
     EXPECT_EQ(controller->recommendations().first().title, QStringLiteral("para A"));
     EXPECT_EQ(controller->luaAnalysis()->summary, QStringLiteral("resumo de A"));
     EXPECT_EQ(fakes.analyzeCalls, 1);
