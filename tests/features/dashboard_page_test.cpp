@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <semaphore>
 
@@ -52,6 +53,7 @@ protected:
         bool release = true;
         bool fail = false;
         bool analyzerFails = false;
+        int score = 72;
         int scans = 0;
         HardwareInventory machine = samplePc();
     };
@@ -72,7 +74,7 @@ protected:
             [gate = gate_](HardwareInventory) -> QCoro::Task<LuaAnalysis> {
                 if (gate->analyzerFails)
                     throw std::runtime_error("script");
-                co_return LuaAnalysis{72, QStringLiteral("Bom equilíbrio para jogos em 1080p")};
+                co_return LuaAnalysis{gate->score, QStringLiteral("Bom equilíbrio para jogos em 1080p")};
             });
         cleanup_ =
             std::make_unique<CleanupController>(CleanupController::Jobs{[this] {
@@ -238,6 +240,50 @@ TEST_F(DashboardTest, AFailedAnalyzerShowsAFullRingAndTheLocalHeadline) {
     EXPECT_TRUE(shows("Análise local pronta"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return ringNumber() == "100"; }, 3000))
         << ringNumber().toStdString();
+}
+
+// The arc's sweep gradient runs clockwise from 3 o'clock: light accent at the start, the warm accent from
+// 0.72 of the turn to its end, so the last quarter before 3 o'clock stays warm.
+TEST_F(DashboardTest, AFullRingIsShadedClockwiseFromThreeOClock) {
+    gate_->analyzerFails = true;
+    page();
+    scanHardware();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ringNumber() == "100"; }, 3000));
+    QWidget *ring = page_->findChild<QWidget *>("health-score-ring");
+    const QImage shot = ring->grab().toImage();
+    const QPointF centre = QRectF(ring->rect()).center();
+    const double r = (std::min(ring->width(), ring->height()) - 9) / 2.0;
+    auto colourAt = [&](double turn) {
+        const double angle = turn * 2 * M_PI; // clockwise on screen, y grows downwards
+        return shot.pixelColor(QPoint(static_cast<int>(std::lround(centre.x() + r * std::cos(angle))),
+                                      static_cast<int>(std::lround(centre.y() + r * std::sin(angle)))));
+    };
+    struct Case {
+        double turn;
+        QRgb expected;
+    };
+    for (const Case &c : {Case{0.80, 0xFFE58D36}, Case{0.97, 0xFFE58D36}, Case{0.02, 0xFFF0B564}}) {
+        const QColor shown = colourAt(c.turn);
+        const QColor wanted = QColor::fromRgba(c.expected);
+        EXPECT_NEAR(shown.red(), wanted.red(), 8) << c.turn;
+        EXPECT_NEAR(shown.green(), wanted.green(), 8) << c.turn;
+        EXPECT_NEAR(shown.blue(), wanted.blue(), 10) << c.turn;
+    }
+}
+
+TEST_F(DashboardTest, AScoreOfZeroShowsTheNumberZeroAndOnlyTheTrack) {
+    gate_->score = 0;
+    page();
+    scanHardware();
+    EXPECT_TRUE(shows("Saúde do PC"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ringNumber() == "0"; }, 3000)) << ringNumber().toStdString();
+    QWidget *ring = page_->findChild<QWidget *>("health-score-ring");
+    const QImage shot = ring->grab().toImage();
+    const double r = (std::min(ring->width(), ring->height()) - 9) / 2.0;
+    // Just right of 12 o'clock, where any arc would begin.
+    const QColor shown = shot.pixelColor(QPoint(static_cast<int>(std::lround(ring->width() / 2.0 + 4)),
+                                                static_cast<int>(std::lround(ring->height() / 2.0 - r))));
+    EXPECT_NEAR(shown.green(), QColor::fromRgba(0xFF22272D).green(), 10);
 }
 
 TEST_F(DashboardTest, MissingValuesShowTheirFallbacks) {

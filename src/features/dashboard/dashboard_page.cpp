@@ -152,11 +152,12 @@ protected:
             return;
         const QRectF square(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
         QConicalGradient sweep(centre, 0);
-        // Angle 0 at 3 o'clock, clockwise on screen; the conical gradient turns the other way.
-        sweep.setColorAt(0, VynTheme::color(VynTheme::lightAccent));
-        sweep.setColorAt(1 - 0.36, VynTheme::color(VynTheme::accent));
+        // Angle 0 at 3 o'clock, clockwise on screen; the conical gradient turns the other way, so a stop at
+        // clockwise fraction s sits at 1 - s: light at the start, warm from 0.72 to the end of the turn.
+        sweep.setColorAt(1 - 1.0, VynTheme::color(VynTheme::warmAccent));
         sweep.setColorAt(1 - 0.72, VynTheme::color(VynTheme::warmAccent));
-        sweep.setColorAt(1.0, VynTheme::color(VynTheme::lightAccent));
+        sweep.setColorAt(1 - 0.36, VynTheme::color(VynTheme::accent));
+        sweep.setColorAt(1 - 0.0, VynTheme::color(VynTheme::lightAccent));
         QPen pen(QBrush(sweep), 8);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
