@@ -299,6 +299,12 @@ TEST_F(TechnicalSensorsViewTest, BeforeTheFirstSampleEveryCardReadsMissingWithou
         EXPECT_TRUE(showsUnavailablePanel());
         EXPECT_EQ(sensorList(), nullptr);
     }
+
+    // The cards go four to a row from 1,000 px, two from 620 px, else one.
+    auto *grid = view_.findChild<VynCardGrid *>();
+    ASSERT_NE(grid, nullptr);
+    for (const auto &[width, columns] : {std::pair{1200, 4}, {1000, 4}, {999, 2}, {620, 2}, {619, 1}})
+        EXPECT_EQ(grid->columnsFor(width), columns) << width;
 }
 
 TEST_F(TechnicalSensorsViewTest, ASampleFillsTheCardsTheCaptionAndTheSensorList) {
