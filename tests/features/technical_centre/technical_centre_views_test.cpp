@@ -2,11 +2,13 @@
 
 #include "features/feature_test_helpers.h"
 #include "features/shared/page_parts.h"
+#include "features/technical_centre/technical_sensors_view.h"
 #include "features/technical_centre/technical_test_support.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_brand_module.h"
 #include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_panel.h"
+#include "widgets/vyn_status_badge.h"
 #include "widgets/vyn_text.h"
 
 #include <QTest>
@@ -233,6 +235,135 @@ TEST_F(TechnicalCentreViewsTest, RebuiltViewsAndSectionsFitTheirContentAtEveryWi
             EXPECT_EQ(test::columnFitFault(scroll).toStdString(), "") << size.width() << " after " << step.toStdString();
         }
     }
+}
+
+// The sensors view on its own, fed sample by sample as the screen feeds it.
+class TechnicalSensorsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view_.resize(1200, 900);
+        view_.show();
+    }
+
+    // The metric card whose caption reads `label` (captions are drawn upper-cased).
+    VynPanel *card(const QString &label) {
+        QWidget *found = test::labelWithText(&view_, label.toUpper());
+        while (found && !qobject_cast<VynPanel *>(found))
+            found = found->parentWidget();
+        return qobject_cast<VynPanel *>(found);
+    }
+
+    // The sparkline of a card (a plain widget class, so found by its C++ type).
+    Sparkline *sparkline(const QString &label) {
+        VynPanel *panel = card(label);
+        if (panel)
+            for (QWidget *child : panel->findChildren<QWidget *>())
+                if (auto *line = dynamic_cast<Sparkline *>(child))
+                    return line;
+        return nullptr;
+    }
+
+    bool drawsSparkline(const QString &label) {
+        Sparkline *line = sparkline(label);
+        return line && line->isVisibleTo(&view_);
+    }
+
+    bool showsUnavailablePanel() { return test::showsText(&view_, QStringLiteral("Sensores internos não disponíveis nesta sessão")); }
+
+    QWidget *sensorList() {
+        test::settle();
+        return view_.findChild<QWidget *>(QStringLiteral("technical-detailed-sensors"));
+    }
+
+    TechnicalSensorsView view_;
+};
+
+TEST_F(TechnicalSensorsViewTest, BeforeTheFirstSampleEveryCardReadsMissingWithoutASparkline) {
+    const QList<std::pair<QString, QString>> cards = {
+        {QStringLiteral("Uso da CPU"), QStringLiteral("INDISPONÍVEL")},    {QStringLiteral("Temperatura CPU"), QStringLiteral("—")},
+        {QStringLiteral("Clock da CPU"), QStringLiteral("INDISPONÍVEL")},  {QStringLiteral("Uso da GPU"), QStringLiteral("INDISPONÍVEL")},
+        {QStringLiteral("Temperatura GPU"), QStringLiteral("—")},          {QStringLiteral("Potência GPU"), QStringLiteral("INDISPONÍVEL")},
+        {QStringLiteral("Memória em uso"), QStringLiteral("INDISPONÍVEL")}, {QStringLiteral("Atividade dos discos"), QStringLiteral("INDISPONÍVEL")},
+        {QStringLiteral("Ventoinha GPU"), QStringLiteral("INDISPONÍVEL")}, {QStringLiteral("VRAM"), QStringLiteral("INDISPONÍVEL")},
+        {QStringLiteral("Clock gráfico"), QStringLiteral("INDISPONÍVEL")}, {QStringLiteral("Alimentação"), QStringLiteral("NÃO INFORMADA")},
+    };
+    {
+        EXPECT_TRUE(test::showsText(&view_, QStringLiteral("Conectando aos contadores do Windows e às interfaces do fabricante…")));
+        for (const auto &[label, value] : cards) {
+            VynPanel *panel = card(label);
+            ASSERT_NE(panel, nullptr) << label.toStdString();
+            EXPECT_NE(test::labelWithText(panel, value), nullptr) << label.toStdString();
+            EXPECT_FALSE(drawsSparkline(label)) << label.toStdString();
+        }
+        EXPECT_EQ(card(QStringLiteral("Alimentação"))->options().accent, VynTheme::color(VynTheme::success));
+        EXPECT_TRUE(showsUnavailablePanel());
+        EXPECT_EQ(sensorList(), nullptr);
+    }
+
+    // The cards go four to a row from 1,000 px, two from 620 px, else one.
+    auto *grid = view_.findChild<VynCardGrid *>();
+    ASSERT_NE(grid, nullptr);
+    for (const auto &[width, columns] : {std::pair{1200, 4}, {1000, 4}, {999, 2}, {620, 2}, {619, 1}})
+        EXPECT_EQ(grid->columnsFor(width), columns) << width;
+}
+
+TEST_F(TechnicalSensorsViewTest, ASampleFillsTheCardsTheCaptionAndTheSensorList) {
+    StressSensorSnapshot sample;
+    sample.sampledAt = QDateTime(QDate(2026, 5, 4), QTime(9, 7, 3));
+    sample.cpuLoadPercent = 41.6;
+    sample.cpuTemperatureC = 63.5;
+    sample.cpuTemperatureSource = QStringLiteral("Libre Hardware Monitor");
+    sample.gpuTemperatureC = 70.2;
+    sample.gpuTemperatureSource = QStringLiteral("Libre Hardware Monitor");
+    sample.gpuPowerWatts = 120.46;
+    sample.gpuPowerLimitWatts = 250.0;
+    sample.gpuMemoryUsedMb = 2048.0;
+    sample.gpuMemoryTotalMb = 8192.0;
+    sample.onBatteryPower = false;
+    sample.hardwareSensors = {{QStringLiteral("GPU"), QStringLiteral("Fan"), QStringLiteral("Fan"), 1210, 800.0, std::nullopt},
+                              {{}, QStringLiteral("Package"), QStringLiteral("Temperature"), 63.5, std::nullopt, std::nullopt}};
+    QHash<QString, QList<double>> histories = {{QStringLiteral("cpuLoad"), {41.6}},
+                                               {QStringLiteral("gpuLoad"), {10, 20}},
+                                               {QStringLiteral("memory"), {50, 50, 50}}};
+    view_.present(sample, histories);
+
+    EXPECT_TRUE(test::showsText(&view_, QStringLiteral("Amostra de 09:07:03 · temperaturas via Libre Hardware Monitor")));
+    const QList<std::pair<QString, QString>> cards = {
+        {QStringLiteral("Uso da CPU"), QStringLiteral("42%")},
+        {QStringLiteral("Temperatura GPU"), QStringLiteral("70 °C")},
+        {QStringLiteral("Potência GPU"), QStringLiteral("120.5 / 250 W")},
+        {QStringLiteral("VRAM"), QStringLiteral("2048 / 8192 MB")},
+        {QStringLiteral("Alimentação"), QStringLiteral("REDE ELÉTRICA")},
+    };
+    for (const auto &[label, value] : cards)
+        EXPECT_NE(test::labelWithText(card(label), value), nullptr) << label.toStdString();
+    EXPECT_FALSE(drawsSparkline(QStringLiteral("Uso da CPU"))); // one value
+    EXPECT_TRUE(drawsSparkline(QStringLiteral("Uso da GPU")));
+    EXPECT_TRUE(drawsSparkline(QStringLiteral("Memória em uso"))); // flat, still drawn
+    EXPECT_FALSE(drawsSparkline(QStringLiteral("Temperatura CPU"))); // no history yet
+
+    QWidget *list = sensorList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(showsUnavailablePanel());
+    const auto *count = list->findChild<VynStatusBadge *>();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->label(), QStringLiteral("2 LEITURAS"));
+    EXPECT_EQ(count->color(), VynTheme::color(VynTheme::success));
+    for (const QString &text : {QStringLiteral("FAN"), QStringLiteral("GPU · Fan"), QStringLiteral("1210.0 RPM · mín 800.0 · máx —"),
+                                QStringLiteral("TEMPERATURE"), QStringLiteral("Package"), QStringLiteral("63.5 °C")})
+        EXPECT_TRUE(test::showsText(list, text)) << text.toStdString();
+
+    // The screen appends to its histories in place: the next redraw paints their current contents.
+    histories[QStringLiteral("cpuLoad")].append(45.0);
+    view_.present(sample, histories);
+    EXPECT_TRUE(drawsSparkline(QStringLiteral("Uso da CPU")));
+    EXPECT_EQ(sparkline(QStringLiteral("Uso da CPU"))->values(), (QList<double>{41.6, 45.0}));
+
+    // A sample whose hardware published no sensor shows the unavailable panel again.
+    sample.hardwareSensors.clear();
+    view_.present(sample, histories);
+    EXPECT_EQ(sensorList(), nullptr);
+    EXPECT_TRUE(showsUnavailablePanel());
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "features/technical_centre/workbench_controller.h"
 #include "services/technician/technician_toolkit_service.h"
 #include "widgets/vyn_notification.h"
+#include "theme/vyn_theme.h"
 #include "widgets/responsive_row.h"
+#include "widgets/vyn_card_grid.h"
 #include "widgets/vyn_panel.h"
+#include "widgets/vyn_status_badge.h"
 #include "widgets/vyn_text.h"
 
 #include <QCoro/QCoroSignal>
@@ -176,6 +179,152 @@ TEST_F(WorkbenchPanelTest, AChosenSectionIsShownAtOnceWithOnlyItsOwnControls) {
         EXPECT_EQ(panel_->findChildren<QPushButton *>(QStringLiteral("scan-technical-workbench")).size(), 1)
             << "the replaced body is still in the tree after choosing " << section.toStdString();
     }
+}
+
+// Each overview card reads its verdict, its detail line and its accent from the triage and the machine
+// report; every case changes the sample triage (two volumes, 16 GiB in two modules with no full test, Defender
+// on with 1-day signatures, one adapter, an unrecognised maker) and an empty machine report.
+TEST_F(WorkbenchPanelTest, OverviewCardsReadTheirVerdictAndDetailFromTheTriageAndTheMachine) {
+    struct Case {
+        const char *name;
+        std::function<void(TechnicianToolkitReport &, TechnicalMachineReport &)> change;
+        QString title;
+        QString detail;
+        QString badge;
+        QRgb accent;
+    };
+    const auto none = [](TechnicianToolkitReport &, TechnicalMachineReport &) {};
+    const QString memory = QStringLiteral("VYN Memória");
+    const QString protection = QStringLiteral("VYN Proteção");
+    const QString network = QStringLiteral("VYN Conectividade");
+    const QString stability = QStringLiteral("VYN Estabilidade");
+    const QString maker = QStringLiteral("Diagnóstico do fabricante");
+    const QString defender = QStringLiteral("Microsoft Defender");
+    const QList<Case> cases = {
+        {"plain storage", none, QStringLiteral("VYN Armazenamento"), QStringLiteral("2 volume(s) · 0 unidade(s)"),
+         QStringLiteral("OK"), VynTheme::accent},
+        {"troubled disk",
+         [](auto &, auto &m) {
+             TechnicalDiskStatus warned;
+             warned.health = QStringLiteral("Warning");
+             m.disks = {TechnicalDiskStatus{}, warned};
+             m.disks[0].health = QStringLiteral("Healthy");
+         },
+         QStringLiteral("VYN Armazenamento"), QStringLiteral("2 volume(s) · 2 unidade(s)"), QStringLiteral("CRÍTICO"),
+         VynTheme::error},
+        {"no full memory test", none, memory, QStringLiteral("17.2 GB · sem teste completo"), QStringLiteral("NÃO TESTADO"),
+         VynTheme::secondaryText},
+        {"bad pages not published", [](auto &t, auto &) { t.memory.lastTestFound = true; }, memory,
+         QStringLiteral("17.2 GB · histórico disponível"), QStringLiteral("ATENÇÃO"), VynTheme::warning},
+        {"no bad page",
+         [](auto &t, auto &) {
+             t.memory.lastTestFound = true;
+             t.memory.badPages = 0;
+         },
+         memory, QStringLiteral("17.2 GB · histórico disponível"), QStringLiteral("OK"), VynTheme::success},
+        {"two bad pages",
+         [](auto &t, auto &) {
+             t.memory.lastTestFound = true;
+             t.memory.badPages = 2;
+         },
+         memory, QStringLiteral("17.2 GB · histórico disponível"), QStringLiteral("CRÍTICO"), VynTheme::error},
+        {"threat with Defender off",
+         [](auto &t, auto &) {
+             t.security.activeThreats = 1;
+             t.security.defenderAvailable = false;
+         },
+         protection, QStringLiteral("Provedor não publicado"), QStringLiteral("CRÍTICO"), VynTheme::error},
+        {"signatures 8 days old",
+         [defender](auto &t, auto &) {
+             t.security.signatureAgeDays = 8;
+             t.security.providers = {defender, QStringLiteral("Outro AV")};
+         },
+         protection, QStringLiteral("Microsoft Defender + Outro AV"), QStringLiteral("ATENÇÃO"), VynTheme::warning},
+        {"signatures 7 days old", [](auto &t, auto &) { t.security.signatureAgeDays = 7; }, protection,
+         QStringLiteral("Provedor não publicado"), QStringLiteral("OK"), VynTheme::success},
+        {"signature age absent", [](auto &t, auto &) { t.security.signatureAgeDays.reset(); }, protection,
+         QStringLiteral("Provedor não publicado"), QStringLiteral("ATENÇÃO"), VynTheme::warning},
+        {"two adapters", [](auto &t, auto &) { t.networkAdapters.append(t.networkAdapters.first()); }, network,
+         QStringLiteral("2 adaptador(es) ativo(s)"), QStringLiteral("OK"), VynTheme::success},
+        {"no adapter", [](auto &t, auto &) { t.networkAdapters.clear(); }, network,
+         QStringLiteral("0 adaptador(es) ativo(s)"), QStringLiteral("ATENÇÃO"), VynTheme::warning},
+        {"quiet week", none, stability, QStringLiteral("0 sinal(is) em 7 dias"), QStringLiteral("OK"), VynTheme::warmAccent},
+        {"signals over another period",
+         [](auto &, auto &m) {
+             m.stability.periodDays = 30;
+             m.stability.kernelPowerCount = 1;
+             m.stability.wheaCount = 2;
+         },
+         stability, QStringLiteral("3 sinal(is) em 7 dias"), QStringLiteral("ATENÇÃO"), VynTheme::warmAccent},
+        {"unrecognised maker", none, maker, QStringLiteral("PC montado ou fabricante não reconhecido"),
+         QStringLiteral("NÃO TESTADO"), VynTheme::secondaryText},
+        {"Lenovo", [](auto &t, auto &) { t.manufacturer.manufacturer = QStringLiteral("LENOVO"); }, maker,
+         QStringLiteral("Diagnóstico Lenovo Vantage / UEFI"), QStringLiteral("OK"), VynTheme::accent},
+    };
+    for (const Case &c : cases) {
+        bench_.triage = sampleTriage();
+        TechnicalMachineReport machine;
+        c.change(bench_.triage, machine);
+        open(machine);
+        panel_->setActive(true);
+        ASSERT_TRUE(controller_->report()) << c.name;
+        VynPanel *card = nullptr;
+        for (QWidget *above = test::labelWithText(panel_, c.title); above && !card; above = above->parentWidget())
+            card = qobject_cast<VynPanel *>(above);
+        ASSERT_NE(card, nullptr) << c.name;
+        EXPECT_NE(test::labelWithText(card, c.detail), nullptr) << c.name;
+        const auto *badge = card->findChild<VynStatusBadge *>();
+        ASSERT_NE(badge, nullptr) << c.name;
+        EXPECT_EQ(badge->label(), c.badge) << c.name;
+        EXPECT_EQ(card->options().accent, VynTheme::color(c.accent)) << c.name;
+        window_.reset();
+    }
+}
+
+// Every card's ABRIR leads to its detail section, the stability card to the stress test; none is ever
+// disabled, not even the maker's card of an unrecognised maker.
+TEST_F(WorkbenchPanelTest, OverviewCardsOpenTheirSectionOrTheStressTest) {
+    open();
+    int stressRequests = 0;
+    QObject::connect(panel_, &TechnicalWorkbenchPanel::openStressRequested, panel_, [&] { ++stressRequests; });
+    panel_->setActive(true);
+    const QList<std::pair<QString, QString>> cards = {
+        {QStringLiteral("VYN Armazenamento"), QStringLiteral("disks")},
+        {QStringLiteral("VYN Memória"), QStringLiteral("memory")},
+        {QStringLiteral("VYN Proteção"), QStringLiteral("security")},
+        {QStringLiteral("VYN Conectividade"), QStringLiteral("network")},
+        {QStringLiteral("Diagnóstico do fabricante"), QStringLiteral("manufacturer")},
+        {QStringLiteral("VYN Estabilidade"), {}},
+    };
+    for (const auto &[title, section] : cards) {
+        openSection(QStringLiteral("overview"));
+        VynPanel *card = nullptr;
+        for (QWidget *above = test::labelWithText(panel_, title); above && !card; above = above->parentWidget())
+            card = qobject_cast<VynPanel *>(above);
+        ASSERT_NE(card, nullptr) << title.toStdString();
+        QPushButton *open = nullptr;
+        for (QPushButton *button : card->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("ABRIR"))
+                open = button;
+        ASSERT_NE(open, nullptr) << title.toStdString();
+        EXPECT_TRUE(open->isEnabled()) << title.toStdString();
+        open->click();
+        if (section.isEmpty()) {
+            EXPECT_EQ(stressRequests, 1);
+            continue;
+        }
+        EXPECT_TRUE(find(QStringLiteral("workbench-section-") + section)->isChecked()) << title.toStdString();
+    }
+    EXPECT_EQ(stressRequests, 1);
+
+    // The cards go three to a row from 980 px of grid, two from 620 px, else one.
+    openSection(QStringLiteral("overview"));
+    VynCardGrid *grid = nullptr;
+    for (QWidget *above = test::labelWithText(panel_, QStringLiteral("VYN Memória")); above && !grid; above = above->parentWidget())
+        grid = qobject_cast<VynCardGrid *>(above);
+    ASSERT_NE(grid, nullptr);
+    for (const auto &[width, columns] : {std::pair{1200, 3}, {980, 3}, {979, 2}, {620, 2}, {619, 1}, {300, 1}})
+        EXPECT_EQ(grid->columnsFor(width), columns) << width;
 }
 
 TEST_F(WorkbenchPanelTest, WithoutAdministratorRightsTheVolumeTestsAreOffAndTheRelaunchIsOffered) {

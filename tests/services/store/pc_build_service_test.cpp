@@ -149,6 +149,21 @@ TEST_F(PcBuildSearch, FromFourThousandOnWithNoTierFittingTheIntegratedPlanComesB
     EXPECT_EQ(stores.timesSearched(QStringLiteral("Gabinete gamer mesh airflow")), 1);
 }
 
+TEST_F(PcBuildSearch, FromFourThousandOnTheLowerTiersArePricedFromTheTopDown) {
+    for (int tier = 0; tier <= 3; ++tier)
+        priceTier(tier, 5000);
+    const PcBuildPlan plan = build(service(), 7000);
+    QStringList processors;
+    for (const QString &query : std::as_const(stores.searched))
+        if (query.startsWith(QStringLiteral("Ryzen")))
+            processors << query;
+    EXPECT_EQ(processors, (QStringList{QStringLiteral("Ryzen 5 7600"), QStringLiteral("Ryzen 5 5600"),
+                                       QStringLiteral("Ryzen 5 4500"), QStringLiteral("Ryzen 5 5600GT")}));
+    EXPECT_EQ(plan.blueprint.title, integrated);
+    EXPECT_EQ(plan.primaryTitle, QStringLiteral("Equilibrado 1440p"));
+    EXPECT_FALSE(plan.fits());
+}
+
 TEST_F(PcBuildSearch, ResultsWithOffersAreCachedForTheirLifetimeAndOthersOnlyWithinOneBuild) {
     priceTier(0, 100);
     priceTier(1, 100);

@@ -251,6 +251,30 @@ TEST(PcBuildPlanOrders, BetterPlanAndBetterEntryStrategy) {
     EXPECT_TRUE(PcBuildService::isBetterEntryStrategy(integrated, dedicatedOver));
 }
 
+TEST(PcBuildPlanOrders, TiesOfPlansThatBothExceed) {
+    const double motherboardReserve = 3000 * 0.17;
+    // Equal totals over the budget: the plan with every price found is better.
+    const PcBuildPlan priced = planOf(3000, 0, {2000.0, motherboardReserve, 400.0, 400.0, 300.0, 200.0});
+    const PcBuildPlan missing = planOf(3000, 0, {2000.0, std::nullopt, 400.0, 400.0, 300.0, 200.0});
+    ASSERT_EQ(priced.projectedTotal(), missing.projectedTotal());
+    EXPECT_TRUE(PcBuildService::isBetterPlan(priced, missing));
+    EXPECT_FALSE(PcBuildService::isBetterPlan(missing, priced));
+    EXPECT_FALSE(PcBuildService::isBetterEntryStrategy(missing, priced));
+
+    // A dearer plan with every price: the optimisation prefers the cheaper one, the entry choice the priced one.
+    const PcBuildPlan cheaperMissing = planOf(3000, 0, {1900.0, std::nullopt, 400.0, 400.0, 300.0, 200.0});
+    EXPECT_TRUE(PcBuildService::isBetterPlan(cheaperMissing, priced));
+    EXPECT_TRUE(PcBuildService::isBetterEntryStrategy(priced, cheaperMissing));
+    EXPECT_FALSE(PcBuildService::isBetterEntryStrategy(cheaperMissing, priced));
+
+    // Both exceed with the same count of prices: the lower total; a full tie is not better.
+    const PcBuildPlan dearer = planOf(3000, 0, {2100.0, motherboardReserve, 400.0, 400.0, 300.0, 200.0});
+    EXPECT_TRUE(PcBuildService::isBetterEntryStrategy(priced, dearer));
+    EXPECT_FALSE(PcBuildService::isBetterEntryStrategy(dearer, priced));
+    EXPECT_FALSE(PcBuildService::isBetterEntryStrategy(priced, priced));
+    EXPECT_FALSE(PcBuildService::isBetterPlan(priced, priced));
+}
+
 TEST(PcBuildCancellation, TheTokenStaysCancelledAndCopiesShareIt) {
     PcBuildCancellationToken token;
     EXPECT_NO_THROW(token.throwIfCancelled());
