@@ -325,6 +325,15 @@ TEST_F(DashboardTest, RescanStartsBothScansAndTheNotificationsUpdateThePartsInPl
     EXPECT_EQ(dashboard.gamePanel()->cards(), cards);
 }
 
+TEST_F(DashboardTest, AMotherboardWithoutAKnownChipsetShowsItsNameAlone) {
+    HardwareInventory pc = samplePc();
+    pc.motherboard = QStringLiteral("Placa Genérica XYZ");
+    gate_->machine = pc;
+    page();
+    scanHardware();
+    EXPECT_TRUE(shows(QString::fromUtf8("Placa Genérica XYZ")));
+}
+
 TEST_F(DashboardTest, WidthBreakpointsTakeTheWiderLayoutAtTheirExactWidth) {
     page(1400, 860);
     scanHardware();
