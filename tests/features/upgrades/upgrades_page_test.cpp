@@ -741,7 +741,11 @@ TEST_F(UpgradesPageTest, AFailedSearchShowsTheConnectionSentenceUntilPricesAreRe
 
     stores_.onSearch = {};
     stores_.inFlight = 0; // the failed searches never reached their end
-    clickKey(&shown, QStringLiteral("refresh-upgrade-prices"));
+    // Clicked without a turn of the event loop after it: the stand-in stores answer within a millisecond, so
+    // the search may already be over after one.
+    auto *refresh = keyed<QAbstractButton>(&shown, QStringLiteral("refresh-upgrade-prices"));
+    ASSERT_NE(refresh, nullptr);
+    refresh->click();
     EXPECT_TRUE(shown.isSearching());
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(shown.searches().isEmpty());
