@@ -157,6 +157,14 @@ protected:
     bool idle() {
         return QTest::qWaitFor([&] { return !page->controller().isBusy(); }, 3000);
     }
+    // A confirmed repair, its administrator test and the repair itself let through to the end.
+    void repairToItsEnd() {
+        page->repair(true);
+        work.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return work.repairs == 1; }, 3000));
+        work.release();
+        ASSERT_TRUE(idle());
+    }
     void scan() {
         QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
         work.release();
@@ -442,11 +450,7 @@ TEST_F(SystemIntegrityPageTest, ANewScansProgressKeepsTheReaderWhereTheEarlierRe
     work.elevated = true;
     build(false, false, 1280);
     page->resize(1280, 600);
-    page->repair(true);
-    work.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.repairs == 1; }, 3000));
-    work.release();
-    ASSERT_TRUE(idle());
+    ASSERT_NO_FATAL_FAILURE(repairToItsEnd());
     scan();
     QScrollBar *scroll = page->findChild<QScrollArea *>()->verticalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > 200; }, 3000));
@@ -513,11 +517,7 @@ TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
         true);
     work.scanReport = notElevatedReport(true);
     build();
-    page->repair(true);
-    work.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.repairs == 1; }, 3000));
-    work.release();
-    ASSERT_TRUE(idle());
+    ASSERT_NO_FATAL_FAILURE(repairToItsEnd());
     scan();
     // As the shell shows it: in the light text of a warm-text scope.
     VynWarmTextScope scope(page.get());
