@@ -108,6 +108,8 @@ QString componentPreviewAsset(const QString &category, const QString &model) {
         return QStringLiteral("assets/previews/component_ram.png");
     if (category == QLatin1String("Fonte"))
         return QStringLiteral("assets/previews/component_psu.png");
+    if (category == QLatin1String("Gabinete"))
+        return QStringLiteral("assets/previews/component_case.png");
     return QStringLiteral("assets/previews/component_storage.png");
 }
 

@@ -17,8 +17,8 @@ class QVariantAnimation;
 namespace vyn {
 
 // The asset path ("assets/previews/....png") of the picture of a part category. The category is compared
-// exactly, letter case included; a board whose model mentions a kit gets the processor-and-board picture,
-// and any category without a picture of its own gets the storage one. The bundled file is ":/" + the path.
+// exactly, letter case included; a board whose model mentions a kit gets the processor-and-board picture, a
+// case ("Gabinete") its own, and any category without a picture of its own gets the storage one. The bundled file is ":/" + the path.
 QString componentPreviewAsset(const QString &category, const QString &model);
 
 // The picture of a part: the category picture, replaced by the product picture at `imageUrl` once that has

@@ -166,11 +166,18 @@ LoopbackStores::~LoopbackStores() {
 }
 
 void LoopbackStores::routeElsewhere(const QList<QPair<QString, quint16>> &elsewhere) {
+    QList<QPair<QString, QString>> addresses;
+    for (const auto &[host, otherPort] : elsewhere)
+        addresses.append({host, QStringLiteral("127.0.0.1:") + QString::number(otherPort)});
+    routeToAddresses(addresses);
+}
+
+void LoopbackStores::routeToAddresses(const QList<QPair<QString, QString>> &addresses) {
     QFile rc(home_.filePath(QStringLiteral(".curlrc")));
     if (!rc.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("the .curlrc of the loopback stores cannot be written");
-    for (const auto &[host, otherPort] : elsewhere)
-        rc.write(QStringLiteral("connect-to = \"%1::127.0.0.1:%2\"\n").arg(host).arg(otherPort).toUtf8());
+    for (const auto &[host, address] : addresses)
+        rc.write(QStringLiteral("connect-to = \"%1::%2\"\n").arg(host, address).toUtf8());
     rc.write(QStringLiteral("connect-to = \"::127.0.0.1:%1\"\n").arg(port_).toUtf8());
     rc.write(QStringLiteral("cacert = \"%1\"\n").arg(certificates().caCertificatePath).toUtf8());
     rc.write("noproxy = \"*\"\n");

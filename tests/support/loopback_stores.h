@@ -45,6 +45,8 @@ public:
 
     // Writes the .curlrc again: the given hosts go to other ports first, every other host to the server.
     void routeElsewhere(const QList<QPair<QString, quint16>> &elsewhere);
+    // The same with any address ("host:port") for each host, a name that does not resolve included.
+    void routeToAddresses(const QList<QPair<QString, QString>> &addresses);
 
     // The request targets the server read for one Host header, in order of arrival.
     QStringList targetsOf(const QByteArray &host) const;

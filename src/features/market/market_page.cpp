@@ -331,9 +331,12 @@ QWidget *searchError(const QString &message, std::function<void()> retry) {
     return panel;
 }
 
-QWidget *noOffers(const QString &query, bool hidden) {
+QWidget *noOffers(const QString &query, bool hidden, bool unreachable) {
     const QString text =
-        hidden ? QStringLiteral("As ofertas encontradas para “") + query +
+        unreachable
+            ? QStringLiteral("Nenhuma das seis lojas pôde ser alcançada na pesquisa de “") + query +
+                  QStringLiteral("”. Verifique a conexão e tente novamente.")
+        : hidden ? QStringLiteral("As ofertas encontradas para “") + query +
                      QStringLiteral("” estavam sem estoque e foram ocultadas. Use os botões abaixo para "
                                     "repetir a busca diretamente nas lojas.")
                : QStringLiteral("Nenhuma oferta de “") + query +
@@ -341,7 +344,9 @@ QWidget *noOffers(const QString &query, bool hidden) {
                                     "abrir a pesquisa direta.");
     auto *content = new QWidget;
     auto *layout = row(content, 14);
-    layout->addWidget(iconLabel(QStringLiteral("search_off"), 24, VynTheme::warning), 0, Qt::AlignTop);
+    layout->addWidget(iconLabel(unreachable ? QStringLiteral("signal_off") : QStringLiteral("search_off"), 24,
+                                VynTheme::warning),
+                      0, Qt::AlignTop);
     layout->addWidget(plainText(text, 13, 500, VynTheme::text), 1);
     auto *panel = new VynPanel(content, panelOptions(VynTheme::withOpacity(VynTheme::warning, 0.38)));
     panel->setObjectName(QStringLiteral("no-offers"));
@@ -595,7 +600,8 @@ QWidget *MarketPage::buildResults() {
     if (error_)
         layout->addWidget(searchError(*error_, [this] { search(); }));
     else if (!best)
-        layout->addWidget(noOffers(lastQuery_, hiddenOutOfStock_ > 0));
+        layout->addWidget(
+            noOffers(lastQuery_, hiddenOutOfStock_ > 0, StorePriceService::noStoreReached(results_)));
     else
         layout->addWidget(bestOfferPanel(best, lastQuery_, timings_.bestPriceCount));
     if (!error_) {

@@ -405,8 +405,10 @@ void PcBuilderPage::refreshResults() {
 
     const PcBuildBlueprint &tier = plan_ ? plan_->blueprint : PcBuildService::blueprintForBudget(budget_);
     addGap(layout, 22);
-    layout->addWidget(new VynSectionTitle(
-        plan_ ? QStringLiteral("Preços encontrados") : QStringLiteral("Configuração sugerida"), tier.title));
+    const QString eyebrow = !plan_                 ? QStringLiteral("Configuração sugerida")
+                            : noPriceFound(*plan_) ? QStringLiteral("Nenhum preço encontrado")
+                                                   : QStringLiteral("Preços encontrados");
+    layout->addWidget(new VynSectionTitle(eyebrow, tier.title));
     addGap(layout, 6);
     layout->addWidget(plainText(tier.platform + QStringLiteral(" · ") + tier.graphicsLabel() +
                                     QStringLiteral(" · ") + tier.targetUse +
@@ -503,9 +505,11 @@ QWidget *PcBuilderPage::resultGrid(const PcBuildPlan &plan) {
             const std::optional<QString> searchUrl =
                 part.results.isEmpty() ? std::nullopt
                                        : std::optional<QString>(part.results.first().searchUrl);
+            const QString why = StorePriceService::noStoreReached(part.results)
+                                    ? QStringLiteral("Não foi possível alcançar as lojas. ")
+                                    : QStringLiteral("Nenhuma oferta exata disponível agora. ");
             cards.append(
-                partCard(part.spec.category, part.spec.query,
-                         QStringLiteral("Nenhuma oferta exata disponível agora. ") + part.spec.reason,
+                partCard(part.spec.category, part.spec.query, why + part.spec.reason,
                          QStringLiteral("PESQUISAR NOVAMENTE"), std::nullopt, [self, searchUrl] {
                              if (self && searchUrl)
                                  self->open(*searchUrl);
@@ -515,7 +519,35 @@ QWidget *PcBuilderPage::resultGrid(const PcBuildPlan &plan) {
     return cardGrid(cards);
 }
 
+bool PcBuilderPage::noPriceFound(const PcBuildPlan &plan) {
+    return std::none_of(plan.parts.begin(), plan.parts.end(),
+                        [](const PcBuildPartResult &part) { return bool(part.offer); });
+}
+
+QString PcBuilderPage::noPriceSentence(const PcBuildPlan &plan) {
+    const bool noneReached = std::all_of(plan.parts.begin(), plan.parts.end(), [](const PcBuildPartResult &part) {
+        return StorePriceService::noStoreReached(part.results);
+    });
+    return noneReached ? QStringLiteral("Nenhuma das seis lojas pôde ser alcançada, então nenhum preço foi "
+                                        "encontrado. Verifique a conexão e tente novamente.")
+                       : QStringLiteral("Nenhum preço foi encontrado nas seis lojas para esta configuração. Use "
+                                        "PESQUISAR NOVAMENTE nas peças ou tente mais tarde.");
+}
+
 QWidget *PcBuilderPage::totalModule(const PcBuildPlan &plan) const {
+    if (noPriceFound(plan)) {
+        // Nothing was priced: a total would only add up the reservations.
+        const QColor warning = VynTheme::color(VynTheme::warning);
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(14);
+        layout->addWidget(iconLabel(QStringLiteral("search_off"), 26, warning.rgba()));
+        layout->addWidget(plainText(noPriceSentence(plan), 14, 800, VynTheme::text), 1);
+        auto *module = new VynBrandModule(row, warning);
+        module->setObjectName(QStringLiteral("pc-build-total"));
+        return module;
+    }
     const bool fits = plan.fits();
     const QColor state = VynTheme::color(fits ? VynTheme::success : VynTheme::warning);
     auto *row = new QWidget;
@@ -528,8 +560,11 @@ QWidget *PcBuilderPage::totalModule(const PcBuildPlan &plan) const {
     auto *amounts = plainText(moneyText(plan.projectedTotal()) + QStringLiteral(" / ") + moneyText(plan.budget), 16,
                               900, state.rgba());
     amounts->setWordWrap(false);
+    amounts->setObjectName(QStringLiteral("pc-build-total-amounts"));
     layout->addWidget(amounts);
-    return new VynBrandModule(row, state);
+    auto *module = new VynBrandModule(row, state);
+    module->setObjectName(QStringLiteral("pc-build-total"));
+    return module;
 }
 
 } // namespace vyn

@@ -69,6 +69,10 @@ public:
     static QColor colorFor(const QString &category);
     // The verdict sentence of a plan's total.
     static QString totalSentence(const PcBuildPlan &plan);
+    // No part of the plan has an offer: the screen says so and shows no total.
+    static bool noPriceFound(const PcBuildPlan &plan);
+    // What the total panel says then: whether the stores could not be reached or had nothing.
+    static QString noPriceSentence(const PcBuildPlan &plan);
 
     static QString cancelMessage();
     static QString failureMessage();

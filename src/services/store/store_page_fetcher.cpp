@@ -12,6 +12,37 @@
 
 namespace vyn {
 
+bool StoreHttpError::isUnreachableExit(int exitCode) noexcept {
+    switch (exitCode) {
+    case -1: // killed at the fetch's limit
+    case 5:  // proxy name not resolved
+    case 6:  // host name not resolved
+    case 7:  // no route, refused, or nothing listening
+    case 16: // HTTP/2 framing broke off
+    case 18: // the transfer ended before the page was whole
+    case 28: // time-out
+    case 35: // TLS handshake failed
+    case 52: // the server closed without answering
+    case 55: // sending failed
+    case 56: // receiving failed: the connection was reset
+    case 58: // local certificate problem
+    case 59: // no usable cipher
+    case 60: // the store's certificate could not be verified
+    case 77: // certificate authorities unreadable
+    case 80: // TLS shutdown failed
+    case 83: // certificate issuer check failed
+    case 90: // pinned key mismatch
+    case 91: // certificate status invalid
+    case 92: // HTTP/2 stream broke off
+    case 95: // HTTP/3 layer failed
+    case 96: // QUIC connection failed
+    case 97: // proxy handshake failed
+        return true;
+    default:
+        return false;
+    }
+}
+
 QStringList StorePageFetcher::arguments(const QString &url) {
     return {QStringLiteral("-L"),
             QStringLiteral("--compressed"),
@@ -76,12 +107,36 @@ CurlOutcome runCurl(const QString &program, const QStringList &arguments, std::c
 
 } // namespace
 
+namespace {
+
+// Counts one fetch as running from its start to its end, whichever way it ends.
+class InFlight {
+public:
+    explicit InFlight(std::shared_ptr<std::atomic<int>> count)
+        : count_(std::move(count)) {
+        if (count_)
+            ++*count_;
+    }
+    ~InFlight() {
+        if (count_)
+            --*count_;
+    }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+
+private:
+    std::shared_ptr<std::atomic<int>> count_;
+};
+
+} // namespace
+
 QCoro::Task<QString> StorePageFetcher::get(QString url) const {
+    const InFlight running(inFlight_);
     const auto killAfter = killAfter_;
     const QString program = platform::toolProgram(platform::WindowsTool::curl);
     // The job reaches its thread through the pools' hand-off thread, which also starts the thread when the pool
     // needs one, and the program's file is looked at there: neither holds the event loop.
-    QFuture<CurlOutcome> running = platform::runOnPool(fetchThreads(), [program, url, killAfter] {
+    QFuture<CurlOutcome> curl = platform::runOnPool(fetchThreads(), [program, url, killAfter] {
         // Reading the pipe and decoding the page give way to the event loop; curl inherits the lower priority.
         platform::lowerCurrentThreadPriority();
         // A program that cannot run fails here at once.
@@ -94,7 +149,7 @@ QCoro::Task<QString> StorePageFetcher::get(QString url) const {
         }
         return runCurl(program, arguments(url), killAfter);
     });
-    const CurlOutcome outcome = co_await running;
+    const CurlOutcome outcome = co_await curl;
     if (outcome.startError)
         throw ProcessStartError(*outcome.startError);
     if (outcome.exitCode == 0 && !outcome.output.isEmpty())
@@ -102,7 +157,7 @@ QCoro::Task<QString> StorePageFetcher::get(QString url) const {
     throw StoreHttpError(outcome.errors.isEmpty()
                              ? QStringLiteral("curl finalizou com código ") + QString::number(outcome.exitCode)
                              : outcome.errors,
-                         QUrl(url));
+                         QUrl(url), outcome.exitCode);
 }
 
 } // namespace vyn

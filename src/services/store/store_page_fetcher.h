@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace vyn {
@@ -13,16 +15,26 @@ namespace vyn {
 // A store page that could not be fetched: curl's own error line, or its exit code.
 class StoreHttpError : public std::runtime_error {
 public:
-    StoreHttpError(const QString &message, QUrl url)
+    StoreHttpError(const QString &message, QUrl url, int exitCode = 0)
         : std::runtime_error(message.toStdString())
         , message_(message)
-        , url_(std::move(url)) {}
+        , url_(std::move(url))
+        , exitCode_(exitCode) {}
     const QString &message() const noexcept { return message_; }
     const QUrl &url() const noexcept { return url_; }
+    // curl's exit code; -1 when the process was killed at its limit.
+    int exitCode() const noexcept { return exitCode_; }
+    // The store was never reached, or the connection broke before a page came: the name did not resolve,
+    // nothing answered or the connection was refused, reset or cut, TLS failed, or the time ran out.
+    bool unreachable() const noexcept { return isUnreachableExit(exitCode_); }
+
+    // Whether a curl exit code says that the connection, not the page, failed.
+    static bool isUnreachableExit(int exitCode) noexcept;
 
 private:
     QString message_;
     QUrl url_;
+    int exitCode_;
 };
 
 // curl could not be started at all (for example, it is missing).
@@ -45,6 +57,13 @@ public:
     explicit StorePageFetcher(std::chrono::milliseconds killAfter = std::chrono::seconds(14))
         : killAfter_(killAfter) {}
 
+    // The same fetcher, counting in `inFlight` the fetches it has started and not yet ended.
+    StorePageFetcher counting(std::shared_ptr<std::atomic<int>> inFlight) const {
+        StorePageFetcher copy = *this;
+        copy.inFlight_ = std::move(inFlight);
+        return copy;
+    }
+
     // The page body; fails with StoreHttpError on a non-zero exit or an empty body, and with
     // ProcessStartError when curl does not start.
     QCoro::Task<QString> get(QString url) const;
@@ -54,6 +73,7 @@ public:
 
 private:
     std::chrono::milliseconds killAfter_;
+    std::shared_ptr<std::atomic<int>> inFlight_;
 };
 
 } // namespace vyn

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -145,6 +146,14 @@ QString StorePriceService::noOfferMessage() {
 }
 QString StorePriceService::blockedMessage() {
     return QStringLiteral("A loja bloqueou a consulta automática neste momento.");
+}
+QString StorePriceService::unreachableMessage() {
+    return QStringLiteral("Não foi possível alcançar a loja. Verifique a conexão e tente novamente.");
+}
+bool StorePriceService::noStoreReached(const QList<StoreSearchResult> &results) {
+    return !results.isEmpty() && std::all_of(results.begin(), results.end(), [](const StoreSearchResult &result) {
+               return result.offers.isEmpty() && result.message == unreachableMessage();
+           });
 }
 QString StorePriceService::tooLongMessage() {
     return QStringLiteral("A pesquisa deve ter no máximo 120 caracteres.");
@@ -278,9 +287,10 @@ QCoro::Task<QList<StoreSearchResult>> StorePriceService::search(QString rawQuery
     for (const StoreEntry &entry : stores) {
         const QString name = text(entry.name);
         const Deadline deadline = std::chrono::steady_clock::now() + self.storeTimeout_;
+        auto fetching = std::make_shared<std::atomic<int>>(0);
         running.push_back(safeSearch(self.storeTimeout_, name, entry.searchUrl,
-                                     entry.reader(self.fetcher_, query, judge, deadline),
-                                     suggestionsFor(name, query)));
+                                     entry.reader(self.fetcher_.counting(fetching), query, judge, deadline),
+                                     suggestionsFor(name, query), fetching));
     }
     QList<StoreSearchResult> results;
     for (auto &task : running)
@@ -291,7 +301,8 @@ QCoro::Task<QList<StoreSearchResult>> StorePriceService::search(QString rawQuery
 QCoro::Task<StoreSearchResult> StorePriceService::safeSearch(std::chrono::milliseconds limit, QString store,
                                                              QString searchUrl,
                                                              QCoro::Task<QList<StoreOfferPtr>> reader,
-                                                             QList<StoreSearchSuggestion> suggestions) {
+                                                             QList<StoreSearchSuggestion> suggestions,
+                                                             std::shared_ptr<std::atomic<int>> fetching) {
     try {
         QList<StoreOfferPtr> offers = co_await withTimeout(
             std::move(reader), limit, QStringLiteral("A loja demorou demais para responder."));
@@ -301,6 +312,14 @@ QCoro::Task<StoreSearchResult> StorePriceService::safeSearch(std::chrono::millis
         co_return StoreSearchResult(store, searchUrl, std::move(offers), message, suggestions);
     } catch (const StoreAccessException &access) {
         co_return StoreSearchResult(store, searchUrl, {}, access.message(), suggestions);
+    } catch (const StoreHttpError &failure) {
+        co_return StoreSearchResult(store, searchUrl, {},
+                                    failure.unreachable() ? unreachableMessage() : blockedMessage(), suggestions);
+    } catch (const TimeoutException &) {
+        // Still waiting for a page: the store did not answer in time. Otherwise its pages came and reading
+        // them ran out of time.
+        co_return StoreSearchResult(store, searchUrl, {}, *fetching > 0 ? unreachableMessage() : blockedMessage(),
+                                    suggestions);
     } catch (...) {
         co_return StoreSearchResult(store, searchUrl, {}, blockedMessage(), suggestions);
     }
@@ -312,13 +331,22 @@ QCoro::Task<QStringList> StorePriceService::getAll(StorePageFetcher fetcher, QSt
     for (const QString &url : urls)
         fetches.push_back(fetcher.get(url));
     QStringList pages;
+    bool anyPage = false;
+    std::exception_ptr unreachable;
     for (auto &fetch : fetches) {
         try {
             pages.append(co_await std::move(fetch));
+            anyPage = true;
+        } catch (const StoreHttpError &failure) {
+            if (failure.unreachable() && !unreachable)
+                unreachable = std::current_exception();
+            pages.append(QString());
         } catch (...) {
             pages.append(QString());
         }
     }
+    if (!anyPage && unreachable)
+        std::rethrow_exception(unreachable);
     co_return pages;
 }
 

@@ -11,7 +11,9 @@
 #include <QUrl>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vyn {
@@ -60,6 +62,11 @@ public:
     // Messages of a store's result.
     static QString noOfferMessage();
     static QString blockedMessage();
+    // The store could not be reached: no connection, a name that does not resolve, a refused, reset or
+    // timed-out connection, or a failed TLS handshake.
+    static QString unreachableMessage();
+    // True when there are results and not one of their stores could be reached.
+    static bool noStoreReached(const QList<StoreSearchResult> &results);
     static QString tooLongMessage();
 
 private:
@@ -70,10 +77,13 @@ private:
     using Reader = QCoro::Task<QList<StoreOfferPtr>> (*)(StorePageFetcher, QString, store::TitleJudge,
                                                          Deadline);
 
+    // `fetching` counts the store's fetches still running: a limit that passes while one runs means the store
+    // did not answer.
     static QCoro::Task<StoreSearchResult> safeSearch(std::chrono::milliseconds limit, QString store,
                                                      QString searchUrl,
                                                      QCoro::Task<QList<StoreOfferPtr>> reader,
-                                                     QList<StoreSearchSuggestion> suggestions);
+                                                     QList<StoreSearchSuggestion> suggestions,
+                                                     std::shared_ptr<std::atomic<int>> fetching);
     static QCoro::Task<QList<StoreOfferPtr>> kabum(StorePageFetcher fetcher, QString query,
                                                    store::TitleJudge judge, Deadline deadline);
     static QCoro::Task<QList<StoreOfferPtr>> pichau(StorePageFetcher fetcher, QString query,
@@ -96,7 +106,8 @@ private:
     static QCoro::Task<QList<StoreOfferPtr>> readPages(StorePageFetcher fetcher, QStringList urls,
                                                        PagesReader read, QString query,
                                                        store::TitleJudge judge, Deadline deadline);
-    // Fetches every address at once; a failed page is an empty page.
+    // Fetches every address at once; a failed page is an empty page, unless no page came and some fetch
+    // could not reach the store: then that failure is the store's.
     static QCoro::Task<QStringList> getAll(StorePageFetcher fetcher, QStringList urls);
 
     std::chrono::milliseconds storeTimeout_;

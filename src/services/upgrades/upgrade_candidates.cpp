@@ -241,6 +241,12 @@ QString reasonForChoice(qsizetype chosen, const QList<CandidateSearch> &searches
     const StoreOfferPtr best = search.bestForBudget(budget);
     if (!best) {
         const StoreOfferPtr lowest = lowestCandidateOffer(searches);
+        const bool noneReached = std::all_of(searches.begin(), searches.end(), [](const CandidateSearch &each) {
+            return StorePriceService::noStoreReached(each.results);
+        });
+        if (!lowest && noneReached)
+            return QStringLiteral("Nenhuma das seis lojas pôde ser alcançada. Verifique a conexão e use ATUALIZAR "
+                                  "PREÇOS para tentar novamente.");
         if (!lowest)
             return QStringLiteral("Não foi possível ler uma oferta agora. Use como referência a faixa estimada "
                                   "desta recomendação e confira as seis lojas pelos botões abaixo.");

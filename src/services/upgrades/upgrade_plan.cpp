@@ -2,6 +2,7 @@
 
 #include "services/store/budget_offer_service.h"
 #include "services/store/money_text.h"
+#include "services/store/store_price_service.h"
 #include "services/upgrades/all_tasks.h"
 
 #include <algorithm>
@@ -11,12 +12,17 @@ namespace vyn {
 
 namespace {
 
-// The offer of one recommendation, or null when it yields no item.
-QCoro::Task<StoreOfferPtr> cheapestFor(UpgradeStoreSearch search, std::optional<QString> query) {
+// The offer of one recommendation (null when it yields no item), and whether its search reached no store.
+struct CheapestFound {
+    StoreOfferPtr offer;
+    bool noStoreReached = false;
+};
+
+QCoro::Task<CheapestFound> cheapestFor(UpgradeStoreSearch search, std::optional<QString> query) {
     if (!query)
-        co_return StoreOfferPtr();
+        co_return CheapestFound();
     const QList<StoreSearchResult> results = co_await search(*query);
-    co_return BudgetOfferService().cheapestOffer(results);
+    co_return CheapestFound{BudgetOfferService().cheapestOffer(results), StorePriceService::noStoreReached(results)};
 }
 
 // The query of the first candidate that is not blocked.
@@ -39,7 +45,7 @@ QCoro::Task<QList<VerifiedPlanItem>> UpgradePlanService::verifiedOffers(QList<Up
                                                                         QString strategy,
                                                                         UpgradeBudgets budgets) const {
     QList<UpgradeRecommendation> searched;
-    std::vector<QCoro::Task<StoreOfferPtr>> running;
+    std::vector<QCoro::Task<CheapestFound>> running;
     for (const UpgradeRecommendation &recommendation : ordered) {
         if (searched.size() == searchedRecommendations)
             break;
@@ -50,12 +56,17 @@ QCoro::Task<QList<VerifiedPlanItem>> UpgradePlanService::verifiedOffers(QList<Up
             upgradeCandidates(recommendation, inventory, strategy, budgets.budgetFor(recommendation));
         running.push_back(cheapestFor(search_, safeQuery(candidates)));
     }
-    const QList<StoreOfferPtr> offers = co_await awaitAll(std::move(running));
+    const QList<CheapestFound> offers = co_await awaitAll(std::move(running));
     QList<VerifiedPlanItem> items;
+    bool anyStoreReached = false;
     for (qsizetype i = 0; i < offers.size(); ++i) {
-        if (offers[i])
-            items.append(VerifiedPlanItem{searched[i], offers[i]});
+        anyStoreReached = anyStoreReached || !offers[i].noStoreReached;
+        if (offers[i].offer)
+            items.append(VerifiedPlanItem{searched[i], offers[i].offer});
     }
+    // Searches that reached no store at all read nothing: the plan fails like a failed search.
+    if (!offers.isEmpty() && !anyStoreReached)
+        throw StoresUnreachable();
     co_return items;
 }
 

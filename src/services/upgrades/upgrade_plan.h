@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace vyn {
 
@@ -23,6 +24,13 @@ struct VerifiedPlanItem {
 struct UpgradePlan {
     QList<VerifiedPlanItem> items;
     std::optional<QString> message;
+};
+
+// The plan's searches reached none of the stores.
+class StoresUnreachable : public std::runtime_error {
+public:
+    StoresUnreachable()
+        : std::runtime_error("no store could be reached") {}
 };
 
 // The automatic upgrade plan: for each visible part one safe product, its cheapest exact offer in the six
@@ -39,7 +47,7 @@ public:
     // the same time, in recommendation order. Each searches its first candidate that is not blocked; one
     // without such a candidate, or whose results hold no exact offer that is not out of stock, yields no
     // item. `strategy` and `budgets` only shape the candidates' queries. Fails with the failure of a store
-    // search; never with a partial list.
+    // search, or with StoresUnreachable when not one search reached a store; never with a partial list.
     QCoro::Task<QList<VerifiedPlanItem>> verifiedOffers(QList<UpgradeRecommendation> ordered,
                                                         QSet<QString> hiddenCategories,
                                                         HardwareInventory inventory, QString strategy,

@@ -130,3 +130,25 @@ TEST_F(StoreFetchStandIn, AMissingProgramFailsToStart) {
     ScopedEnv curl("VYN_CURL", dir.filePath(QStringLiteral("no-such-curl")).toLocal8Bit());
     EXPECT_THROW(vyn::test::runTask(StorePageFetcher().get(pageUrl), 20s), ProcessStartError);
 }
+
+// A failed connection is told apart from a page that came but could not be used: curl's exit code decides,
+// and a process killed at the limit counts as a time-out.
+TEST_F(StoreFetchStandIn, AFailureKnowsWhetherTheStoreWasReached) {
+    ScopedEnv curl("VYN_CURL", script.toLocal8Bit());
+    const struct {
+        const char *mode;
+        std::chrono::milliseconds killAfter;
+        int exitCode;
+        bool unreachable;
+    } rows[] = {{"exit7", 14s, 7, true}, {"quiet9", 14s, 9, false}, {"empty", 14s, 0, false}, {"hang", 200ms, -1, true}};
+    for (const auto &row : rows) {
+        ScopedEnv mode("VYN_TEST_CURL_MODE", row.mode);
+        try {
+            vyn::test::runTask(StorePageFetcher(row.killAfter).get(pageUrl), 20s);
+            ADD_FAILURE() << row.mode << ": the fetch did not fail";
+        } catch (const StoreHttpError &error) {
+            EXPECT_EQ(error.exitCode(), row.exitCode) << row.mode;
+            EXPECT_EQ(error.unreachable(), row.unreachable) << row.mode;
+        }
+    }
+}

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QTest>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -261,11 +264,11 @@ TEST_F(StoreSearch, ARefusingStoreAndADelayedStoreBecomeTheirMessages) {
     ASSERT_EQ(results.size(), 6);
     EXPECT_EQ(results[2].store, QStringLiteral("Terabyte"));
     EXPECT_TRUE(results[2].offers.isEmpty());
-    EXPECT_EQ(results[2].message, StorePriceService::blockedMessage());
+    EXPECT_EQ(results[2].message, StorePriceService::unreachableMessage());
     EXPECT_EQ(results[2].suggestions.size(), 3);
     EXPECT_EQ(results[4].store, QStringLiteral("Amazon Brasil"));
     EXPECT_TRUE(results[4].offers.isEmpty());
-    EXPECT_EQ(results[4].message, StorePriceService::blockedMessage());
+    EXPECT_EQ(results[4].message, StorePriceService::unreachableMessage());
     EXPECT_FALSE(results[4].searchUrl.isEmpty());
 }
 
@@ -338,4 +341,156 @@ TEST_F(StoreSearch, RyzenFiveSearchWithTheShippedProductRules) {
         EXPECT_EQ(result.suggestions.size(), 3);
     }
     EXPECT_TRUE(anyVariant);
+}
+
+namespace {
+
+// A loopback port that takes connections and fails them on purpose: it resets each one as soon as the client
+// has spoken, or answers the TLS greeting with plain text.
+class FailingPort : public QTcpServer {
+public:
+    enum class Way { reset, plainText };
+
+    explicit FailingPort(Way way)
+        : way_(way) {
+        if (!listen(QHostAddress::LocalHost, 0))
+            throw std::runtime_error("the failing port cannot listen");
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { fail(socket); });
+        });
+    }
+
+private:
+    void fail(QTcpSocket *socket) {
+        if (way_ == Way::plainText) {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+            socket->disconnectFromHost();
+        } else {
+#ifdef Q_OS_LINUX
+            // No lingering: closing sends a reset instead of an orderly end.
+            const linger reset{1, 0};
+            setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+#endif
+            socket->abort();
+        }
+        socket->deleteLater();
+    }
+
+    Way way_;
+};
+
+enum class Unreachable { refused, reset, timedOut, unresolved, tlsFailed };
+
+struct UnreachableCase {
+    const char *name;
+    Unreachable how;
+};
+
+class StoreSearchUnreachable : public StoreSearch, public ::testing::WithParamInterface<UnreachableCase> {};
+
+} // namespace
+
+// A store whose every page fails for want of a connection says that it could not be reached, whether it reads
+// one page (KaBuM) or several at once (Pichau, Magazine Luiza); the stores that answered keep their offers and
+// a store that was read without a match keeps its own sentence.
+TEST_P(StoreSearchUnreachable, TheStoreSaysItCouldNotBeReached) {
+    const QStringList failing{QStringLiteral("www.kabum.com.br"), QStringLiteral("www.pichau.com.br"),
+                              QStringLiteral("www.magazineluiza.com.br")};
+    std::unique_ptr<FailingPort> port;
+    QString address;
+    std::chrono::milliseconds storeLimit = 15s;
+    switch (GetParam().how) {
+    case Unreachable::refused: {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        address = QStringLiteral("127.0.0.1:") + QString::number(closed.serverPort());
+        closed.close();
+        break;
+    }
+    case Unreachable::reset:
+        port = std::make_unique<FailingPort>(FailingPort::Way::reset);
+        address = QStringLiteral("127.0.0.1:") + QString::number(port->serverPort());
+        break;
+    case Unreachable::tlsFailed:
+        port = std::make_unique<FailingPort>(FailingPort::Way::plainText);
+        address = QStringLiteral("127.0.0.1:") + QString::number(port->serverPort());
+        break;
+    case Unreachable::unresolved:
+        address = QStringLiteral("no-such-store.invalid:443");
+        break;
+    case Unreachable::timedOut:
+        // The answer never comes; the store's limit ends the wait long before curl's own.
+        storeLimit = 2s;
+        break;
+    }
+    QList<QPair<QString, QString>> routes;
+    if (!address.isEmpty())
+        for (const QString &host : failing)
+            routes.append({host, address});
+    stores.routeToAddresses(routes);
+    const QByteArray terabyte = "www.terabyteshop.com.br";
+    server->setHandler([this, failing, terabyte](const vyn::test::LoopbackRequest &request) {
+        const QByteArray host = request.headers.value("host");
+        if (failing.contains(QString::fromLatin1(host)))
+            return vyn::test::LoopbackReply::raw({}, vyn::test::LoopbackReply::End::stall);
+        if (host == terabyte)
+            return vyn::test::LoopbackReply::ok(vyn::test::storeSearchPage(QStringLiteral("Terabyte"), {}));
+        return answer(request);
+    });
+
+    const auto results = vyn::test::runTask(service(storeLimit, 30s).search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    for (const int failed : {0, 1, 5}) {
+        EXPECT_TRUE(results[failed].offers.isEmpty()) << results[failed].store.toStdString();
+        EXPECT_EQ(results[failed].message, StorePriceService::unreachableMessage())
+            << results[failed].store.toStdString();
+        EXPECT_EQ(results[failed].suggestions.size(), 3);
+        EXPECT_FALSE(results[failed].searchUrl.isEmpty());
+    }
+    EXPECT_EQ(results[2].message, StorePriceService::noOfferMessage());
+    for (const int answered : {3, 4}) {
+        EXPECT_FALSE(results[answered].offers.isEmpty()) << results[answered].store.toStdString();
+        EXPECT_FALSE(results[answered].message.has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayAConnectionFails, StoreSearchUnreachable,
+                         ::testing::Values(UnreachableCase{"ConnectionRefused", Unreachable::refused},
+                                           UnreachableCase{"ConnectionReset", Unreachable::reset},
+                                           UnreachableCase{"NoAnswerWithinTheLimit", Unreachable::timedOut},
+                                           UnreachableCase{"NameNotResolved", Unreachable::unresolved},
+                                           UnreachableCase{"TlsHandshakeFailed", Unreachable::tlsFailed}),
+                         [](const ::testing::TestParamInfo<UnreachableCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Pages that came but could not be used are no connection failure: the reading's own limit passing after every
+// page has arrived, and a store that answers with an empty body, still read as a blocked reading.
+TEST_F(StoreSearch, AStoreThatAnsweredIsNeverCalledUnreachable) {
+    server->setHandler([this](const vyn::test::LoopbackRequest &request) {
+        if (request.headers.value("host").startsWith("www.kabum"))
+            return vyn::test::LoopbackReply::ok({});
+        return answer(request);
+    });
+    const auto results = vyn::test::runTask(service().search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    EXPECT_EQ(results[0].message, StorePriceService::blockedMessage());
+    EXPECT_FALSE(results[2].offers.isEmpty());
+
+    // Every page is in when the judge holds the reading past the store's limit, until the search has ended.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const StorePriceService heldReading(8s, 14s, [release]() -> QCoro::Task<store::TitleJudge> {
+        co_return [release](const QString &query, const QString &title) {
+            while (!*release)
+                QThread::msleep(5);
+            return vyn::test::acceptingJudge()(query, title);
+        };
+    });
+    const auto held = vyn::test::runTask(heldReading.search(QStringLiteral("Ryzen 5 5600")), 60s);
+    *release = true;
+    ASSERT_EQ(held.size(), 6);
+    for (const StoreSearchResult &result : held)
+        EXPECT_EQ(result.message, StorePriceService::blockedMessage()) << result.store.toStdString();
 }

@@ -1,0 +1,145 @@
+// Offline, as a user meets it: the real six-store search, with curl, against store hosts whose every
+// connection is refused. The market, upgrades and PC builder screens say that the stores could not be
+// reached, instead of an empty page or a blocked reading.
+
+#include "features/market/market_page.h"
+#include "features/pc_builder/pc_builder_page.h"
+#include "features/upgrades/upgrades_page.h"
+
+#include "controllers/hardware_inventory_controller.h"
+#include "features/feature_test_helpers.h"
+#include "services/analysis/upgrade_recommendation_service.h"
+#include "services/upgrades/upgrade_plan.h"
+#include "support/loopback_stores.h"
+#include "support/run_task.h"
+#include "theme/vyn_theme.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vyn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::showsText;
+
+class OfflineStores : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VynTheme::dark().apply(*qApp);
+        // Every store host goes to a port where nothing listens.
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 deadPort = closed.serverPort();
+        closed.close();
+        QList<QPair<QString, quint16>> routes;
+        for (const QString &host : test::LoopbackStores::hosts())
+            routes.append({host, deadPort});
+        stores_.routeElsewhere(routes);
+    }
+
+    // How many labels under `root` show exactly `text`.
+    static int labelsShowing(QWidget *root, const QString &text) {
+        test::settle();
+        int count = 0;
+        for (QLabel *label : root->findChildren<QLabel *>())
+            count += label->text() == text ? 1 : 0;
+        return count;
+    }
+
+    test::LoopbackStores stores_;
+};
+
+HardwareInventory defaultMachine() {
+    QFile file(QStringLiteral(VYN_TEST_FIXTURES "/machines/default/hardware_scan.json"));
+    file.open(QIODevice::ReadOnly);
+    return HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
+}
+
+TEST_F(OfflineStores, TheMarketSaysNoStoreCouldBeReached) {
+    const StorePriceService service;
+    MarketPage page([service](QString query) { return service.search(std::move(query)); },
+                    MarketPageTimings{0ms, 0ms, 0ms});
+    page.resize(1280, 900);
+    page.show();
+    auto *field = page.findChild<QLineEdit *>(QStringLiteral("store-price-search"));
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("Ryzen 5 5600"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isSearching(); }, 60000));
+
+    ASSERT_EQ(page.results().size(), 6);
+    for (const StoreSearchResult &result : page.results())
+        EXPECT_EQ(result.message, StorePriceService::unreachableMessage()) << result.store.toStdString();
+    EXPECT_EQ(labelsShowing(&page, StorePriceService::unreachableMessage()), 6);
+    EXPECT_TRUE(showsText(&page, QStringLiteral("Nenhuma das seis lojas pôde ser alcançada na pesquisa de “Ryzen 5 "
+                                                "5600”. Verifique a conexão e tente novamente.")));
+    EXPECT_FALSE(showsText(&page, StorePriceService::noOfferMessage()));
+    EXPECT_FALSE(showsText(&page, StorePriceService::blockedMessage()));
+}
+
+TEST_F(OfflineStores, TheUpgradesDealAndPlanSayTheStoresCouldNotBeReached) {
+    HardwareInventoryController controller(
+        []() -> QCoro::Task<HardwareInventory> { co_return defaultMachine(); },
+        [](const HardwareInventory &pc) { return UpgradeRecommendationService().evaluate(pc); },
+        [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return LuaAnalysis{}; });
+    test::runTask(controller.scan(), 10s);
+    UpgradesPageSeams seams;
+    seams.inventory = &controller;
+    seams.search = upgradeStoreSearch(StorePriceService());
+    seams.timings = UpgradesTimings::none();
+    UpgradesPage page(false, seams);
+    page.resize(1380, 900);
+    page.show();
+    QCoreApplication::processEvents();
+
+    const QList<RecommendationRef> ordered = page.orderedRecommendations();
+    ASSERT_FALSE(ordered.isEmpty());
+    page.openRecommendation(ordered.first());
+    ASSERT_TRUE(page.isSearching());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isSearching(); }, 60000));
+    EXPECT_EQ(page.message(), QStringLiteral("Nenhuma das seis lojas pôde ser alcançada. Verifique a conexão e use "
+                                             "ATUALIZAR PREÇOS para tentar novamente."));
+    ASSERT_EQ(page.offers().size(), 6);
+    for (const StoreSearchResult &result : page.offers())
+        EXPECT_EQ(result.message, StorePriceService::unreachableMessage()) << result.store.toStdString();
+    EXPECT_GE(labelsShowing(&page, StorePriceService::unreachableMessage()), 1);
+    EXPECT_FALSE(showsText(&page, StorePriceService::blockedMessage()));
+
+    page.buildPlan();
+    ASSERT_TRUE(page.isPlanning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isPlanning(); }, 90000));
+    EXPECT_TRUE(page.planItems().isEmpty());
+    EXPECT_EQ(page.planMessage(), UpgradePlanService::storesFailedMessage());
+}
+
+TEST_F(OfflineStores, ThePcBuilderFindsNoPriceBecauseNoStoreWasReached) {
+    PcBuilderPage page{StorePriceService()};
+    page.resize(1280, 900);
+    page.show();
+    page.setBudget(2500);
+    page.build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isSearching(); }, 110000));
+    ASSERT_TRUE(page.plan().has_value()) << page.message().value_or(QString()).toStdString();
+    EXPECT_TRUE(PcBuilderPage::noPriceFound(*page.plan()));
+    test::settle();
+    EXPECT_TRUE(showsText(&page, PcBuilderPage::noPriceSentence(*page.plan())));
+    EXPECT_TRUE(PcBuilderPage::noPriceSentence(*page.plan()).contains(QStringLiteral("alcançada")));
+    EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("pc-build-total-amounts")));
+    for (const PcBuildPartResult &part : page.plan()->parts)
+        EXPECT_TRUE(showsText(&page, QStringLiteral("Não foi possível alcançar as lojas. ") + part.spec.reason))
+            << part.spec.query.toStdString();
+}
+
+} // namespace
+} // namespace vyn
