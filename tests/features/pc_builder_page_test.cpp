@@ -4,6 +4,7 @@
 
 #include "features/pc_builder/pc_builder_page.h"
 #include "services/store/money_text.h"
+#include "services/store/store_price_service.h"
 
 #include "features/feature_test_helpers.h"
 #include "support/recording_link_opener.h"
@@ -45,6 +46,8 @@ struct FakeStores {
     QStringList searched;
     int inFlight = 0;
     bool fail = false;
+    // The message of a store without offers.
+    QString emptyMessage = QStringLiteral("Nada.");
 
     static PcBuildStoreSearch function(std::shared_ptr<FakeStores> self) {
         return [self](QString query) {
@@ -75,7 +78,7 @@ private:
                     std::nullopt, false, OfferStock::inStock));
             results.append(StoreSearchResult(
                 store, searchUrl(query), offers,
-                offers.isEmpty() ? std::optional<QString>(QStringLiteral("Nada.")) : std::nullopt, {}));
+                offers.isEmpty() ? std::optional<QString>(self->emptyMessage) : std::nullopt, {}));
         }
         co_return results;
     }
@@ -340,7 +343,7 @@ TEST_F(PcBuilderPageTest, APlanShowsOfferCardsReservationsAndTheTotal) {
         caseTexts.contains(QStringLiteral("Nenhuma oferta exata disponível agora. Frente ventilada; confirme "
                                           "comprimento da GPU e altura do cooler.")));
     EXPECT_EQ(caseCard->findChild<ComponentPreview *>()->assetPath(),
-              QStringLiteral("assets/previews/component_storage.png"));
+              QStringLiteral("assets/previews/component_case.png"));
 
     // A part without offer opens the first store's search page; an offer opens its page.
     caseCard->options().onTap();
@@ -357,6 +360,63 @@ TEST_F(PcBuilderPageTest, APlanShowsOfferCardsReservationsAndTheTotal) {
         showsText(page, QStringLiteral("Mantivemos uma reserva para 1 peça(s) sem preço disponível. A "
                                        "configuração projetada continua dentro do orçamento.")));
     EXPECT_TRUE(showsText(page, QStringLiteral("R$ 4895,80 / R$ 5500,00")));
+}
+
+struct NoPriceCase {
+    const char *name;
+    bool unreachable;
+};
+
+class PcBuilderNoPrice : public PcBuilderPageTest, public ::testing::WithParamInterface<NoPriceCase> {};
+
+// A build that found no price at all says so, whether the stores had nothing or could not be reached, and
+// shows no total: the reservations alone are no price found.
+TEST_P(PcBuilderNoPrice, SaysNoPriceWasFoundAndShowsNoTotal) {
+    const bool unreachable = GetParam().unreachable;
+    if (unreachable)
+        stores->emptyMessage = StorePriceService::unreachableMessage();
+    buildButton()->click();
+    ASSERT_TRUE(waitForPlan());
+    test::settle();
+    EXPECT_TRUE(showsText(page, QStringLiteral("NENHUM PREÇO ENCONTRADO")));
+    EXPECT_FALSE(showsText(page, QStringLiteral("PREÇOS ENCONTRADOS")));
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("pc-build-total-amounts")));
+    ASSERT_TRUE(page->findChild<QWidget *>(QStringLiteral("pc-build-total")));
+    EXPECT_TRUE(showsText(page, PcBuilderPage::noPriceSentence(*page->plan())));
+    EXPECT_EQ(PcBuilderPage::noPriceSentence(*page->plan()).contains(QStringLiteral("alcançada")), unreachable);
+    EXPECT_FALSE(showsText(page, moneyText(page->plan()->projectedTotal()) + QStringLiteral(" / ") +
+                                     moneyText(page->plan()->budget)));
+
+    const QString why = unreachable ? QStringLiteral("Não foi possível alcançar as lojas. ")
+                                    : QStringLiteral("Nenhuma oferta exata disponível agora. ");
+    const QList<VynPanel *> cards = partCards();
+    ASSERT_FALSE(cards.isEmpty());
+    for (VynPanel *card : cards) {
+        const PcBuildPartResult *part = nullptr;
+        for (const PcBuildPartResult &each : page->plan()->parts)
+            if (cardTexts(card).contains(each.spec.query))
+                part = &each;
+        ASSERT_TRUE(part);
+        EXPECT_TRUE(cardTexts(card).contains(why + part->spec.reason)) << part->spec.query.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, PcBuilderNoPrice,
+                         ::testing::Values(NoPriceCase{"HadNothing", false}, NoPriceCase{"CouldNotBeReached", true}),
+                         [](const ::testing::TestParamInfo<NoPriceCase> &info) { return std::string(info.param.name); });
+
+// Every part card shows the picture of its own kind; the case is no drive.
+TEST_F(PcBuilderPageTest, EveryPartShowsItsOwnKindsPicture) {
+    for (VynPanel *card : partCards()) {
+        const QString category = card->property("category").toString();
+        const QString asset = card->findChild<ComponentPreview *>()->assetPath();
+        if (category == QStringLiteral("Gabinete"))
+            EXPECT_EQ(asset, QStringLiteral("assets/previews/component_case.png"));
+        else if (category == QStringLiteral("Armazenamento"))
+            EXPECT_EQ(asset, QStringLiteral("assets/previews/component_storage.png"));
+        else
+            EXPECT_NE(asset, QStringLiteral("assets/previews/component_storage.png")) << category.toStdString();
+    }
 }
 
 TEST_F(PcBuilderPageTest, MovingTheSliderDropsThePlan) {

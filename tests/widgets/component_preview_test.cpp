@@ -52,13 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         AssetCase{"Memória RAM", "DDR4 16GB", "assets/previews/component_ram.png"},
         AssetCase{"Fonte", "650W", "assets/previews/component_psu.png"},
         AssetCase{"Armazenamento", "SSD NVMe 1TB", "assets/previews/component_storage.png"},
-        AssetCase{"Gabinete", "Gabinete gamer mesh airflow", "assets/previews/component_storage.png"},
+        AssetCase{"Gabinete", "Gabinete gamer mesh airflow", "assets/previews/component_case.png"},
+        AssetCase{"gabinete", "Gabinete gamer mesh airflow", "assets/previews/component_storage.png"},
         AssetCase{"Placa mãe", "Kit", "assets/previews/component_storage.png"}),
     [](const testing::TestParamInfo<AssetCase> &info) { return "case" + std::to_string(info.index); });
 
-TEST(ComponentPreviewAssets, EverySevenPicturesShipAndDecode) {
+TEST(ComponentPreviewAssets, EveryPictureShipsAndDecodes) {
     for (const char *name : {"component_cpu_motherboard_kit", "component_motherboard", "component_cpu",
-                             "component_gpu", "component_ram", "component_psu", "component_storage"}) {
+                             "component_gpu", "component_ram", "component_psu", "component_storage",
+                             "component_case"}) {
         const QString path =
             QStringLiteral(":/assets/previews/") + QString::fromLatin1(name) + QStringLiteral(".png");
         const QImage image(path);
