@@ -55,6 +55,7 @@ protected:
         bool analyzerFails = false;
         int score = 72;
         int scans = 0;
+        QString summary = QStringLiteral("Bom equilíbrio para jogos em 1080p");
         HardwareInventory machine = samplePc();
     };
 
@@ -74,7 +75,7 @@ protected:
             [gate = gate_](HardwareInventory) -> QCoro::Task<LuaAnalysis> {
                 if (gate->analyzerFails)
                     throw std::runtime_error("script");
-                co_return LuaAnalysis{gate->score, QStringLiteral("Bom equilíbrio para jogos em 1080p")};
+                co_return LuaAnalysis{gate->score, gate->summary};
             });
         cleanup_ =
             std::make_unique<CleanupController>(CleanupController::Jobs{[this] {
@@ -470,6 +471,38 @@ TEST_F(DashboardTest, ScreenshotsAtTheTwoReferenceSizes) {
     QCoreApplication::processEvents();
     QTest::qWait(50);
     EXPECT_TRUE(dashboard.grab().save(folder + "/dashboard-700x900.png"));
+}
+
+} // namespace
+} // namespace vyn
+
+namespace vyn {
+namespace {
+
+// With long part names and a long analysis headline, the "Peças detectadas" badge is drawn whole at every width
+// around the hero's breakpoints: given less than its text needs, it scales down inside its own width and
+// inside the score side that clips it.
+TEST_F(DashboardTest, TheDetectedPartsBadgeScalesDownToFitWithLongPartNames) {
+    gate_->machine.cpuName = QStringLiteral("AMD Ryzen 9 7950X3D 16-Core Processor with Radeon Graphics Extended");
+    gate_->machine.motherboard = QStringLiteral("ASUSTeK COMPUTER INC. ROG STRIX X670E-E GAMING WIFI EXTRA LONG");
+    for (const QString &summary :
+         {QStringLiteral("Bom equilíbrio para jogos em 1080p"),
+          QStringLiteral("Gargalo provável: AMD-Ryzen-9-7950X3D-16-Core com NVIDIA-GeForce-RTX-4090-24GB")}) {
+        gate_->summary = summary;
+        for (const int width : {760, 900, 946, 1000, 1100, 1380}) {
+            page(width, 860);
+            scanHardware();
+            QCoreApplication::processEvents();
+            auto *badge = page_->findChild<VynStatusBadge *>();
+            ASSERT_TRUE(badge);
+            ASSERT_EQ(badge->label(), QStringLiteral("Peças detectadas"));
+            const double drawn = badge->sizeHint().width() * badge->shownScale();
+            EXPECT_LE(drawn, badge->width() + 0.5) << width;
+            const QRect inScore(badge->mapTo(badge->parentWidget(), QPoint(0, 0)), badge->size());
+            EXPECT_TRUE(badge->parentWidget()->rect().contains(inScore)) << width;
+            EXPECT_FALSE(test::clippedTexts(badge->parentWidget()).join(u'|').contains(badge->text())) << width;
+        }
+    }
 }
 
 } // namespace

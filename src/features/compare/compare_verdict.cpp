@@ -124,12 +124,15 @@ QWidget *scoreTile(const ScoreTileValues &tile, const CompareVerdictTimings &tim
     return panel;
 }
 
-// Grows its badge from nothing to full size along an elastic curve, once.
+// Grows its badge from nothing to full size along an elastic curve, once. The badge is drawn scaled while it
+// is smaller than its text, so no frame of the pop cuts it, and the curve's overshoot stops at full size, so it
+// never reaches out of the holder.
 class PoppingHolder : public QWidget {
 public:
     PoppingHolder(VynStatusBadge *badge, std::chrono::milliseconds duration)
         : badge_(badge) {
         badge_->setParent(this);
+        badge_->setScaleDownToFit(true);
         setFixedSize(badge_->sizeHint());
         auto *animation = new QVariantAnimation(this);
         animation->setStartValue(0.0);
@@ -144,7 +147,8 @@ public:
     }
 
 private:
-    void place(double scale) {
+    void place(double curve) {
+        const double scale = std::clamp(curve, 0.0, 1.0);
         const QSize full = badge_->sizeHint();
         const QSize shown(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale)));
         badge_->setGeometry(QRect(QPoint((full.width() - shown.width()) / 2, (full.height() - shown.height()) / 2),

@@ -585,3 +585,33 @@ TEST_F(ComparePageTest, Screenshots) {
 
 } // namespace
 } // namespace vyn
+
+namespace vyn {
+namespace {
+
+// The winner badge pops in along an elastic curve; at every moment of it the badge is drawn whole inside its
+// holder, never narrower than its text.
+TEST_F(ComparePageTest, TheWinnerBadgeIsNeverCutWhileItPops) {
+    ComparePage &p = page(1024, 700, true);
+    choose(picker("B"), "Ryzen 5 5600X");
+    auto *badge = keyed<VynStatusBadge>(&p, "verdict-badge");
+    ASSERT_NE(badge, nullptr);
+    ASSERT_EQ(badge->text(), QStringLiteral("Vencedor · Ryzen 5 5600X"));
+    QWidget *holder = badge->parentWidget();
+    auto *pop = holder->findChild<QVariantAnimation *>();
+    ASSERT_NE(pop, nullptr);
+    pop->pause();
+    for (int at = 0; at <= pop->duration(); at += 17) {
+        pop->setCurrentTime(at);
+        if (!badge->isVisible())
+            continue;
+        EXPECT_LE(badge->sizeHint().width() * badge->shownScale(), badge->width() + 0.5) << at << " ms";
+        EXPECT_TRUE(holder->rect().contains(badge->geometry())) << at << " ms";
+    }
+    pop->setCurrentTime(pop->duration());
+    EXPECT_EQ(badge->size(), badge->sizeHint());
+    EXPECT_DOUBLE_EQ(badge->shownScale(), 1.0);
+}
+
+} // namespace
+} // namespace vyn
