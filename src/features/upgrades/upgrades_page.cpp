@@ -11,6 +11,7 @@
 #include "services/store/budget_offer_service.h"
 #include "widgets/vyn_page_intro.h"
 #include "widgets/vyn_section_title.h"
+#include "widgets/vyn_panel.h"
 #include "widgets/vyn_text.h"
 
 #include <QBoxLayout>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace vyn {
 
@@ -51,6 +54,11 @@ UpgradesPage::UpgradesPage(bool isActive, UpgradesPageSeams seams, QWidget *pare
         seams_.search = upgradeStoreSearch(StorePriceService());
     column(this)->addWidget(page_);
     connect(&controller(), &HardwareInventoryController::changed, this, &UpgradesPage::inventoryChanged);
+    // The parts, budgets and deal of a scanned PC make a large page: the first frame shows the placeholder.
+    if (controller().inventory()) {
+        filled_ = false;
+        page_->setBody(buildSkeleton());
+    }
     inventoryChanged();
 }
 
@@ -67,7 +75,8 @@ void UpgradesPage::inventoryChanged() {
         for (const UpgradeRecommendation &recommendation : now)
             recommendations_.append(std::make_shared<const UpgradeRecommendation>(recommendation));
     }
-    render();
+    if (filled_)
+        render();
 }
 
 QList<RecommendationRef> UpgradesPage::orderedRecommendations() const {
@@ -106,6 +115,10 @@ void UpgradesPage::setActive(bool active) {
     // and is shown as usual, and coming back while it runs starts no second one.
     const bool returning = active && !active_;
     active_ = active;
+    if (returning && !filled_) {
+        searchWhenFilled_ = true;
+        return;
+    }
     if (returning) {
         render();
         QTimer::singleShot(0, this, &UpgradesPage::searchUsingMarkedBudget);
@@ -292,8 +305,68 @@ void UpgradesPage::finishPlan(int generation, std::optional<QList<VerifiedPlanIt
 }
 
 void UpgradesPage::render() {
+    filled_ = true;
     grid_ = nullptr;
     page_->setBody(buildBody());
+}
+
+namespace {
+
+// Says once, on the next turn of the event loop, that it has been painted.
+class FirstPaint : public QWidget {
+public:
+    explicit FirstPaint(std::function<void()> painted)
+        : painted_(std::move(painted)) {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (!painted_)
+            return;
+        QTimer::singleShot(0, parentWidget() ? parentWidget() : this, std::exchange(painted_, nullptr));
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
+} // namespace
+
+QWidget *UpgradesPage::buildSkeleton() {
+    auto *body = new QWidget;
+    auto *layout = column(body, 0);
+    layout->addWidget(new VynPageIntro(
+        QStringLiteral("Upgrade inteligente"), QStringLiteral("Suas peças. O próximo passo. O melhor preço."),
+        QStringLiteral("Escolha uma peça detectada. O app explica o ganho, confere os cuidados e pesquisa a opção "
+                       "sugerida em seis lojas.")));
+    addGap(layout, 18);
+    auto *content = new QWidget;
+    auto *inner = column(content, 10);
+    inner->addWidget(plainText(QStringLiteral("Preparando as peças detectadas..."), 13, 600, VynTheme::mutedText));
+    inner->addWidget(busyBar(4));
+    inner->addWidget(new FirstPaint([page = QPointer<UpgradesPage>(this)] {
+        if (page)
+            page->fill();
+    }));
+    auto *placeholder = new VynPanel(content, VynPanel::Options{});
+    placeholder->setObjectName(QStringLiteral("upgrades-skeleton"));
+    layout->addWidget(placeholder);
+    layout->addStretch(1);
+    return body;
+}
+
+void UpgradesPage::fill() {
+    if (filled_)
+        return;
+    // A return to the page asked for while it showed its placeholder searches now; its first state is drawn
+    // by the search itself, so the page is built once.
+    if (std::exchange(searchWhenFilled_, false)) {
+        searchUsingMarkedBudget();
+        if (filled_)
+            return;
+    }
+    render();
 }
 
 QWidget *UpgradesPage::buildBody() {

@@ -32,7 +32,8 @@ struct UpgradesPageSeams {
 // compatibility and explained. The rules live in services/upgrades; the page keeps the state, runs the searches
 // and drops what arrives after the selection changed or the page is gone; while another destination is shown
 // the page lives on and its searches end as usual. Each time the page is shown again the open part (or the top
-// visible one) is searched again with its current budget, unless a search still runs.
+// visible one) is searched again with its current budget, unless a search still runs. Opened with an inventory
+// the page shows its intro and a placeholder first and builds the rest once that has been painted.
 class UpgradesPage : public QWidget {
     Q_OBJECT
 
@@ -89,6 +90,10 @@ private:
     void finishPlan(int generation, std::optional<QList<VerifiedPlanItem>> found);
 
     void render();
+    // The first body with an inventory: the intro and a placeholder, cheap enough for the first frame. The
+    // placeholder's first paint asks for the whole page on the next turn of the event loop.
+    QWidget *buildSkeleton();
+    void fill();
     QWidget *buildBody();
     QWidget *buildDealArea();
 
@@ -120,6 +125,10 @@ private:
     int planGeneration_ = 0;
     int busyGeneration_ = -1; // the search that holds `searching_`
     bool searchAgain_ = false; // the open part's budget changed while its search ran
+
+    // The page shows its placeholder until it is filled; a search asked for meanwhile waits for the fill.
+    bool filled_ = true;
+    bool searchWhenFilled_ = false;
 
     // What the redraws keep of the shown panels.
     QSet<int> playedReveals_;

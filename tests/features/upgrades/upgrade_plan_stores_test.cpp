@@ -112,6 +112,10 @@ protected:
         page_->resize(1380, 900);
         page_->show();
         QCoreApplication::processEvents();
+        // Opened with a scanned PC, the page paints its placeholder first and builds its parts after.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return page_->findChild<QPushButton *>(QStringLiteral("build-pc-upgrade-plan")) != nullptr; },
+            5000));
     }
 
     // Presses the plan button and waits for the plan to come back.

@@ -973,3 +973,65 @@ TEST_F(UpgradesPageTest, ScreenshotsWhenAsked) {
 } // namespace vyn
 
 #include "upgrades_page_test.moc"
+namespace vyn {
+namespace {
+
+// Records the paints of one widget into a shared log.
+class PaintLog : public QObject {
+public:
+    PaintLog(QWidget *watched, QStringList *log, QString entry)
+        : QObject(watched)
+        , log_(log)
+        , entry_(std::move(entry)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !log_->contains(entry_))
+            log_->append(entry_);
+        return false;
+    }
+
+private:
+    QStringList *log_;
+    QString entry_;
+};
+
+// Opened like the shell opens it, with a scanned PC: built as not shown and told right away that it is, the
+// page first shows its intro and placeholder; the parts, the budgets and the top part's search come after
+// that frame has been painted, in one build and one search.
+TEST_F(UpgradesPageTest, TheFirstOpenPaintsThePlaceholderBeforeTheParts) {
+    scan();
+    QStringList events;
+    stores_.onSearch = [&](const QString &) { events.append(QStringLiteral("search")); };
+    UpgradesPageSeams seams;
+    seams.inventory = controller_.get();
+    seams.search = stores_.function();
+    seams.timings = UpgradesTimings::none();
+    page_ = std::make_unique<UpgradesPage>(false, seams);
+    page_->setActive(true);
+    auto *skeleton = page_->findChild<QWidget *>(QStringLiteral("upgrades-skeleton"));
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(page_->findChild<UpgradePartsGrid *>(), nullptr);
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Suas peças. O próximo passo. O melhor preço.")));
+    new PaintLog(skeleton, &events, QStringLiteral("placeholder painted"));
+
+    page_->resize(1366, 768);
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page_->findChild<UpgradePartsGrid *>() != nullptr; }, 5000));
+    test::settle();
+    EXPECT_EQ(page_->findChild<QWidget *>(QStringLiteral("upgrades-skeleton")), nullptr);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(events.value(0), QStringLiteral("placeholder painted"));
+    EXPECT_EQ(events.count(QStringLiteral("placeholder painted")), 1);
+    EXPECT_TRUE(page_->selected());
+    // The top part's candidates, searched once each.
+    QStringList searched = stores_.searched;
+    searched.removeDuplicates();
+    EXPECT_EQ(searched.size(), stores_.searched.size());
+    stores_.onSearch = {};
+}
+
+} // namespace
+} // namespace vyn
