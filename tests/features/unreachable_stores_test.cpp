@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QTest>
 
@@ -139,6 +140,61 @@ TEST_F(OfflineStores, ThePcBuilderFindsNoPriceBecauseNoStoreWasReached) {
     for (const PcBuildPartResult &part : page.plan()->parts)
         EXPECT_TRUE(showsText(&page, QStringLiteral("Não foi possível alcançar as lojas. ") + part.spec.reason))
             << part.spec.query.toStdString();
+}
+
+// Grabs the three screens offline at the three reference sizes, whole and as the window shows them, when
+// VYN_OFFLINE_SHOTS names a folder.
+TEST_F(OfflineStores, ScreenshotsWhenAsked) {
+    const QString folder = qEnvironmentVariable("VYN_OFFLINE_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VYN_OFFLINE_SHOTS not set";
+    const auto grabAll = [&](QWidget &page, const QString &name) {
+        for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
+            page.resize(size);
+            for (int i = 0; i < 6; ++i)
+                QCoreApplication::processEvents();
+            test::settle();
+            const QString file = folder + QStringLiteral("/%1-%2x%3").arg(name).arg(size.width()).arg(size.height());
+            page.grab().save(file + QStringLiteral(".png"));
+            if (auto *scroll = page.findChild<QScrollArea *>())
+                scroll->widget()->grab().save(file + QStringLiteral("-full.png"));
+        }
+    };
+    const StorePriceService service;
+    MarketPage market([service](QString query) { return service.search(std::move(query)); },
+                      MarketPageTimings{0ms, 0ms, 0ms});
+    market.show();
+    auto *field = market.findChild<QLineEdit *>(QStringLiteral("store-price-search"));
+    field->setText(QStringLiteral("Ryzen 5 5600"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !market.isSearching(); }, 60000));
+    grabAll(market, QStringLiteral("market-offline"));
+    market.hide();
+
+    HardwareInventoryController controller(
+        []() -> QCoro::Task<HardwareInventory> { co_return defaultMachine(); },
+        [](const HardwareInventory &pc) { return UpgradeRecommendationService().evaluate(pc); },
+        [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return LuaAnalysis{}; });
+    test::runTask(controller.scan(), 10s);
+    UpgradesPageSeams seams;
+    seams.inventory = &controller;
+    seams.search = upgradeStoreSearch(StorePriceService());
+    seams.timings = UpgradesTimings::none();
+    UpgradesPage upgrades(false, seams);
+    upgrades.resize(1366, 768);
+    upgrades.setActive(true);
+    upgrades.grab().save(folder + QStringLiteral("/upgrades-placeholder-1366x768.png"));
+    upgrades.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return upgrades.selected() && !upgrades.isSearching(); }, 60000));
+    grabAll(upgrades, QStringLiteral("upgrades-offline"));
+    upgrades.QWidget::hide();
+
+    PcBuilderPage builder{StorePriceService()};
+    builder.show();
+    builder.setBudget(2500);
+    builder.build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.isSearching(); }, 110000));
+    grabAll(builder, QStringLiteral("pc-builder-offline"));
 }
 
 } // namespace
