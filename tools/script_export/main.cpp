@@ -64,7 +64,8 @@ struct ExportedScript {
     std::optional<Reader> reader;
 };
 
-template <typename Operation> Reader readerOf(Operation operation, QList<SampleMachine> machines = {{"default"}}) {
+template <typename Operation>
+Reader readerOf(Operation operation, QList<SampleMachine> machines = {{"default"}}) {
     return {[operation]() -> QCoro::Task<void> {
                 auto task = operation();
                 co_await task;
@@ -93,11 +94,13 @@ QList<ExportedScript> exportedScripts() {
                     {{QStringLiteral("fixed"), HardwareScannerService::scanScript()}},
                     readerOf([scanner = HardwareScannerService()] { return scanner.scan(); })});
     scripts.append({QStringLiteral("installer-authenticode"),
-                    {{QStringLiteral("plain-path"), appInstallerAuthenticodeScript(QStringLiteral("C:\\Temp\\VYN-Core-Setup.exe"))},
+                    {{QStringLiteral("plain-path"),
+                      appInstallerAuthenticodeScript(QStringLiteral("C:\\Temp\\VYN-Core-Setup.exe"))},
                      {QStringLiteral("awkward-path"), appInstallerAuthenticodeScript(awkwardExecutable)}},
                     readerOf([] {
                         return verifyAppInstallerAuthenticity(QCoreApplication::applicationFilePath(),
-                                                              QStringLiteral("CN=VYN"), std::chrono::seconds(30));
+                                                              QStringLiteral("CN=VYN"),
+                                                              std::chrono::seconds(30));
                     })});
     scripts.append({QStringLiteral("machine-inventory"),
                     {{QStringLiteral("fixed"), TechnicalMachineService::inventoryScript()}},
@@ -110,24 +113,28 @@ QList<ExportedScript> exportedScripts() {
                     readerOf([toolkit] { return toolkit.runNetworkTest({}); })});
     scripts.append({QStringLiteral("toolkit-defender-quick-scan"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::defenderQuickScanScript()}},
-                    readerOf([toolkit] { return toolkit.runDefenderQuickScan({}); }, {{"default"}, {"defender-incomplete"}})});
+                    readerOf([toolkit] { return toolkit.runDefenderQuickScan({}); },
+                             {{"default"}, {"defender-incomplete"}})});
     // The drive reaches the disk scripts only as the service validated it: one letter and a colon.
     QList<ScriptVariant> diskRead;
     QList<ScriptVariant> volumeScan;
     for (const char *drive : {" c: ", "Z:"}) {
         const QString validated = TechnicianToolkitService::validatedDrive(volume(drive));
-        diskRead.append({QStringLiteral("drive-") + validated.left(1), TechnicianToolkitService::diskReadScript(validated)});
-        volumeScan.append(
-            {QStringLiteral("drive-") + validated.left(1), TechnicianToolkitService::volumeScanScript(validated)});
+        diskRead.append({QStringLiteral("drive-") + validated.left(1),
+                         TechnicianToolkitService::diskReadScript(validated)});
+        volumeScan.append({QStringLiteral("drive-") + validated.left(1),
+                           TechnicianToolkitService::volumeScanScript(validated)});
     }
     scripts.append({QStringLiteral("toolkit-disk-read"), diskRead,
                     readerOf([toolkit] { return toolkit.runDiskReadBenchmark(volume("C:"), {}); })});
     scripts.append({QStringLiteral("toolkit-volume-scan"), volumeScan,
                     readerOf([toolkit] { return toolkit.runVolumeScan(volume("C:"), {}); })});
-    scripts.append({QStringLiteral("toolkit-relaunch"),
-                    {{QStringLiteral("plain-path"), TechnicianToolkitService::relaunchScript(QStringLiteral("C:\\VYN\\VYN Core.exe"))},
-                     {QStringLiteral("awkward-path"), TechnicianToolkitService::relaunchScript(awkwardExecutable)}},
-                    std::nullopt});
+    scripts.append(
+        {QStringLiteral("toolkit-relaunch"),
+         {{QStringLiteral("plain-path"),
+           TechnicianToolkitService::relaunchScript(QStringLiteral("C:\\VYN\\VYN Core.exe"))},
+          {QStringLiteral("awkward-path"), TechnicianToolkitService::relaunchScript(awkwardExecutable)}},
+         std::nullopt});
     scripts.append({QStringLiteral("system-integrity-scan"),
                     {{QStringLiteral("fixed"), SystemIntegrityService::scanScript()}},
                     readerOf([integrity] { return integrity.scan({}); }, bothAdministrators)});
@@ -139,10 +146,12 @@ QList<ExportedScript> exportedScripts() {
                     readerOf([integrity] { return integrity.isAdministrator(); }, bothAdministrators)});
     scripts.append(
         {QStringLiteral("relaunch-as-administrator"),
-         {{QStringLiteral("no-arguments"), SystemIntegrityService::relaunchScript(QStringLiteral("C:\\VYN\\VYN Core.exe"), {})},
-          {QStringLiteral("with-arguments"),
-           SystemIntegrityService::relaunchScript(QStringLiteral("C:\\VYN\\VYN Core.exe"), relaunchArguments)},
-          {QStringLiteral("awkward-path"), SystemIntegrityService::relaunchScript(awkwardExecutable, relaunchArguments)}},
+         {{QStringLiteral("no-arguments"),
+           SystemIntegrityService::relaunchScript(QStringLiteral("C:\\VYN\\VYN Core.exe"), {})},
+          {QStringLiteral("with-arguments"), SystemIntegrityService::relaunchScript(
+                                                 QStringLiteral("C:\\VYN\\VYN Core.exe"), relaunchArguments)},
+          {QStringLiteral("awkward-path"),
+           SystemIntegrityService::relaunchScript(awkwardExecutable, relaunchArguments)}},
          std::nullopt});
     scripts.append({QStringLiteral("driver-diagnostics"),
                     {{QStringLiteral("online"), DriverDiagnosticsService::scriptFor(true)},
@@ -157,12 +166,14 @@ QList<ExportedScript> exportedScripts() {
                            {{"default"}}}});
     const QList<SampleMachine> sensorMachines = {{"default", "tests/fixtures/machines/desktop-k10temp"},
                                                  {"default", "tests/fixtures/machines/laptop-battery"}};
-    scripts.append({QStringLiteral("telemetry-light"),
-                    {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(false)}},
-                    readerOf([monitor = StressMonitorService()] { return monitor.sample(false); }, sensorMachines)});
-    scripts.append({QStringLiteral("telemetry-full"),
-                    {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(true)}},
-                    readerOf([monitor = StressMonitorService()] { return monitor.sample(true); }, sensorMachines)});
+    scripts.append(
+        {QStringLiteral("telemetry-light"),
+         {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(false)}},
+         readerOf([monitor = StressMonitorService()] { return monitor.sample(false); }, sensorMachines)});
+    scripts.append(
+        {QStringLiteral("telemetry-full"),
+         {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(true)}},
+         readerOf([monitor = StressMonitorService()] { return monitor.sample(true); }, sensorMachines)});
     return scripts;
 }
 
@@ -172,7 +183,8 @@ QStringList keysReadBy(const Reader &reader, const QString &sourceRoot) {
     for (const SampleMachine &machine : reader.machines) {
         qputenv("VYN_STANDIN_MACHINE", machine.machine);
         if (*machine.sysfsRoot)
-            qputenv("VYN_SYSFS_ROOT", QDir(sourceRoot).filePath(QString::fromLatin1(machine.sysfsRoot)).toUtf8());
+            qputenv("VYN_SYSFS_ROOT",
+                    QDir(sourceRoot).filePath(QString::fromLatin1(machine.sysfsRoot)).toUtf8());
         else
             qunsetenv("VYN_SYSFS_ROOT");
         const json::KeyReadRecording recording;
@@ -242,6 +254,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot write the list of scripts\n");
         return 1;
     }
-    std::printf("%lld scripts written to %s\n", static_cast<long long>(entries.size()), qPrintable(folder.path()));
+    std::printf("%lld scripts written to %s\n", static_cast<long long>(entries.size()),
+                qPrintable(folder.path()));
     return failures == 0 ? 0 : 1;
 }
