@@ -1,6 +1,7 @@
 // vyn-script-export: writes every PowerShell script the program hands to powershell.exe, in each variant it
-// is built in, and the keys each script's reader reads, for the checker of the scripts
-// (tests/powershell/check_scripts.mjs).
+// is built in (with and without the online driver lookup, the light and the full telemetry, each relaunch
+// flag, plain paths and paths full of quotes and PowerShell's own signs, two drives), and the keys each
+// script's reader reads, for the checker of the scripts (tests/powershell/check_scripts.mjs).
 //
 //   vyn-script-export FOLDER
 //
@@ -8,8 +9,9 @@
 // call, and "scripts.json": {"scripts": [{"script", "variant", "file", "readKeys"}]}. readKeys (present for
 // the scripts whose answer is read by key) are the keys the service's reader read while it took that
 // script's answers from the PowerShell stand-in, once for each sample machine named below: every key read
-// through json::member during those runs. A reader that read no key at all fails the export, since it then
-// was never reached.
+// through json::member during those runs. The export fails when a reader read no key at all (it then was
+// never reached), and when a script the service handed to the stand-in in those runs is none of the variants
+// written (the variants would then not be what the program runs).
 //
 // Runs next to the stand-ins (vyn-powershell, vyn-nvidia-smi) in the build folder.
 
@@ -30,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -73,11 +76,10 @@ Reader readerOf(Operation operation, QList<SampleMachine> machines = {{"default"
             std::move(machines)};
 }
 
-// A program path and arguments with the characters that would end a PowerShell literal or word.
-const QString awkwardFolder = QStringLiteral("C:\\Users\\Jo\u00E3o D'Avila\\VYN Core $(x) `\"");
-const QString awkwardExecutable = awkwardFolder + QStringLiteral("\\VYN Core.exe");
-const QStringList relaunchArguments = {QStringLiteral("--page"), QStringLiteral("integridade"),
-                                       QStringLiteral("a b'c\"d;$e")};
+// A program path with the characters that would end a PowerShell literal or word, and a plain one.
+const QString awkwardExecutable =
+    QStringLiteral("C:\\Users\\Jo\u00E3o D'Avila\\VYN Core $(x) `;\\VYN Core.exe");
+const QString plainExecutable = QStringLiteral("C:\\VYN\\VYN Core.exe");
 
 TechnicianVolume volume(const char *drive) {
     TechnicianVolume volume;
@@ -93,13 +95,14 @@ QList<ExportedScript> exportedScripts() {
     scripts.append({QStringLiteral("hardware-scan"),
                     {{QStringLiteral("fixed"), HardwareScannerService::scanScript()}},
                     readerOf([scanner = HardwareScannerService()] { return scanner.scan(); })});
+    // A clean absolute path, which the check hands to the script as it stands.
+    const QString installer =
+        QDir::toNativeSeparators(QDir::temp().filePath(QStringLiteral("VYN-Core-Setup.exe")));
     scripts.append({QStringLiteral("installer-authenticode"),
-                    {{QStringLiteral("plain-path"),
-                      appInstallerAuthenticodeScript(QStringLiteral("C:\\Temp\\VYN-Core-Setup.exe"))},
+                    {{QStringLiteral("plain-path"), appInstallerAuthenticodeScript(installer)},
                      {QStringLiteral("awkward-path"), appInstallerAuthenticodeScript(awkwardExecutable)}},
-                    readerOf([] {
-                        return verifyAppInstallerAuthenticity(QCoreApplication::applicationFilePath(),
-                                                              QStringLiteral("CN=VYN"),
+                    readerOf([installer] {
+                        return verifyAppInstallerAuthenticity(installer, QStringLiteral("CN=VYN"),
                                                               std::chrono::seconds(30));
                     })});
     scripts.append({QStringLiteral("machine-inventory"),
@@ -131,8 +134,7 @@ QList<ExportedScript> exportedScripts() {
                     readerOf([toolkit] { return toolkit.runVolumeScan(volume("C:"), {}); })});
     scripts.append(
         {QStringLiteral("toolkit-relaunch"),
-         {{QStringLiteral("plain-path"),
-           TechnicianToolkitService::relaunchScript(QStringLiteral("C:\\VYN\\VYN Core.exe"))},
+         {{QStringLiteral("plain-path"), TechnicianToolkitService::relaunchScript(plainExecutable)},
           {QStringLiteral("awkward-path"), TechnicianToolkitService::relaunchScript(awkwardExecutable)}},
          std::nullopt});
     scripts.append({QStringLiteral("system-integrity-scan"),
@@ -144,15 +146,18 @@ QList<ExportedScript> exportedScripts() {
     scripts.append({QStringLiteral("is-administrator"),
                     {{QStringLiteral("fixed"), SystemIntegrityService::administratorScript()}},
                     readerOf([integrity] { return integrity.isAdministrator(); }, bothAdministrators)});
-    scripts.append(
-        {QStringLiteral("relaunch-as-administrator"),
-         {{QStringLiteral("no-arguments"),
-           SystemIntegrityService::relaunchScript(QStringLiteral("C:\\VYN\\VYN Core.exe"), {})},
-          {QStringLiteral("with-arguments"), SystemIntegrityService::relaunchScript(
-                                                 QStringLiteral("C:\\VYN\\VYN Core.exe"), relaunchArguments)},
-          {QStringLiteral("awkward-path"),
-           SystemIntegrityService::relaunchScript(awkwardExecutable, relaunchArguments)}},
-         std::nullopt});
+    scripts.append({QStringLiteral("relaunch-as-administrator"),
+                    {{QStringLiteral("no-flag"), SystemIntegrityService::relaunchScript(plainExecutable, {})},
+                     {QStringLiteral("general-diagnostic-flag"),
+                      SystemIntegrityService::relaunchScript(
+                          plainExecutable, {SystemIntegrityService::generalDiagnosticFlag()})},
+                     {QStringLiteral("system-repair-flag"),
+                      SystemIntegrityService::relaunchScript(plainExecutable,
+                                                             {SystemIntegrityService::systemRepairFlag()})},
+                     {QStringLiteral("awkward-path"),
+                      SystemIntegrityService::relaunchScript(awkwardExecutable,
+                                                             {SystemIntegrityService::systemRepairFlag()})}},
+                    std::nullopt});
     scripts.append({QStringLiteral("driver-diagnostics"),
                     {{QStringLiteral("online"), DriverDiagnosticsService::scriptFor(true)},
                      {QStringLiteral("offline"), DriverDiagnosticsService::scriptFor(false)}},
@@ -177,9 +182,34 @@ QList<ExportedScript> exportedScripts() {
     return scripts;
 }
 
-// The keys the reader read over all its sample machines; empty when it read none.
-QStringList keysReadBy(const Reader &reader, const QString &sourceRoot) {
+// What a reader's runs gave: the keys read over all its sample machines (empty when it read none), and the
+// scripts the service handed to the stand-in.
+struct ReaderRuns {
     QStringList keys;
+    QStringList handedScripts;
+};
+
+// The scripts of the stand-in's log at `path` (a -File script without its byte-order mark).
+QStringList scriptsLoggedIn(const QString &path) {
+    QFile log(path);
+    QStringList scripts;
+    if (!log.open(QIODevice::ReadOnly))
+        return scripts;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QString script = QJsonDocument::fromJson(line).object().value(QLatin1String("script")).toString();
+        if (script.startsWith(QChar(0xFEFF)))
+            script.remove(0, 1);
+        scripts.append(script);
+    }
+    return scripts;
+}
+
+ReaderRuns runReader(const Reader &reader, const QString &sourceRoot, const QString &logPath) {
+    ReaderRuns runs;
+    QFile::remove(logPath);
+    qputenv("VYN_STANDIN_LOG", logPath.toUtf8());
     for (const SampleMachine &machine : reader.machines) {
         qputenv("VYN_STANDIN_MACHINE", machine.machine);
         if (*machine.sysfsRoot)
@@ -192,13 +222,16 @@ QStringList keysReadBy(const Reader &reader, const QString &sourceRoot) {
             test::runTask(reader.run());
         } catch (const std::exception &) {
             // Refusals after the answer was read are part of the sample; a reader that never got that far
-            // reads no key and is caught below.
+            // reads no key and is caught by the caller.
         }
-        keys += recording.keys();
+        runs.keys += recording.keys();
     }
-    keys.removeDuplicates();
-    keys.sort();
-    return keys;
+    qunsetenv("VYN_STANDIN_LOG");
+    runs.keys.removeDuplicates();
+    runs.keys.sort();
+    runs.handedScripts = scriptsLoggedIn(logPath);
+    QFile::remove(logPath);
+    return runs;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes) {
@@ -227,13 +260,26 @@ int main(int argc, char **argv) {
     for (const ExportedScript &script : exportedScripts()) {
         QJsonArray readKeys;
         if (script.reader) {
-            const QStringList keys = keysReadBy(*script.reader, sourceRoot);
-            if (keys.isEmpty()) {
+            const ReaderRuns runs = runReader(*script.reader, sourceRoot,
+                                              folder.filePath(script.script + QStringLiteral(".log")));
+            if (runs.keys.isEmpty()) {
                 std::fprintf(stderr, "%s: its reader read no key from the stand-in's answer\n",
                              qPrintable(script.script));
                 ++failures;
             }
-            readKeys = QJsonArray::fromStringList(keys);
+            // What the service really handed over is one of the variants written here.
+            for (const QString &handed : runs.handedScripts) {
+                const bool exported =
+                    std::any_of(script.variants.begin(), script.variants.end(),
+                                [&handed](const ScriptVariant &variant) { return variant.text == handed; });
+                if (!exported) {
+                    std::fprintf(stderr,
+                                 "%s: the service handed over a script that is none of its variants here\n",
+                                 qPrintable(script.script));
+                    ++failures;
+                }
+            }
+            readKeys = QJsonArray::fromStringList(runs.keys);
         }
         for (const ScriptVariant &variant : script.variants) {
             const QString file = script.script + QLatin1Char('.') + variant.variant + QStringLiteral(".ps1");
