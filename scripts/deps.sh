@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need; only those that are missing.
-# With package names as arguments it installs those instead (the Windows layer's cross compiler and Wine).
+# Installs the Debian packages the build, the program and the tests need, and the npm packages of the
+# PowerShell script checker (into build/npm); only those that are missing.
+# With package names as arguments it installs those Debian packages instead (the Windows layer's cross
+# compiler and Wine).
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 VYN_PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format ccache
@@ -10,10 +13,14 @@ VYN_PACKAGES=(
     libgl-dev libxkbcommon-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lua5.4 poppler-utils openssl curl ca-certificates fonts-dejavu-core
-    stress-ng
+    stress-ng nodejs
 )
+# The PowerShell grammar the script checker (tests/powershell/check_scripts.mjs) parses with.
+VYN_NPM_PACKAGES=(web-tree-sitter@0.27.2 tree-sitter-powershell@0.26.4)
+with_npm=1
 if [ $# -gt 0 ]; then
     VYN_PACKAGES=("$@")
+    with_npm=0
 fi
 
 missing=()
@@ -22,6 +29,10 @@ for pkg in "${VYN_PACKAGES[@]}"; do
         missing+=("$pkg")
     fi
 done
+# Debian's nodejs comes without npm; a Node.js that brings its own npm needs no second one.
+if [ "$with_npm" -eq 1 ] && ! command -v npm > /dev/null; then
+    missing+=(npm)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
@@ -30,4 +41,23 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     $SUDO apt-get update
     $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$with_npm" -eq 1 ]; then
+    npm_folder=$root/build/npm
+    npm_missing=()
+    for pkg in "${VYN_NPM_PACKAGES[@]}"; do
+        name=${pkg%@*}
+        version=${pkg##*@}
+        manifest=$npm_folder/node_modules/$name/package.json
+        if [ ! -f "$manifest" ] || [ "$(node -p "require('$manifest').version")" != "$version" ]; then
+            npm_missing+=("$pkg")
+        fi
+    done
+    if [ ${#npm_missing[@]} -gt 0 ]; then
+        echo "Installing from npm: ${npm_missing[*]}"
+        mkdir -p "$npm_folder"
+        [ -f "$npm_folder/package.json" ] || echo '{ "private": true }' > "$npm_folder/package.json"
+        npm install --prefix "$npm_folder" --ignore-scripts --save-exact --no-audit --no-fund "${npm_missing[@]}"
+    fi
 fi

@@ -10,6 +10,10 @@ cmake --build --preset ci -j "$jobs"
 # The Windows cleanup file-system layer: cross-built with MinGW-w64, its test program run under Wine.
 bash scripts/windows_layer_test.sh
 
+# What only Windows runs: the PowerShell scripts parsed and held against their readers' keys, and the Windows
+# code compiled with MinGW-w64.
+bash scripts/windows_checks.sh
+
 # A test that fails is run once more before it counts as failed, and every test that needed the second run is
 # named at the end, so a rerun never hides a race silently.
 if ctest --preset ci -j "$jobs"; then

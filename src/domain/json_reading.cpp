@@ -4,7 +4,11 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <QMutex>
+#include <QSet>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vyn::json {
@@ -60,8 +64,40 @@ QString textForm(const QJsonValue &value, NumberText numbers) {
     return {};
 }
 
+namespace {
+
+// The keys of the open KeyReadRecording; `recording` is false while none is open, so a read costs one load.
+std::atomic<bool> recording{false};
+QMutex recordedMutex;
+QSet<QString> recordedKeys;
+
+} // namespace
+
 QJsonValue member(const QJsonObject &object, const char *key) {
+    if (recording.load(std::memory_order_relaxed)) {
+        const QMutexLocker lock(&recordedMutex);
+        recordedKeys.insert(QString::fromLatin1(key));
+    }
     return object.value(QLatin1String(key));
+}
+
+KeyReadRecording::KeyReadRecording() {
+    const QMutexLocker lock(&recordedMutex);
+    recordedKeys.clear();
+    recording.store(true);
+}
+
+KeyReadRecording::~KeyReadRecording() {
+    recording.store(false);
+    const QMutexLocker lock(&recordedMutex);
+    recordedKeys.clear();
+}
+
+QStringList KeyReadRecording::keys() const {
+    const QMutexLocker lock(&recordedMutex);
+    QStringList keys(recordedKeys.begin(), recordedKeys.end());
+    keys.sort();
+    return keys;
 }
 
 bool isMissing(const QJsonValue &value) {

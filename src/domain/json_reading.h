@@ -35,8 +35,22 @@ enum class NonFinite {
     kept,
 };
 
-// The value of `key`; every key of an answer is read through here, by its literal name.
+// The value of `key`; every key of a script's answer is read through here, by its literal name (values that
+// come from elsewhere, such as nvidia-smi's columns, are read with QJsonObject::value).
 QJsonValue member(const QJsonObject &object, const char *key);
+
+// Gathers the name of every key `member` reads, on any thread, while it exists: what the checker of the
+// scripts compares with the keys each script writes. At most one exists at a time.
+class KeyReadRecording {
+public:
+    KeyReadRecording();
+    ~KeyReadRecording();
+    KeyReadRecording(const KeyReadRecording &) = delete;
+    KeyReadRecording &operator=(const KeyReadRecording &) = delete;
+
+    // The keys read so far, each once, sorted.
+    QStringList keys() const;
+};
 
 // Absent or null.
 bool isMissing(const QJsonValue &value);

@@ -20,9 +20,32 @@ int logicalProcessorCount() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+#ifdef Q_OS_WIN
+namespace {
+
+// SetThreadDescription exists from Windows 10 1607 on, and MinGW-w64's headers do not declare it; a program
+// that imported it would not start on an older Windows. It is looked up once, at run time.
+using SetThreadDescriptionFunction = HRESULT(WINAPI *)(HANDLE, PCWSTR);
+
+SetThreadDescriptionFunction setThreadDescription() {
+    static const SetThreadDescriptionFunction function = [] {
+        const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+        if (!kernel)
+            return SetThreadDescriptionFunction{};
+        return reinterpret_cast<SetThreadDescriptionFunction>(
+            reinterpret_cast<void *>(GetProcAddress(kernel, "SetThreadDescription")));
+    }();
+    return function;
+}
+
+} // namespace
+#endif
+
 void nameCurrentThread(const QString &name) {
 #ifdef Q_OS_WIN
-    SetThreadDescription(GetCurrentThread(), reinterpret_cast<const wchar_t *>(name.utf16()));
+    // Where Windows has no thread names the thread stays unnamed.
+    if (const SetThreadDescriptionFunction describe = setThreadDescription())
+        describe(GetCurrentThread(), reinterpret_cast<const wchar_t *>(name.utf16()));
 #elif defined(Q_OS_MACOS)
     pthread_setname_np(name.toUtf8().constData());
 #else

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <thread>
 
 namespace json = vyn::json;
 
@@ -137,4 +138,24 @@ TEST(JsonReading, ListsAndObjectsTolerateOtherShapes) {
     const QJsonObject object{{QStringLiteral("nulo"), QJsonValue()}};
     EXPECT_TRUE(json::isMissing(json::member(object, "nulo")));
     EXPECT_TRUE(json::isMissing(json::member(object, "ausente")));
+}
+
+TEST(JsonReading, KeyReadRecordingGathersTheKeysReadWhileItIsOpenOnAnyThread) {
+    const QJsonObject answer{{QStringLiteral("present"), 1}};
+    json::member(answer, "beforeRecording");
+    QStringList recorded;
+    {
+        const json::KeyReadRecording recording;
+        json::member(answer, "present");
+        json::member(answer, "absent");
+        json::member(answer, "present");
+        std::thread([&answer] { json::member(answer, "onAnotherThread"); }).join();
+        recorded = recording.keys();
+    }
+    json::member(answer, "afterRecording");
+    EXPECT_EQ(recorded, (QStringList{QStringLiteral("absent"), QStringLiteral("onAnotherThread"),
+                                     QStringLiteral("present")}));
+
+    const json::KeyReadRecording next;
+    EXPECT_TRUE(next.keys().isEmpty());
 }

@@ -1,5 +1,7 @@
 #include "services/stress/telemetry_readers.h"
 
+#include "domain/json_reading.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
@@ -109,36 +111,38 @@ QList<HardwareSensorReading> parseHardwareSensors(const QJsonValue &value) {
         if (!item.isObject())
             continue;
         const QJsonObject sensor = item.toObject();
-        const std::optional<double> reading = number(sensor.value(QLatin1String("value")));
+        const std::optional<double> reading = number(json::member(sensor, "value"));
         if (!reading)
             continue;
-        readings.append({textOr(sensor.value(QLatin1String("hardware")), QString()),
-                         textOr(sensor.value(QLatin1String("name")), QStringLiteral("Sensor")),
-                         textOr(sensor.value(QLatin1String("type")), QString()), *reading,
-                         number(sensor.value(QLatin1String("minimum"))),
-                         number(sensor.value(QLatin1String("maximum")))});
+        readings.append({textOr(json::member(sensor, "hardware"), QString()),
+                         textOr(json::member(sensor, "name"), QStringLiteral("Sensor")),
+                         textOr(json::member(sensor, "type"), QString()), *reading,
+                         number(json::member(sensor, "minimum")),
+                         number(json::member(sensor, "maximum"))});
     }
     return readings;
 }
 
+// The script's answer is read through json::member, nvidia-smi's columns (no script of ours writes them) with
+// QJsonObject::value.
 StressSensorSnapshot snapshotFrom(const QJsonObject &system, const QJsonObject &nvidia, const QDateTime &sampledAt) {
-    const auto fromSystem = [&system](const char *key) { return number(system.value(QLatin1String(key))); };
+    const auto fromSystem = [&system](const char *key) { return number(json::member(system, key)); };
     const auto fromNvidia = [&nvidia](const char *key) { return number(nvidia.value(QLatin1String(key))); };
     const std::optional<double> nvidiaTemperature = temperature(nvidia.value(QLatin1String("gpuTemperatureC")));
 
     StressSensorSnapshot snapshot;
     snapshot.cpuLoadPercent = fromSystem("cpuLoadPercent");
     snapshot.cpuClockMhz = fromSystem("cpuClockMhz");
-    snapshot.cpuTemperatureC = temperature(system.value(QLatin1String("cpuTemperatureC")));
-    snapshot.cpuTemperatureSource = text(system.value(QLatin1String("cpuTemperatureSource")));
+    snapshot.cpuTemperatureC = temperature(json::member(system, "cpuTemperatureC"));
+    snapshot.cpuTemperatureSource = text(json::member(system, "cpuTemperatureSource"));
     snapshot.gpuLoadPercent = fromNvidia("gpuLoadPercent");
     if (!snapshot.gpuLoadPercent)
         snapshot.gpuLoadPercent = fromSystem("gpuLoadPercent");
     snapshot.gpuTemperatureC =
-        nvidiaTemperature ? nvidiaTemperature : temperature(system.value(QLatin1String("gpuTemperatureC")));
+        nvidiaTemperature ? nvidiaTemperature : temperature(json::member(system, "gpuTemperatureC"));
     snapshot.gpuTemperatureSource = nvidiaTemperature
                                         ? std::optional<QString>(QStringLiteral("NVIDIA SMI"))
-                                        : text(system.value(QLatin1String("gpuTemperatureSource")));
+                                        : text(json::member(system, "gpuTemperatureSource"));
     snapshot.gpuPowerWatts = fromNvidia("gpuPowerWatts");
     snapshot.gpuPowerLimitWatts = fromNvidia("gpuPowerLimitWatts");
     snapshot.gpuFanPercent = fromNvidia("gpuFanPercent");
@@ -149,8 +153,8 @@ StressSensorSnapshot snapshotFrom(const QJsonObject &system, const QJsonObject &
     snapshot.gpuName = text(nvidia.value(QLatin1String("gpuName")));
     snapshot.memoryLoadPercent = fromSystem("memoryLoadPercent");
     snapshot.diskLoadPercent = fromSystem("diskLoadPercent");
-    snapshot.hardwareSensors = parseHardwareSensors(system.value(QLatin1String("hardwareSensors")));
-    snapshot.onBatteryPower = boolean(system.value(QLatin1String("onBatteryPower")));
+    snapshot.hardwareSensors = parseHardwareSensors(json::member(system, "hardwareSensors"));
+    snapshot.onBatteryPower = boolean(json::member(system, "onBatteryPower"));
     snapshot.sampledAt = sampledAt;
     return snapshot;
 }

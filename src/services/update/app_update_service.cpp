@@ -1,6 +1,7 @@
 #include "services/update/app_update_service.h"
 
 #include "domain/errors.h"
+#include "domain/json_reading.h"
 #include "platform/pinned_file.h"
 #include "platform/platform_tools.h"
 #include "services/scan/technical_process_runner.h"
@@ -404,24 +405,9 @@ QString appUpdateFileSha256(const QString &path) {
     return file->sha256();
 }
 
-namespace {
-
-// ----- defaults
-
-QString compiledVersion() {
-    return QStringLiteral(VYN_VERSION);
-}
-
-void startDetached(const QString &program, const QStringList &arguments) {
-    if (!QProcess::startDetached(program, arguments))
-        throw std::runtime_error("the installer did not start");
-}
-
 // ----- the installer's signature
 
-// Reads the file's Authenticode signature. The path reaches the script only as a Base64 literal of its UTF-8
-// bytes, so no character of it can change what the script does.
-QString authenticodeScript(const QString &installerPath) {
+QString appInstallerAuthenticodeScript(const QString &installerPath) {
     const QString pathLiteral = QString::fromLatin1(installerPath.toUtf8().toBase64());
     return QStringLiteral(
                "$ErrorActionPreference = 'Stop'\n"
@@ -437,10 +423,10 @@ QString authenticodeScript(const QString &installerPath) {
                "[string]$signature.StatusMessage; subject = $subject } | ConvertTo-Json -Compress\n");
 }
 
-QCoro::Task<void> verifyInstallerAuthenticity(QString installerFile, QString expectedPublisher,
-                                              std::chrono::milliseconds timeout) {
+QCoro::Task<void> verifyAppInstallerAuthenticity(QString installerFile, QString expectedPublisher,
+                                                std::chrono::milliseconds timeout) {
     const QString path = QDir::toNativeSeparators(QFileInfo(installerFile).absoluteFilePath());
-    const QStringList arguments = encodedCommandArguments(authenticodeScript(path));
+    const QStringList arguments = encodedCommandArguments(appInstallerAuthenticodeScript(path));
     TechnicalProcessResult result;
     try {
         result = co_await TechnicalProcessRunner::run(arguments, timeout, 65536);
@@ -460,8 +446,8 @@ QCoro::Task<void> verifyInstallerAuthenticity(QString installerFile, QString exp
             throw FormatError(parseError.errorString());
         if (!answer.isObject())
             throw FormatError(QStringLiteral("O Windows retornou uma assinatura Authenticode inválida."));
-        status = jsonText(answer.object().value(QLatin1String("status"))).trimmed();
-        subject = jsonText(answer.object().value(QLatin1String("subject"))).trimmed();
+        status = jsonText(json::member(answer.object(), "status")).trimmed();
+        subject = jsonText(json::member(answer.object(), "subject")).trimmed();
     } catch (const FormatError &) {
         throw;
     } catch (...) {
@@ -471,6 +457,19 @@ QCoro::Task<void> verifyInstallerAuthenticity(QString installerFile, QString exp
         throw FormatError(QStringLiteral("O instalador não possui uma assinatura Authenticode válida."));
     if (subject.compare(expectedPublisher, Qt::CaseInsensitive) != 0)
         throw FormatError(QStringLiteral("O instalador foi assinado por um editor diferente do esperado."));
+}
+
+namespace {
+
+// ----- defaults
+
+QString compiledVersion() {
+    return QStringLiteral(VYN_VERSION);
+}
+
+void startDetached(const QString &program, const QStringList &arguments) {
+    if (!QProcess::startDetached(program, arguments))
+        throw std::runtime_error("the installer did not start");
 }
 
 // ----- transport
@@ -789,7 +788,7 @@ AppUpdateService::AppUpdateService(AppUpdateSettings settings, AppUpdateCollabor
         collaborators_.verifyInstallerAuthenticity = [publisher = settings_.expectedPublisher,
                                                       timeout =
                                                           settings_.signatureTimeout](QString installer) {
-            return verifyInstallerAuthenticity(std::move(installer), publisher, timeout);
+            return verifyAppInstallerAuthenticity(std::move(installer), publisher, timeout);
         };
     }
     if (!collaborators_.launchInstaller)

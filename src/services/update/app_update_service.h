@@ -136,6 +136,16 @@ int compareAppVersions(const QString &left, const QString &right);
 std::optional<QString> appUpdatePublishedSha256(const QString &digestText);
 std::optional<QString> appUpdateChecksumFileSha256(const QString &checksumFileText);
 
+// The script that reads the Authenticode signature of the installer at `installerPath` (a native path) and
+// prints {status, statusMessage, subject}. The path reaches the script only as a Base64 literal of its UTF-8
+// bytes, so no character of it can change what the script does.
+QString appInstallerAuthenticodeScript(const QString &installerPath);
+
+// Proves the installer's signature with that script, run within `timeout`: its status must be "Valid" and its
+// signer's subject `expectedPublisher` (without regard to case). Throws FormatError otherwise.
+QCoro::Task<void> verifyAppInstallerAuthenticity(QString installerFile, QString expectedPublisher,
+                                                 std::chrono::milliseconds timeout);
+
 // Finds, downloads, proves and starts new releases of the program. Owned by the shell.
 class AppUpdateService : public QObject {
     Q_OBJECT

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# What only Windows runs, checked here, on the sanitizer build of build/ci (scripts/test.sh builds it first):
+#   - every PowerShell script the program hands to powershell.exe, in each variant, parsed with the
+#     PowerShell grammar, and every key its reader reads found among the keys it writes;
+#   - every source under src/ compiled with MinGW-w64 against the Qt 6 headers (scripts/windows_compile_check.sh).
+# Each check is also shown to fail on a planted fault. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$PWD/build/ci
+modules=$PWD/build/npm/node_modules
+
+started=$SECONDS
+export_folder=$build/powershell-scripts
+rm -rf "$export_folder"
+"$build/vyn-script-export" "$export_folder"
+node tests/powershell/check_scripts.mjs "$modules" "$export_folder"
+VYN_NODE_MODULES=$modules VYN_SCRIPT_EXPORT=$export_folder node --test tests/powershell/check_scripts.test.mjs
+echo "PowerShell scripts checked in $((SECONDS - started)) s"
+
+started=$SECONDS
+bash scripts/windows_compile_check.sh
+echo "Windows compile check took $((SECONDS - started)) s"
+
+# A Windows-only call that does not exist must fail the compile check, or Q_OS_WIN was never on.
+planted=$PWD/build/windows-check-planted
+mkdir -p "$planted"
+printf '#include <QtGlobal>\n#ifdef Q_OS_WIN\n#include <windows.h>\nvoid planted() { NoSuchWindowsCall(GetCurrentThread()); }\n#endif\n' > "$planted/planted.cpp"
+if VYN_WINDOWS_CHECK_DIR=$planted/check bash scripts/windows_compile_check.sh "$planted/planted.cpp" > "$planted/log" 2>&1; then
+    echo "the Windows compile check passed a planted Windows-only error" >&2
+    exit 1
+fi
+grep -q NoSuchWindowsCall "$planted/log" || { cat "$planted/log" >&2; exit 1; }
+echo "Windows compile check fails on a planted Windows-only error, as it must"
