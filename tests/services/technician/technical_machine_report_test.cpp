@@ -265,7 +265,7 @@ TEST(TechnicalMachineReportText, ListsGroupsDisksAndStability) {
                                               "Secure Boot: Ativo\n"
                                               "\n"
                                               "[SAÚDE DOS DISCOS]\n"
-                                              "KINGSTON SNV2S1000G · 1.0 TB · Healthy · OK\n"
+                                              "KINGSTON SNV2S1000G · 1.0 TB · saudável · OK\n"
                                               "\n"
                                               "[ESTABILIDADE · 7 DIAS]\n"
                                               "Kernel-Power: 1\n"
