@@ -1,6 +1,7 @@
 // Everything the program shows, copies or prints, read as a user would after a scan: no raw boolean, empty
 // value or English word reaches the user, and a memory size reads the same everywhere.
 #include "features/feature_test_helpers.h"
+#include "features/drivers/driver_diagnostics_page.h"
 #include "features/shell/shell_destinations.h"
 #include "features/stress/stress_test_page.h"
 #include "features/technical_centre/technical_center_page.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -53,25 +55,38 @@ void clickNamed(QWidget *root, const QString &name) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-TEST(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue) {
+class ShownTexts : public testing::TestWithParam<QSize> {};
+
+// At each screen size, and a grab of every look in VYN_SCREENSHOT_DIR when set.
+TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue) {
+    const QSize size = GetParam();
     StandInMachine machine;
     ShellRig rig;
-    VynCoreShell &shell = rig.show(false, false, 1366, 768);
+    VynCoreShell &shell = rig.show(false, false, size.width(), size.height());
     ASSERT_TRUE(rig.waitForFirstFrame());
     rig.gate.succeed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.isStartupVisible(); }, 8000));
 
     QStringList texts;
-    const auto look = [&](const char *where) {
+    const QString folder = qEnvironmentVariable("VYN_SCREENSHOT_DIR");
+    int shots = 0;
+    const auto look = [&](const QString &where) {
         QCoreApplication::processEvents();
         const QStringList shown = test::shownTexts(&shell);
-        EXPECT_FALSE(shown.isEmpty()) << where;
+        EXPECT_FALSE(shown.isEmpty()) << where.toStdString();
         texts << shown;
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(shell.grab().save(QDir(folder).filePath(QStringLiteral("texts-%1x%2-%3-%4.png")
+                                                                    .arg(size.width())
+                                                                    .arg(size.height())
+                                                                    .arg(shots++, 2, 10, QLatin1Char('0'))
+                                                                    .arg(where))));
+        }
     };
     for (int index = 0; index < destination::count; ++index) {
         shell.goTo(index);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() >= 1.0; }, 3000));
-        look("destination");
+        look(QStringLiteral("destination%1").arg(index));
     }
 
     // The technical centre after its reading, in each of its four views, and the report it copies.
@@ -82,7 +97,7 @@ TEST(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue) {
     for (const char *view : {"sensors", "workbench", "stability", "overview"}) {
         clickNamed(centre, QStringLiteral("technical-view-") + QLatin1String(view));
         QTest::qWait(50);
-        look(view);
+        look(QLatin1String(view));
     }
     QApplication::clipboard()->clear();
     clickNamed(centre, QStringLiteral("copy-technical-report"));
@@ -95,8 +110,17 @@ TEST(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue) {
     auto *stress = shell.screen(destination::stress);
     for (const int seconds : {15, 30, 60}) {
         clickNamed(stress, QStringLiteral("stress-duration-") + QString::number(seconds));
-        look("stress");
+        look(QStringLiteral("stress%1").arg(seconds));
     }
+
+    // The drivers after their scan.
+    shell.goTo(destination::drivers);
+    auto *drivers = qobject_cast<DriverDiagnosticsPage *>(shell.screen(destination::drivers));
+    ASSERT_NE(drivers, nullptr);
+    clickNamed(drivers, QStringLiteral("scan-drivers"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drivers->controller().report().has_value(); }, 30000));
+    QTest::qWait(50);
+    look(QStringLiteral("drivers"));
 
     const QStringList found = test::foreignWords(texts);
     EXPECT_TRUE(found.isEmpty()) << failures(found).toStdString();
@@ -106,7 +130,13 @@ TEST(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue) {
     EXPECT_TRUE(copied.contains(QStringLiteral("TPM: Presente sim · pronto sim · ativo sim")));
 }
 
-TEST(ShownTexts, TheStressReviewShowsTheChosenDurationAsTheTimeLeft) {
+INSTANTIATE_TEST_SUITE_P(Sizes, ShownTexts,
+                         testing::Values(QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)),
+                         [](const testing::TestParamInfo<QSize> &info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+TEST(StressReview, ShowsTheChosenDurationAsTheTimeLeft) {
     StandInMachine machine;
     ShellRig rig;
     VynCoreShell &shell = rig.show(false, false, 1366, 768);
