@@ -173,7 +173,7 @@ void StressControlsPanel::present(const StressRunController &run) {
         const int a = running ? engine.activeCpuWorkers() : profile.initialCpuWorkers(m);
         const int b = running ? engine.cpuWorkerLimit() : profile.maximumCpuWorkers(m);
         load_->setText(QString::number(a) + QStringLiteral("/") + QString::number(b) +
-                       QStringLiteral(" linhas de carga · rampa estável"));
+                       QStringLiteral(" threads · rampa estável"));
     }
     progress_->setValue(static_cast<int>(std::lround(engine.progress() * 1000)));
 

@@ -13,6 +13,7 @@
 #include "shell_test_rig.h"
 #include "support/run_task.h"
 #include "support/scoped_environment.h"
+#include "theme/vyn_theme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -60,6 +61,7 @@ class ShownTexts : public testing::TestWithParam<QSize> {};
 // At each screen size, and a grab of every look in VYN_SCREENSHOT_DIR when set.
 TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue) {
     const QSize size = GetParam();
+    VynTheme::dark().apply(*qApp);
     StandInMachine machine;
     ShellRig rig;
     VynCoreShell &shell = rig.show(false, false, size.width(), size.height());
@@ -107,6 +109,7 @@ TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue)
 
     // The stress screen with each duration chosen.
     shell.goTo(destination::stress);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() >= 1.0; }, 3000));
     auto *stress = shell.screen(destination::stress);
     for (const int seconds : {15, 30, 60}) {
         clickNamed(stress, QStringLiteral("stress-duration-") + QString::number(seconds));
@@ -115,6 +118,7 @@ TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue)
 
     // The drivers after their scan.
     shell.goTo(destination::drivers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() >= 1.0; }, 3000));
     auto *drivers = qobject_cast<DriverDiagnosticsPage *>(shell.screen(destination::drivers));
     ASSERT_NE(drivers, nullptr);
     clickNamed(drivers, QStringLiteral("scan-drivers"));
