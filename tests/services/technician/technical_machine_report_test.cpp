@@ -206,6 +206,24 @@ TEST(TechnicalDiskHealth, LabelsCapacityInDecimalUnits) {
         EXPECT_EQ(disk("Healthy", "OK", false, bytes).capacityLabel(), QString::fromUtf8(label)) << bytes;
 }
 
+TEST(TechnicalDiskHealth, ShowsTheStatesWindowsReportsInPortuguese) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"Healthy", "saudável"},
+        {"UNHEALTHY", "com defeito"},
+        {"Warning", "alerta"},
+        {"Unknown", "desconhecido"},
+        {"Degraded, Predictive Failure", "degradado, falha prevista"},
+        {"Pred Fail", "falha prevista"},
+        {"Lost Comm", "sem comunicação"},
+        {"Unspecified", "não especificado"},
+        {"OK", "OK"},
+        {"SSD", "SSD"},
+        {"", ""},
+    };
+    for (const auto &[state, shown] : cases)
+        EXPECT_EQ(vyn::diskStateText(QString::fromUtf8(state)), QString::fromUtf8(shown)) << state;
+}
+
 TEST(TechnicalMachineSeverity, FollowsDisksAndStabilityEvents) {
     struct Case {
         const char *name;
