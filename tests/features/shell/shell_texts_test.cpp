@@ -107,6 +107,23 @@ TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue)
     const QString copied = QApplication::clipboard()->text();
     texts << copied.split(u'\n');
 
+    // The workbench after its triage, in each of its sections, and the report it copies.
+    clickNamed(centre, QStringLiteral("technical-view-workbench"));
+    clickNamed(centre, QStringLiteral("scan-technical-workbench"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre->workbench().report().has_value(); }, 30000));
+    for (const char *section : {"disks", "memory", "security", "network", "manufacturer", "overview"}) {
+        test::settle();
+        clickNamed(centre, QStringLiteral("workbench-section-") + QLatin1String(section));
+        QTest::qWait(50);
+        look(QStringLiteral("workbench-") + QLatin1String(section));
+    }
+    QApplication::clipboard()->clear();
+    test::settle();
+    clickNamed(centre, QStringLiteral("copy-workbench-report"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->text().isEmpty(); }, 5000));
+    const QString workbenchCopy = QApplication::clipboard()->text();
+    texts << workbenchCopy.split(u'\n');
+
     // The stress screen with each duration chosen.
     shell.goTo(destination::stress);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() >= 1.0; }, 3000));
@@ -132,6 +149,7 @@ TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue)
     // One rule for memory: the 16 GiB the dashboard shows is 16 GB in the technical centre too.
     EXPECT_TRUE(copied.contains(QStringLiteral("Total instalado: 16 GB"))) << copied.toStdString();
     EXPECT_TRUE(copied.contains(QStringLiteral("TPM: Presente sim · pronto sim · ativo sim")));
+    EXPECT_TRUE(workbenchCopy.contains(QStringLiteral("16 GB"))) << workbenchCopy.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShownTexts,
