@@ -3,7 +3,13 @@
 #include "widgets/vyn_status_badge.h"
 #include "widgets/vyn_text.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
 #include <QLayout>
 #include <QScrollBar>
 
@@ -127,6 +133,51 @@ QStringList wordsBrokenInside(QWidget *root) {
         }
     }
     return broken;
+}
+
+QStringList shownTexts(QWidget *root) {
+    settle();
+    QStringList texts;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(root))
+            continue;
+        texts << widget->toolTip() << widget->accessibleName();
+        if (auto *text = qobject_cast<VynText *>(widget))
+            texts << text->shownText();
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        else if (auto *badge = qobject_cast<VynStatusBadge *>(widget))
+            texts << badge->text();
+        else if (auto *line = qobject_cast<QLineEdit *>(widget))
+            texts << line->text() << line->placeholderText();
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+            texts << plain->toPlainText() << plain->placeholderText();
+        else if (auto *rich = qobject_cast<QTextEdit *>(widget))
+            texts << rich->toPlainText() << rich->placeholderText();
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+QStringList foreignWords(const QStringList &texts) {
+    static const QRegularExpression words(
+        QStringLiteral("(?<![\\p{L}\\d_])(true|false|null|nan|undefined|none|workers?|healthy|unhealthy|warning|"
+                       "unknown|degraded|unspecified|failed|error|enabled|disabled|present|ready|yes)(?![\\p{L}\\d_])"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QStringList found;
+    for (const QString &text : texts) {
+        for (auto match = words.globalMatch(text); match.hasNext();) {
+            const QString word = match.next().captured(1);
+            found << QStringLiteral("%1 in \"%2\"").arg(word, text.simplified().left(160));
+        }
+    }
+    found.removeDuplicates();
+    return found;
 }
 
 } // namespace vyn::test

@@ -57,4 +57,13 @@ QString columnFitFault(QScrollArea *page);
 // The wrapped texts under `root` that break a line inside a word although that word alone fits the line.
 QStringList wordsBrokenInside(QWidget *root);
 
+// Every text the user can read under `root` as it is shown now: the texts of the visible labels (as drawn),
+// buttons, badges, input fields and their placeholders, list entries and tooltips.
+QStringList shownTexts(QWidget *root);
+
+// The words among `texts` that the program never shows, each with the text it stands in: raw booleans and
+// empty values ("True", "false", "null", "NaN", "undefined") and English words of the program or of Windows
+// ("workers", "Healthy", "Warning", "Unknown", "Degraded", ...), whole words in any letter case.
+QStringList foreignWords(const QStringList &texts);
+
 } // namespace vyn::test

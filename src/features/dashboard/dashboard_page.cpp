@@ -43,10 +43,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString gigabytes(qint64 bytes) {
-    return QString::number(std::llround(static_cast<double>(bytes) / 1073741824.0));
-}
-
 QColor accentAt(double opacity) {
     return VynTheme::withOpacity(VynTheme::accent, opacity);
 }
@@ -727,15 +723,15 @@ public:
             disk = QStringList{system->brand(), system->displayCapacity(), system->technologyLabel()}.join(
                 QStringLiteral(" · "));
         else
-            disk = gigabytes(pc.systemDriveTotalBytes) + QStringLiteral(" GB no ") + pc.systemDrive;
+            disk = wholeGigabytes(pc.systemDriveTotalBytes) + QStringLiteral(" GB no ") + pc.systemDrive;
         return {
             {QStringLiteral("processor_board"), QStringLiteral("CPU"),
              QString::number(pc.cpuCores) + QStringLiteral(" núcleos"), pc.cpuName},
             {QStringLiteral("memory_rounded"), QStringLiteral("Memória"),
-             gigabytes(pc.memoryTotalBytes) + QStringLiteral(" GB"), memory},
+             wholeGigabytes(pc.memoryTotalBytes) + QStringLiteral(" GB"), memory},
             {QStringLiteral("gamepad"), QStringLiteral("GPU"), QStringLiteral("Detectada"), pc.primaryGpu()},
             {QStringLiteral("drive"), QStringLiteral("Disco"),
-             gigabytes(pc.systemDriveFreeBytes) + QStringLiteral(" GB livres"), disk}};
+             wholeGigabytes(pc.systemDriveFreeBytes) + QStringLiteral(" GB livres"), disk}};
     }
 
     void present(const std::optional<HardwareInventory> &inventory) {
@@ -868,7 +864,7 @@ public:
         const HardwareInventory &pc = *inventory;
         const QString dot = QStringLiteral(" · ");
         QString memory =
-            gigabytes(pc.memoryTotalBytes) + QStringLiteral(" GB · ") + QString::number(pc.memoryModules);
+            wholeGigabytes(pc.memoryTotalBytes) + QStringLiteral(" GB · ") + QString::number(pc.memoryModules);
         if (pc.memorySlotsTotal >= 1)
             memory += QStringLiteral("/") + QString::number(pc.memorySlotsTotal);
         memory += QStringLiteral(" slot(s) · ") + QString::number(pc.memorySpeedMhz) + QStringLiteral(" MHz");
@@ -876,8 +872,8 @@ public:
         if (const auto system = pc.systemStorage())
             storage = system->brand() + QStringLiteral(" ") + system->name + dot + system->displayCapacity();
         else
-            storage = gigabytes(pc.systemDriveTotalBytes) + QStringLiteral(" GB · ") +
-                      gigabytes(pc.systemDriveFreeBytes) + QStringLiteral(" GB livres");
+            storage = wholeGigabytes(pc.systemDriveTotalBytes) + QStringLiteral(" GB · ") +
+                      wholeGigabytes(pc.systemDriveFreeBytes) + QStringLiteral(" GB livres");
         QString board = QStringLiteral("Não identificada");
         if (!pc.motherboard.isEmpty()) {
             board = pc.motherboard;

@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -81,7 +83,7 @@ ShellNavItem::ShellNavItem(const QString &label, const QString &iconName, QWidge
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(50);
+    setFixedHeight(rowHeight(false));
     animation_->setDuration(static_cast<int>(colourAnimation.count()));
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         selection_ = value.toDouble();
@@ -112,15 +114,24 @@ void ShellNavItem::setExpanded(bool expanded) {
     update();
 }
 
+void ShellNavItem::setDense(bool dense) {
+    if (dense_ == dense)
+        return;
+    dense_ = dense;
+    setFixedHeight(rowHeight(dense));
+    update();
+}
+
 QSize ShellNavItem::sizeHint() const {
-    return {expanded_ ? 206 : 54, 50};
+    return {expanded_ ? 206 : 54, rowHeight(dense_)};
 }
 
 void ShellNavItem::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int side = expanded_ ? 10 : 12;
-    const QRectF surface = QRectF(rect()).adjusted(side, 3, -side, -3);
+    const int gap = dense_ ? 2 : 3;
+    const QRectF surface = QRectF(rect()).adjusted(side, gap, -side, -gap);
 
     // The selected look fades in and out; a press shows a faint ripple-like fill.
     QColor fill = VynTheme::withOpacity(VynTheme::activeSurface, selection_);
@@ -171,19 +182,35 @@ ShellNavGroupLabel::ShellNavGroupLabel(const QString &label, QWidget *parent)
 void ShellNavGroupLabel::setExpanded(bool expanded) {
     expanded_ = expanded;
     setToolTip(expanded ? QString() : label_);
-    // Expanded: the caption with 8 px under it; compact: a divider with 5 px above and below.
-    setFixedHeight(expanded ? 16 + 8 : 11);
+    applyHeight();
+}
+
+void ShellNavGroupLabel::setDense(bool dense) {
+    dense_ = dense;
+    applyHeight();
+}
+
+int ShellNavGroupLabel::heightFor(bool expanded, bool dense) {
+    // Expanded: the caption with 8 px under it (4 px when dense); compact: a divider with 5 px above and
+    // below (4 px when dense).
+    if (expanded)
+        return 16 + (dense ? 4 : 8);
+    return dense ? 9 : 11;
+}
+
+void ShellNavGroupLabel::applyHeight() {
+    setFixedHeight(heightFor(expanded_, dense_));
     update();
 }
 
 QSize ShellNavGroupLabel::sizeHint() const {
-    return {expanded_ ? 206 : 54, expanded_ ? 24 : 11};
+    return {expanded_ ? 206 : 54, heightFor(expanded_, dense_)};
 }
 
 void ShellNavGroupLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     if (!expanded_) {
-        painter.fillRect(QRect(18, 5, std::max(0, width() - 36), 1), role(VynTheme::border));
+        painter.fillRect(QRect(18, (height() - 1) / 2, std::max(0, width() - 36), 1), role(VynTheme::border));
         return;
     }
     painter.setFont(VynTheme::font(10, 900, 1.35));
@@ -374,8 +401,8 @@ ShellSidebar::ShellSidebar(const QList<ShellDestination> &destinations,
     column->addWidget(logoBox_);
     column->addWidget(new DividerLine(Qt::Horizontal, 0));
 
-    auto *list = new QWidget;
-    auto *listLayout = new QVBoxLayout(list);
+    list_ = new QWidget;
+    auto *listLayout = new QVBoxLayout(list_);
     listLayout->setContentsMargins(0, 14, 0, 8);
     listLayout->setSpacing(0);
     auto addGroup = [&](ShellDestinationGroup group) {
@@ -395,37 +422,92 @@ ShellSidebar::ShellSidebar(const QList<ShellDestination> &destinations,
         }
     };
     addGroup(ShellDestinationGroup::tools);
-    listLayout->addSpacing(10);
+    groupGap_ = new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    listLayout->addSpacerItem(groupGap_);
     addGroup(ShellDestinationGroup::technician);
     listLayout->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
+    scroll_ = new QScrollArea;
+    scroll_->setWidget(list_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
 
     settings_ = new ShellNavItem(QStringLiteral("Configurações"), QStringLiteral("settings_outlined"));
     settings_->setObjectName(QStringLiteral("shell-settings"));
     connect(settings_, &QAbstractButton::clicked, this, [onSettings] { onSettings(); });
     column->addWidget(settings_);
 
-    auto *chipBox = new QWidget;
-    auto *chipLayout = new QVBoxLayout(chipBox);
+    chipBox_ = new QWidget;
+    auto *chipLayout = new QVBoxLayout(chipBox_);
     chipLayout->setContentsMargins(14, 14, 14, 14);
     chip_ = new ShellEngineChip(inventory);
     chipLayout->addWidget(chip_);
-    column->addWidget(chipBox);
+    column->addWidget(chipBox_);
     setExpanded(true);
+}
+
+namespace {
+
+// The spacing of the side navigation, full or tight.
+struct SidebarSpacing {
+    int logoTop;
+    int logoBottom;
+    int listTop;
+    int listBottom;
+    int groupGap;
+};
+
+SidebarSpacing sidebarSpacing(bool dense) {
+    if (dense)
+        return {12, 12, 8, 4, 6};
+    return {18, 20, 14, 8, 10};
+}
+
+} // namespace
+
+int ShellSidebar::neededHeight(bool dense) const {
+    const SidebarSpacing spacing = sidebarSpacing(dense);
+    const int logo = spacing.logoTop + logo_->sizeHint().height() + spacing.logoBottom;
+    const int list = spacing.listTop + static_cast<int>(groupLabels_.size()) *
+                                           ShellNavGroupLabel::heightFor(expanded_, dense) +
+                     spacing.groupGap + static_cast<int>(items_.size()) * ShellNavItem::rowHeight(dense) +
+                     spacing.listBottom;
+    // The logo, the divider, the list, the settings item and the engine chip.
+    return logo + 1 + list + ShellNavItem::rowHeight(dense) + chipBox_->sizeHint().height();
+}
+
+void ShellSidebar::setDense(bool dense) {
+    dense_ = dense;
+    const SidebarSpacing spacing = sidebarSpacing(dense);
+    logoBox_->layout()->setContentsMargins(expanded_ ? 18 : 20, spacing.logoTop, 18, spacing.logoBottom);
+    auto *listLayout = static_cast<QVBoxLayout *>(list_->layout());
+    listLayout->setContentsMargins(0, spacing.listTop, 0, spacing.listBottom);
+    groupGap_->changeSize(0, spacing.groupGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    listLayout->invalidate();
+    for (ShellNavItem *item : std::as_const(items_))
+        item->setDense(dense);
+    for (ShellNavGroupLabel *caption : std::as_const(groupLabels_))
+        caption->setDense(dense);
+    settings_->setDense(dense);
+}
+
+void ShellSidebar::fitToHeight() {
+    // The full spacing is kept while it fits; the list scrolls only when the tight one does not fit either.
+    setDense(height() < neededHeight(false));
+}
+
+void ShellSidebar::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitToHeight();
 }
 
 void ShellSidebar::setExpanded(bool expanded) {
     expanded_ = expanded;
     setFixedWidth(expanded ? expandedWidth : compactWidth);
-    logoBox_->layout()->setContentsMargins(expanded ? 18 : 20, 18, 18, 20);
     logo_->setExpanded(expanded);
     for (ShellNavItem *item : std::as_const(items_))
         item->setExpanded(expanded);
@@ -433,6 +515,7 @@ void ShellSidebar::setExpanded(bool expanded) {
         caption->setExpanded(expanded);
     settings_->setExpanded(expanded);
     chip_->setExpanded(expanded);
+    fitToHeight();
 }
 
 void ShellSidebar::setSelectedIndex(int index) {

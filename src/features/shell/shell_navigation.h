@@ -10,6 +10,7 @@
 #include <functional>
 
 class QScrollArea;
+class QSpacerItem;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -19,8 +20,8 @@ class HardwareInventoryController;
 class VynPanel;
 class VynText;
 
-// One entry of the side navigation: 44 px high with 3 px above and below; the label beside the icon when
-// expanded, the icon alone with the label as its tooltip when compact.
+// One entry of the side navigation: 44 px high with 3 px above and below (36 px with 2 px when dense); the
+// label beside the icon when expanded, the icon alone with the label as its tooltip when compact.
 class ShellNavItem : public QAbstractButton {
     Q_OBJECT
 
@@ -33,7 +34,12 @@ public:
     bool isSelected() const { return selected_; }
     void setExpanded(bool expanded);
     bool isExpanded() const { return expanded_; }
+    void setDense(bool dense);
+    bool isDense() const { return dense_; }
     QString label() const { return text(); }
+
+    // The height of one entry with its space above and below.
+    static int rowHeight(bool dense) { return dense ? 40 : 50; }
 
     QSize sizeHint() const override;
 
@@ -44,6 +50,7 @@ private:
     QIcon icon_;
     bool selected_ = false;
     bool expanded_ = true;
+    bool dense_ = false;
     double selection_ = 0; // 0 unselected look, 1 selected look
     QVariantAnimation *animation_;
 };
@@ -58,7 +65,10 @@ public:
 
     void setExpanded(bool expanded);
     bool isExpanded() const { return expanded_; }
+    void setDense(bool dense);
     QString label() const { return label_; }
+
+    static int heightFor(bool expanded, bool dense);
 
     QSize sizeHint() const override;
 
@@ -66,8 +76,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void applyHeight();
+
     QString label_;
     bool expanded_ = true;
+    bool dense_ = false;
 };
 
 // The product logo of the side navigation, with the name beside it when expanded.
@@ -121,7 +134,9 @@ private:
     VynText *text_;
 };
 
-// The side navigation: 226 px when expanded, 78 px when compact.
+// The side navigation: 226 px when expanded, 78 px when compact. When the window is too low for the list at
+// its full spacing, the entries, captions and margins tighten so all the destinations still show at once;
+// the list scrolls only when even that does not fit.
 class ShellSidebar : public QWidget {
     Q_OBJECT
 
@@ -136,21 +151,34 @@ public:
     void setExpanded(bool expanded);
     bool isExpanded() const { return expanded_; }
     void setSelectedIndex(int index);
+    bool isDense() const { return dense_; }
 
     const QList<ShellNavItem *> &items() const { return items_; }
+    QScrollArea *scrollArea() const { return scroll_; }
     ShellNavItem *settingsItem() const { return settings_; }
     ShellEngineChip *engineChip() const { return chip_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The whole column's height with every entry shown at the full or the tight spacing.
+    int neededHeight(bool dense) const;
+    void fitToHeight();
+    void setDense(bool dense);
+
     bool expanded_ = true;
+    bool dense_ = false;
     QList<ShellNavItem *> items_;
     QList<ShellNavGroupLabel *> groupLabels_;
     ShellLogo *logo_;
     QWidget *logoBox_;
+    QWidget *list_;
+    QSpacerItem *groupGap_;
+    QScrollArea *scroll_;
     ShellNavItem *settings_;
+    QWidget *chipBox_;
     ShellEngineChip *chip_;
 };
 

@@ -506,10 +506,9 @@ void VynStartupIntro::refreshTexts() {
     QString detail = idleLine();
     if (state == HardwareScanState::success && controller_.inventory()) {
         const HardwareInventory &inventory = *controller_.inventory();
-        const auto gigabytes =
-            std::llround(static_cast<double>(inventory.memoryTotalBytes) / static_cast<double>(1LL << 30));
         detail = QString::number(inventory.cpuThreads) + QStringLiteral(" threads  ·  ") +
-                 QString::number(gigabytes) + QStringLiteral(" GB RAM  ·  ") + inventory.primaryGpu();
+                 wholeGigabytes(inventory.memoryTotalBytes) + QStringLiteral(" GB RAM  ·  ") +
+                 inventory.primaryGpu();
     } else if (state == HardwareScanState::error) {
         detail = QStringLiteral("A leitura pode ser refeita pela tela inicial.");
     }

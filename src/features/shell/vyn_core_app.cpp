@@ -43,16 +43,21 @@ std::optional<QRect> firstWindowGeometry(const QRect &available) {
     return frame;
 }
 
+bool placeFirstWindow(QWidget &window, const QRect &available) {
+    const std::optional<QRect> geometry = firstWindowGeometry(available);
+    // Too small a screen: the window takes its whole free area before it asks to be maximised, so it fits
+    // whether or not a window manager maximises it.
+    window.setGeometry(geometry.value_or(available));
+    return !geometry;
+}
+
 void showFirstWindow(QWidget &window) {
     const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    const std::optional<QRect> geometry =
-        screen ? firstWindowGeometry(screen->availableGeometry()) : QRect(QPoint(0, 0), preferredWindowSize);
-    if (geometry) {
-        window.setGeometry(*geometry);
-        window.show();
-    } else {
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), preferredWindowSize);
+    if (placeFirstWindow(window, available))
         window.showMaximized();
-    }
+    else
+        window.show();
 }
 
 QString VynCoreApp::windowTitle() {

@@ -41,6 +41,10 @@ inline constexpr QSize preferredWindowSize{1380, 860};
 // the preferred size centred in it when it holds that size, else none, and the window opens maximised.
 std::optional<QRect> firstWindowGeometry(const QRect &available);
 
+// Gives the window its first geometry on a screen whose free area is `available`: the preferred size centred
+// when it fits, else the whole free area. Answers whether the window is then shown maximised.
+bool placeFirstWindow(QWidget &window, const QRect &available);
+
 // Shows the window at its first geometry on the screen it opens on.
 void showFirstWindow(QWidget &window);
 

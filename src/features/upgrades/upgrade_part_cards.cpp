@@ -25,10 +25,6 @@ namespace {
 constexpr QRgb partAccent = 0xFFE29A45;
 constexpr QRgb boardAccent = 0xFFA9AFB8;
 
-QString wholeGigabytes(qint64 bytes) {
-    return QString::number(std::llround(static_cast<double>(bytes) / 1073741824.0));
-}
-
 QColor withAlpha(QRgb argb, double opacity) {
     return VynTheme::withOpacity(argb, opacity);
 }

@@ -24,10 +24,6 @@ const QColor grey(97, 97, 97);
 const QColor lightGrey(189, 189, 189);
 const QColor black(0, 0, 0);
 
-QString gigabytes(qint64 bytes) {
-    return QString::number(std::llround(static_cast<double>(bytes) / 1073741824.0));
-}
-
 class BodyBuilder : public PdfBodyBuilder {
 public:
     using PdfBodyBuilder::PdfBodyBuilder;
@@ -123,7 +119,7 @@ QString ReportService::fileDate(const QDateTime &time) {
 
 QList<std::pair<QString, QString>> ReportService::configurationRows(const HardwareInventory &inventory) {
     const QString dot = QStringLiteral(" · ");
-    QString memory = gigabytes(inventory.memoryTotalBytes) + QStringLiteral(" GB · ") +
+    QString memory = wholeGigabytes(inventory.memoryTotalBytes) + QStringLiteral(" GB · ") +
                      QString::number(inventory.memoryModules);
     if (inventory.memorySlotsTotal >= 1)
         memory += QStringLiteral("/") + QString::number(inventory.memorySlotsTotal);
@@ -136,7 +132,7 @@ QList<std::pair<QString, QString>> ReportService::configurationRows(const Hardwa
             QStringList{system->brand(), system->name, system->displayCapacity(), system->technologyLabel()}
                 .join(dot);
     else
-        storage = gigabytes(inventory.systemDriveTotalBytes) + QStringLiteral(" GB");
+        storage = wholeGigabytes(inventory.systemDriveTotalBytes) + QStringLiteral(" GB");
     return {
         {QStringLiteral("Processador"), inventory.cpuName},
         {QStringLiteral("CPU"),

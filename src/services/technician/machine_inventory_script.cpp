@@ -57,6 +57,42 @@ function BytesLabel($bytes) {
     return ('{0:N1} GB' -f ($value / 1000000000))
 }
 
+# Memory as every screen shows it: whole GB of 2^30 bytes, halves rounded up.
+function MemoryLabel($bytes) {
+    if ($null -eq $bytes) { return '' }
+    $value = [double]$bytes
+    if ($value -le 0) { return '' }
+    return ('{0} GB' -f [math]::Round($value / 1073741824, [System.MidpointRounding]::AwayFromZero))
+}
+
+function YesNo($flag) {
+    if ($flag -eq $true) { return 'sim' }
+    return 'não'
+}
+
+# The Portuguese words for the states Windows reports for disks, in the lines the user reads.
+function StateText($text) {
+    $words = @{
+        'Healthy' = 'saudável'; 'Warning' = 'alerta'; 'Unhealthy' = 'com defeito'; 'Unknown' = 'desconhecido'
+        'Degraded' = 'degradado'; 'Predictive Failure' = 'falha prevista'; 'Pred Fail' = 'falha prevista'
+        'Error' = 'erro'; 'Unspecified' = 'não especificado'; 'Lost Comm' = 'sem comunicação'
+        'No Contact' = 'sem contato'; 'Nonrecover' = 'irrecuperável'; 'Starting' = 'iniciando'
+        'Stopping' = 'parando'; 'Stressed' = 'sobrecarregado'; 'Service' = 'em manutenção'
+    }
+    $key = ([string]$text).Trim()
+    if ($words.ContainsKey($key)) { return $words[$key] }
+    return $key
+}
+
+function BatteryStatusText($code) {
+    $table = @{
+        1 = 'descarregando'; 2 = 'na tomada'; 3 = 'carregada'; 4 = 'baixa'; 5 = 'crítica'; 6 = 'carregando'
+        7 = 'carregando, alta'; 8 = 'carregando, baixa'; 9 = 'carregando, crítica'; 10 = 'indefinido'
+        11 = 'parcialmente carregada'
+    }
+    return CodeText $table $code 'não informado'
+}
+
 function EdidText($bytes) {
     if ($null -eq $bytes) { return '' }
     $text = [System.Text.Encoding]::ASCII.GetString([byte[]]@($bytes | ForEach-Object { [byte]$_ }))
@@ -150,7 +186,7 @@ $memoryArrays = @(Get-CimInstance -ClassName Win32_PhysicalMemoryArray)
 $memoryLines = New-Object System.Collections.ArrayList
 $installed = [int64](($modules | Measure-Object -Property Capacity -Sum).Sum)
 $slotCount = [int64](($memoryArrays | Measure-Object -Property MemoryDevices -Sum).Sum)
-[void]$memoryLines.Add((Item 'Total instalado' (BytesLabel $installed)))
+[void]$memoryLines.Add((Item 'Total instalado' (MemoryLabel $installed)))
 [void]$memoryLines.Add((Item 'Módulos / slots' ('{0} / {1}' -f $modules.Count, $slotCount)))
 foreach ($module in $modules) {
     $locator = ([string]$module.DeviceLocator).Trim()
@@ -158,7 +194,7 @@ foreach ($module in $modules) {
     $speed = ''
     if ($null -ne $module.ConfiguredClockSpeed) { $speed = '{0} MHz' -f $module.ConfiguredClockSpeed }
     $maker = Join-Text ' ' @($module.Manufacturer, $module.PartNumber)
-    $value = Join-Text ' · ' @((BytesLabel $module.Capacity), (MemoryType $module.SMBIOSMemoryType), $speed, $maker)
+    $value = Join-Text ' · ' @((MemoryLabel $module.Capacity), (MemoryType $module.SMBIOSMemoryType), $speed, $maker)
     [void]$memoryLines.Add((Item ('Módulo ' + $locator) $value))
 }
 
@@ -167,7 +203,7 @@ $videoControllers = @(Get-CimInstance -ClassName Win32_VideoController |
     Where-Object { ([string]$_.Name) -notmatch 'Remote Display|Basic Display' })
 foreach ($video in $videoControllers) {
     $videoMemory = 'não informada pelo Windows'
-    if ([double]$video.AdapterRAM -gt 0) { $videoMemory = BytesLabel $video.AdapterRAM }
+    if ([double]$video.AdapterRAM -gt 0) { $videoMemory = MemoryLabel $video.AdapterRAM }
     $mode = '{0}x{1} · {2} Hz · VRAM {3}' -f $video.CurrentHorizontalResolution, $video.CurrentVerticalResolution,
         $video.CurrentRefreshRate, $videoMemory
     [void]$graphicsLines.Add((Item 'Adaptador gráfico' $video.Name))
@@ -224,7 +260,7 @@ if ($physicalDisks.Count -gt 0) {
             writeErrors = $writeErrors
             predictFailure = $false
         })
-        $diskLine = Join-Text ' · ' @($disk.FriendlyName, (BytesLabel $disk.Size), (Join-Text ' ' @($mediaType, $busType)), $health)
+        $diskLine = Join-Text ' · ' @($disk.FriendlyName, (BytesLabel $disk.Size), (Join-Text ' ' @((StateText $mediaType), $busType)), (StateText $health))
         [void]$storageLines.Add((Item 'Disco físico' $diskLine))
     }
 } else {
@@ -256,7 +292,7 @@ if ($physicalDisks.Count -gt 0) {
             writeErrors = $null
             predictFailure = $predicted
         })
-        $diskLine = Join-Text ' · ' @($drive.Model, (BytesLabel $drive.Size), $drive.InterfaceType, $drive.Status)
+        $diskLine = Join-Text ' · ' @($drive.Model, (BytesLabel $drive.Size), $drive.InterfaceType, (StateText $drive.Status))
         [void]$storageLines.Add((Item 'Disco físico' $diskLine))
     }
 }
@@ -303,7 +339,8 @@ try {
 $tpmText = 'não informado'
 try {
     $tpm = Get-Tpm -ErrorAction Stop
-    $tpmText = 'Presente {0} · pronto {1} · ativo {2}' -f $tpm.TpmPresent, $tpm.TpmReady, $tpm.TpmEnabled
+    $tpmText = 'Presente {0} · pronto {1} · ativo {2}' -f (YesNo $tpm.TpmPresent), (YesNo $tpm.TpmReady),
+        (YesNo $tpm.TpmEnabled)
 } catch { $tpmText = 'não informado' }
 $securityLines = New-Object System.Collections.ArrayList
 [void]$securityLines.Add((Item 'Secure Boot' $secureBoot))
@@ -311,7 +348,7 @@ $securityLines = New-Object System.Collections.ArrayList
 $battery = Get-CimInstance -ClassName Win32_Battery | Select-Object -First 1
 if ($null -ne $battery) {
     $batteryText = '{0}% · status {1} · autonomia estimada {2} min' -f $battery.EstimatedChargeRemaining,
-        $battery.BatteryStatus, $battery.EstimatedRunTime
+        (BatteryStatusText $battery.BatteryStatus), $battery.EstimatedRunTime
     [void]$securityLines.Add((Item 'Bateria' $batteryText))
 } else {
     [void]$securityLines.Add((Item 'Alimentação' 'Desktop ou bateria não detectada'))

@@ -19,6 +19,8 @@
 #include "widgets/vyn_warm_text_scope.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -112,6 +114,67 @@ INSTANTIATE_TEST_SUITE_P(Widths, ShellLayoutTest,
                          [](const testing::TestParamInfo<WidthCase> &info) {
                              return "w" + std::to_string(info.param.width);
                          });
+
+struct WindowCase {
+    int width;
+    int height;
+    bool dense; // the list tightens to show every destination
+};
+
+class ShellSidebarHeightTest : public testing::TestWithParam<WindowCase> {};
+
+// Whether `item` lies wholly inside the part of the list the side navigation shows.
+bool insideShownList(const ShellSidebar &sidebar, const QWidget *item) {
+    const QWidget *viewport = sidebar.scrollArea()->viewport();
+    const QRect box(item->mapTo(viewport, QPoint(0, 0)), item->size());
+    return viewport->rect().contains(box);
+}
+
+TEST_P(ShellSidebarHeightTest, EveryDestinationShowsWithoutScrollingAndTakesItsClick) {
+    const WindowCase c = GetParam();
+    ShellRig rig;
+    VynCoreShell &shell = rig.show(false, false, c.width, c.height);
+    ASSERT_TRUE(rig.waitForFirstFrame());
+    rig.gate.succeed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.isStartupVisible(); }, 8000));
+    ASSERT_EQ(shell.size(), QSize(c.width, c.height));
+    const ShellSidebar &sidebar = *shell.sidebar();
+    ASSERT_TRUE(sidebar.isVisible());
+    EXPECT_EQ(sidebar.isDense(), c.dense);
+    EXPECT_EQ(sidebar.scrollArea()->verticalScrollBar()->maximum(), 0);
+    for (int index = 0; index < 11; ++index) {
+        ShellNavItem *item = sidebar.items()[index];
+        EXPECT_TRUE(insideShownList(sidebar, item)) << index << " " << item->label().toStdString();
+        // A click at the middle of the entry opens its own destination.
+        QTest::mouseClick(item, Qt::LeftButton);
+        EXPECT_EQ(shell.selectedIndex(), index);
+    }
+    // The settings entry and the engine chip stay below the list, not over it.
+    const QRect viewport(sidebar.scrollArea()->viewport()->mapTo(&sidebar, QPoint(0, 0)),
+                         sidebar.scrollArea()->viewport()->size());
+    EXPECT_GE(sidebar.settingsItem()->geometry().top(), viewport.bottom());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ShellSidebarHeightTest,
+                         testing::Values(WindowCase{1920, 1080, false}, WindowCase{1366, 768, true},
+                                         // a 768-px screen less a task bar and a title bar
+                                         WindowCase{1366, 698, true}, WindowCase{1024, 700, true},
+                                         WindowCase{1024, 860, false}),
+                         [](const testing::TestParamInfo<WindowCase> &info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+TEST(ShellNavigationTest, ALowerWindowThanTheTightListScrollsIt) {
+    ShellRig rig;
+    VynCoreShell &shell = rig.show(false, false, 1366, 520);
+    ASSERT_TRUE(rig.waitForFirstFrame());
+    EXPECT_TRUE(shell.sidebar()->isDense());
+    QScrollBar *bar = shell.sidebar()->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 2000));
+    EXPECT_FALSE(insideShownList(*shell.sidebar(), shell.sidebar()->items()[10]));
+    shell.sidebar()->scrollArea()->ensureWidgetVisible(shell.sidebar()->items()[10], 0, 0);
+    EXPECT_TRUE(insideShownList(*shell.sidebar(), shell.sidebar()->items()[10]));
+}
 
 TEST(ShellNavigationTest, BottomBarHasAllDestinationsAndOneGroupDivider) {
     ShellRig rig;

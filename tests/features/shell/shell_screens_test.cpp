@@ -87,5 +87,25 @@ TEST(FirstWindowGeometry, FitsTheScreenOrOpensMaximised) {
     EXPECT_EQ(firstWindowGeometry(QRect(0, 0, 1379, 1000)), std::nullopt);
 }
 
+// Without a window manager to maximise it, the window still opens as large as the screen lets it.
+TEST(FirstWindowGeometry, ASmallScreenSizesTheWindowToItsFreeAreaBeforeMaximising) {
+    struct Case {
+        QRect available;
+        QRect placed;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1366, 728), QRect(0, 0, 1366, 728), true},
+        {QRect(0, 0, 1024, 700), QRect(0, 0, 1024, 700), true},
+        {QRect(1920, 40, 1280, 984), QRect(1920, 40, 1280, 984), true},
+        {QRect(0, 0, 1920, 1040), QRect(270, 90, 1380, 860), false},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        EXPECT_EQ(placeFirstWindow(window, c.available), c.maximised);
+        EXPECT_EQ(window.geometry(), c.placed);
+    }
+}
+
 } // namespace
 } // namespace vyn
