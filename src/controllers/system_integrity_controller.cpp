@@ -34,10 +34,6 @@ TechnicalScanProgress stage(const char *text) {
     return {0, QString::fromUtf8(text), false};
 }
 
-QString stillNotElevated() {
-    return QStringLiteral("O reparo exige permissão de administrador. Reabra o VYN Core pelo botão de reparo.");
-}
-
 QStringList repairArguments() {
     return {SystemIntegrityService::systemRepairFlag()};
 }
@@ -47,6 +43,19 @@ QString failure() {
 }
 
 } // namespace
+
+ElevationStep elevationStep(bool elevated, bool startedByFlag) {
+    if (elevated)
+        return ElevationStep::proceed;
+    return startedByFlag ? ElevationStep::waitForUser : ElevationStep::relaunch;
+}
+
+QString administratorNotice(const QString &flag) {
+    if (flag == SystemIntegrityService::generalDiagnosticFlag())
+        return QStringLiteral("O teste geral exige permissão de administrador. Reabra o VYN Core pelo botão do "
+                              "teste geral.");
+    return QStringLiteral("O reparo exige permissão de administrador. Reabra o VYN Core pelo botão de reparo.");
+}
 
 SystemIntegrityController::Jobs SystemIntegrityController::jobsOf(const SystemIntegrityService &service,
                                                                   std::function<void(int)> exitProgram) {
@@ -111,10 +120,10 @@ QCoro::Task<void> SystemIntegrityController::repair(bool startedByFlag) {
         const bool elevated = co_await jobs.isAdministrator();
         if (!self)
             co_return;
-        if (!elevated && startedByFlag) {
-            // The copy started to repair is still not elevated: no second prompt, the user decides.
-            error = stillNotElevated();
-        } else if (!elevated) {
+        const ElevationStep step = elevationStep(elevated, startedByFlag);
+        if (step == ElevationStep::waitForUser) {
+            error = administratorNotice(SystemIntegrityService::systemRepairFlag());
+        } else if (step == ElevationStep::relaunch) {
             work_ = SystemIntegrityWork::relaunching;
             repairRelaunch_ = true;
             progress_ = stage("Aguardando autorização do Windows");
