@@ -14,7 +14,8 @@ namespace {
 
 // Each job holds its own copy of the service, so a run outlives the controller that started it.
 QCoro::Task<SystemIntegrityReport> scanWith(SystemIntegrityService service, TechnicalProgressCallback onProgress) {
-    co_return co_await service.scan(std::move(onProgress));
+    const QPointer<const QObject> noAsker;
+    co_return co_await service.scan(std::move(onProgress), noAsker);
 }
 
 QCoro::Task<SystemRepairReport> repairWith(SystemIntegrityService service, TechnicalProgressCallback onProgress) {
@@ -95,7 +96,8 @@ QCoro::Task<void> SystemIntegrityController::scan() {
     std::optional<SystemIntegrityReport> report;
     std::optional<QString> error;
     try {
-        report = co_await jobs_.scan(progressSink());
+        const TechnicalProgressCallback sink = progressSink();
+        report = co_await jobs_.scan(sink);
     } catch (...) {
         error = failure();
     }
@@ -128,11 +130,13 @@ QCoro::Task<void> SystemIntegrityController::repair(bool startedByFlag) {
             repairRelaunch_ = true;
             progress_ = stage("Aguardando autorização do Windows");
             Q_EMIT changed();
-            co_await jobs.relaunch(repairArguments());
+            const QStringList arguments = repairArguments();
+            co_await jobs.relaunch(arguments);
             jobs.exitProgram(0);
             co_return;
         } else {
-            SystemRepairReport report = co_await jobs.repair(progressSink());
+            const TechnicalProgressCallback sink = progressSink();
+            SystemRepairReport report = co_await jobs.repair(sink);
             if (!self)
                 co_return;
             repairReport_ = std::move(report);
@@ -159,7 +163,8 @@ QCoro::Task<void> SystemIntegrityController::relaunchAsAdministrator() {
     const Jobs jobs = jobs_;
     std::optional<QString> error;
     try {
-        co_await jobs.relaunch(QStringList());
+        const QStringList noArguments;
+        co_await jobs.relaunch(noArguments);
         jobs.exitProgram(0);
         co_return;
     } catch (...) {

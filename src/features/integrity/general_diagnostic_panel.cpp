@@ -392,7 +392,10 @@ QCoro::Task<void> GeneralDiagnosticPanel::run(bool startedByFlag) {
                 progress_ = preparingProgress();
                 render();
             }
-            GeneralDiagnosticReport report = co_await service->run(progressSink(), stepSink(), this);
+            const GeneralDiagnosticService::ProgressCallback onProgress = progressSink();
+            const GeneralDiagnosticService::StepCallback onStep = stepSink();
+            const QPointer<const QObject> cancelWith(this);
+            GeneralDiagnosticReport report = co_await service->run(onProgress, onStep, cancelWith);
             if (self)
                 self->report_ = std::move(report);
         }

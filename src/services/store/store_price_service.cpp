@@ -293,8 +293,8 @@ QCoro::Task<StoreSearchResult> StorePriceService::safeSearch(std::chrono::millis
                                                              QCoro::Task<QList<StoreOfferPtr>> reader,
                                                              QList<StoreSearchSuggestion> suggestions) {
     try {
-        QList<StoreOfferPtr> offers = co_await withTimeout(
-            std::move(reader), limit, QStringLiteral("A loja demorou demais para responder."));
+        const QString lateMessage = QStringLiteral("A loja demorou demais para responder.");
+        QList<StoreOfferPtr> offers = co_await withTimeout(std::move(reader), limit, lateMessage);
         std::optional<QString> message;
         if (offers.isEmpty())
             message = noOfferMessage();
