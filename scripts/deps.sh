@@ -11,6 +11,7 @@ VYN_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lua5.4 poppler-utils openssl curl ca-certificates fonts-dejavu-core
     stress-ng
+    clang-tools-14 python3
 )
 if [ $# -gt 0 ]; then
     VYN_PACKAGES=("$@")
