@@ -3,9 +3,10 @@
 
 GCC 12 runs the destructor of such a temporary twice (or never): a text, a list or a callback passed that way
 is freed under the code that still holds it. The check reads clang's syntax tree of every translation unit of
-src/ and tests/ that holds a co_await (itself or through a project header), with the build's own compile
-commands, and reports each temporary that clang binds for destruction inside a co_await operand, other than
-the awaited object itself (temporaries.query beside this script says exactly what counts).
+src/ and tests/ (and of bench/ and fuzz/ where the build has them) that holds a co_await, itself or through a
+project header it includes, with the build's own compile commands, and reports each temporary that clang
+binds for destruction inside a co_await operand, other than the awaited object itself (temporaries.query
+beside this script says exactly what counts).
 
 It first runs over planted_temporaries.cpp, whose lines marked "// flagged" must each be reported and whose
 other lines must not be: a check that stops seeing the fault fails there.
@@ -21,10 +22,9 @@ import re
 import shlex
 import shutil
 import sys
-import tempfile
+import subprocess
 import time
 from pathlib import Path
-import subprocess
 
 HERE = Path(__file__).resolve().parent
 QUERY = HERE / "temporaries.query"
@@ -49,30 +49,25 @@ def arguments_of(entry):
     return shlex.split(entry["command"])
 
 
-def for_clang(arguments, source):
-    """The compile command of `source` for clang: GCC's own flags out, no output file, no warnings."""
+def for_clang(arguments):
+    """The flags of a compile command for clang-query: no compiler path, no GCC-only flag, no output and no
+    input file (clang-query is handed the file itself), no warnings."""
     kept = []
     skip = False
-    for argument in arguments:
+    for argument in arguments[1:]:
         if skip:
             skip = False
-            continue
-        if argument in GCC_ONLY:
-            continue
-        if argument == "-o":
+        elif argument in ("-o", "-c"):
             skip = True
-            continue
-        if argument == "-c":
-            continue
-        kept.append(argument)
-    # The compiler's own path first, the file last, the same way for every entry.
-    kept = [kept[0]] + [a for a in kept[1:] if a != str(source)] + ["-w", "-c", str(source)]
-    return kept
+        elif argument not in GCC_ONLY:
+            kept.append(argument)
+    return kept + ["-w"]
 
 
 def selected_units(database, source_dir):
-    """The translation units of src/ and tests/ that hold a co_await, or include a project header that does."""
-    roots = [source_dir / "src", source_dir / "tests"]
+    """The translation units of src/, tests/, bench/ and fuzz/ in the build that hold a co_await, or include a
+    project header that does."""
+    roots = [source_dir / folder for folder in ("src", "tests", "bench", "fuzz")]
     headers = set()
     for root in roots:
         for header in root.rglob("*.h"):
@@ -92,7 +87,7 @@ def selected_units(database, source_dir):
 
 def run_query(tool, directory, arguments, source):
     """The findings and the errors of clang-query over one translation unit."""
-    command = [tool, "-f", str(QUERY), str(source), "--"] + arguments[1:]
+    command = [tool, "-f", str(QUERY), str(source), "--"] + arguments
     done = subprocess.run(command, cwd=directory, capture_output=True, text=True)
     findings = set()
     errors = []
@@ -120,9 +115,9 @@ def describe(finding, source_dir):
     return f"{shown}:{line}:{column}: {kind} inside a co_await operand: {text}"
 
 
-def check_planted(tool, template, source_dir):
+def check_planted(tool, template):
     """Every marked line of the planted case is reported, and nothing else in it."""
-    arguments = for_clang(arguments_of(template), PLANTED)
+    arguments = for_clang(arguments_of(template))
     findings, errors = run_query(tool, template["directory"], arguments, PLANTED)
     if errors:
         return ["the planted case did not parse:"] + errors
@@ -157,7 +152,7 @@ def main():
     templates = [entry for path, entry in units if (source_dir / "src") in path.parents]
     if not templates:
         sys.exit("check_coawait_temporaries: no translation unit of src/ holds a co_await")
-    problems = check_planted(tool, templates[0], source_dir)
+    problems = check_planted(tool, templates[0])
     if problems:
         print("check_coawait_temporaries: the check no longer sees the planted temporaries:", file=sys.stderr)
         for problem in problems:
@@ -167,7 +162,7 @@ def main():
     findings = set()
     errors = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
-        runs = [pool.submit(run_query, tool, entry["directory"], for_clang(arguments_of(entry), path), path)
+        runs = [pool.submit(run_query, tool, entry["directory"], for_clang(arguments_of(entry)), path)
                 for path, entry in units]
         for run in concurrent.futures.as_completed(runs):
             found, failed = run.result()
