@@ -49,7 +49,8 @@ QCoro::Task<QList<StoreSearchResult>> answer(std::shared_ptr<Stand> stand, QStri
 }
 
 QCoro::Task<void> buildInto(PcBuildService service, double budget, bool *done, QString *title) {
-    const PcBuildPlan plan = co_await service.build(PcBuildCancellationToken(), budget);
+    const PcBuildCancellationToken token;
+    const PcBuildPlan plan = co_await service.build(token, budget);
     *title = plan.blueprint.title;
     *done = true;
 }

@@ -228,7 +228,8 @@ store::TitleJudge judge() {
 }
 
 QCoro::Task<void> searchInto(StorePriceService service, bool *done, int *withOffers) {
-    const auto results = co_await service.search(QStringLiteral("Ryzen 5 5600"));
+    const QString query = QStringLiteral("Ryzen 5 5600");
+    const auto results = co_await service.search(query);
     *withOffers = static_cast<int>(std::count_if(
         results.begin(), results.end(), [](const StoreSearchResult &r) { return !r.offers.isEmpty(); }));
     *done = true;

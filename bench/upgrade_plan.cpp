@@ -77,7 +77,9 @@ private:
 
 QCoro::Task<void> planInto(UpgradePlanService service, QList<UpgradeRecommendation> ordered,
                            HardwareInventory inventory, UpgradeBudgets budgets, qsizetype *items, bool *done) {
-    const auto found = co_await service.verifiedOffers(ordered, {}, inventory, upgrade_strategy::value(), budgets);
+    const QSet<QString> noHiddenCategories;
+    const QString strategy = upgrade_strategy::value();
+    const auto found = co_await service.verifiedOffers(ordered, noHiddenCategories, inventory, strategy, budgets);
     *items = UpgradePlanService::planWithin(found, budgets.planBudgetFor(ordered, {})).items.size();
     *done = true;
 }

@@ -14,6 +14,7 @@ VYN_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lua5.4 poppler-utils openssl curl ca-certificates fonts-dejavu-core
     stress-ng nodejs
+    clang-tools-14 python3
 )
 # The PowerShell grammar the script checker (tests/powershell/check_scripts.mjs) parses with.
 VYN_NPM_PACKAGES=(web-tree-sitter@0.27.2 tree-sitter-powershell@0.26.4)

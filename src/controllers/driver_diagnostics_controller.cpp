@@ -15,7 +15,8 @@ namespace {
 // The service is held by the coroutine itself, so the scan outlives the controller that started it.
 QCoro::Task<DriverDiagnosticReport> scanOnline(DriverDiagnosticsService service,
                                                TechnicalProgressCallback onProgress) {
-    co_return co_await service.scan(std::move(onProgress), true);
+    const QPointer<const QObject> noAsker;
+    co_return co_await service.scan(std::move(onProgress), true, noAsker);
 }
 
 } // namespace
@@ -48,7 +49,8 @@ QCoro::Task<void> DriverDiagnosticsController::scan() {
     std::optional<DriverDiagnosticReport> report;
     std::optional<QString> failure;
     try {
-        report = co_await jobs_.scan(onProgress);
+        const TechnicalProgressCallback sink = onProgress;
+        report = co_await jobs_.scan(sink);
     } catch (...) {
         failure = failureText(std::current_exception(), FailureTextForm::typed);
     }

@@ -161,8 +161,11 @@ QCoro::Task<void> StressRunController::start() {
         Q_EMIT changed();
 
         bool confirmed = false;
-        if (jobs_.confirm)
-            confirmed = co_await jobs_.confirm(StressConfirmation{target_, profile_, restricted_, duration});
+        if (jobs_.confirm) {
+            // Named first: GCC destroys a class-type temporary of a co_await operand twice.
+            const StressConfirmation confirmation{target_, profile_, restricted_, duration};
+            confirmed = co_await jobs_.confirm(confirmation);
+        }
         if (!self)
             co_return;
         if (!confirmed) {

@@ -14,7 +14,8 @@ namespace {
 
 // Each job holds its own copy of the service, so a run outlives the controller that started it.
 QCoro::Task<SystemIntegrityReport> scanWith(SystemIntegrityService service, TechnicalProgressCallback onProgress) {
-    co_return co_await service.scan(std::move(onProgress));
+    const QPointer<const QObject> noAsker;
+    co_return co_await service.scan(std::move(onProgress), noAsker);
 }
 
 QCoro::Task<SystemRepairReport> repairWith(SystemIntegrityService service, TechnicalProgressCallback onProgress) {
@@ -34,10 +35,6 @@ TechnicalScanProgress stage(const char *text) {
     return {0, QString::fromUtf8(text), false};
 }
 
-QString stillNotElevated() {
-    return QStringLiteral("O reparo exige permissão de administrador. Reabra o VYN Core pelo botão de reparo.");
-}
-
 QStringList repairArguments() {
     return {SystemIntegrityService::systemRepairFlag()};
 }
@@ -47,6 +44,19 @@ QString failure() {
 }
 
 } // namespace
+
+ElevationStep elevationStep(bool elevated, bool startedByFlag) {
+    if (elevated)
+        return ElevationStep::proceed;
+    return startedByFlag ? ElevationStep::waitForUser : ElevationStep::relaunch;
+}
+
+QString administratorNotice(const QString &flag) {
+    if (flag == SystemIntegrityService::generalDiagnosticFlag())
+        return QStringLiteral("O teste geral exige permissão de administrador. Reabra o VYN Core pelo botão do "
+                              "teste geral.");
+    return QStringLiteral("O reparo exige permissão de administrador. Reabra o VYN Core pelo botão de reparo.");
+}
 
 SystemIntegrityController::Jobs SystemIntegrityController::jobsOf(const SystemIntegrityService &service,
                                                                   std::function<void(int)> exitProgram) {
@@ -86,7 +96,8 @@ QCoro::Task<void> SystemIntegrityController::scan() {
     std::optional<SystemIntegrityReport> report;
     std::optional<QString> error;
     try {
-        report = co_await jobs_.scan(progressSink());
+        const TechnicalProgressCallback sink = progressSink();
+        report = co_await jobs_.scan(sink);
     } catch (...) {
         error = failure();
     }
@@ -111,19 +122,21 @@ QCoro::Task<void> SystemIntegrityController::repair(bool startedByFlag) {
         const bool elevated = co_await jobs.isAdministrator();
         if (!self)
             co_return;
-        if (!elevated && startedByFlag) {
-            // The copy started to repair is still not elevated: no second prompt, the user decides.
-            error = stillNotElevated();
-        } else if (!elevated) {
+        const ElevationStep step = elevationStep(elevated, startedByFlag);
+        if (step == ElevationStep::waitForUser) {
+            error = administratorNotice(SystemIntegrityService::systemRepairFlag());
+        } else if (step == ElevationStep::relaunch) {
             work_ = SystemIntegrityWork::relaunching;
             repairRelaunch_ = true;
             progress_ = stage("Aguardando autorização do Windows");
             Q_EMIT changed();
-            co_await jobs.relaunch(repairArguments());
+            const QStringList arguments = repairArguments();
+            co_await jobs.relaunch(arguments);
             jobs.exitProgram(0);
             co_return;
         } else {
-            SystemRepairReport report = co_await jobs.repair(progressSink());
+            const TechnicalProgressCallback sink = progressSink();
+            SystemRepairReport report = co_await jobs.repair(sink);
             if (!self)
                 co_return;
             repairReport_ = std::move(report);
@@ -150,7 +163,8 @@ QCoro::Task<void> SystemIntegrityController::relaunchAsAdministrator() {
     const Jobs jobs = jobs_;
     std::optional<QString> error;
     try {
-        co_await jobs.relaunch(QStringList());
+        const QStringList noArguments;
+        co_await jobs.relaunch(noArguments);
         jobs.exitProgram(0);
         co_return;
     } catch (...) {

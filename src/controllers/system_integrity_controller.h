@@ -15,6 +15,16 @@ namespace vyn {
 
 class SystemIntegrityService;
 
+// What a flow that needs administrator rights does once the administrator test has answered: it goes on when
+// the program has them; otherwise it starts the elevated copy, unless this copy was itself started for the flow
+// ("--open-general-diagnostic", "--open-system-repair"). Such a copy never starts another one: still without
+// rights (its own administrator test can answer before Windows has granted them), it shows the administrator
+// notice and waits for the user.
+enum class ElevationStep { proceed, relaunch, waitForUser };
+ElevationStep elevationStep(bool elevated, bool startedByFlag);
+// The administrator notice of a copy started with `flag` that still runs without administrator rights.
+QString administratorNotice(const QString &flag);
+
 // What the integrity screen is doing. Repairing includes the administrator test; relaunching is the wait
 // for Windows' administrator prompt, of the repair flow or of the plain relaunch.
 enum class SystemIntegrityWork { idle, scanning, repairing, relaunching };

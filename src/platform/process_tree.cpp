@@ -259,11 +259,13 @@ QCoro::Task<bool> ProcessTree::waitUntil(std::function<bool()> condition, std::c
 }
 
 QCoro::Task<bool> ProcessTree::waitForExit(std::chrono::milliseconds limit) {
-    co_return co_await waitUntil([this] { return exited_; }, limit);
+    std::function<bool()> exited = [this] { return exited_; };
+    co_return co_await waitUntil(std::move(exited), limit);
 }
 
 QCoro::Task<bool> ProcessTree::waitForStreamEnd(Stream stream, std::chrono::milliseconds limit) {
-    const bool ended = co_await waitUntil([this, stream] { return streams_->of(stream).ended; }, limit);
+    std::function<bool()> streamEnded = [this, stream] { return streams_->of(stream).ended; };
+    const bool ended = co_await waitUntil(std::move(streamEnded), limit);
     if (ended && !streams_->of(stream).failure.isEmpty())
         throw ProcessStreamError(streams_->of(stream).failure.toStdString());
     co_return ended;

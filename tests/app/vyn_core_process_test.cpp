@@ -109,4 +109,28 @@ TEST(VynCoreProcessTest, TheRepairFlagRepairsInAnElevatedCopy) {
     EXPECT_TRUE(program.isRunning());
 }
 
+// The real program started with either flag on the stand-in's machine without administrator rights (a copy
+// whose elevated start came up before Windows granted them): it tests the rights once, starts no second copy
+// and keeps running with the administrator notice on screen.
+class VynCoreWithoutRights : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(VynCoreWithoutRights, AFlaggedCopyStartsNoSecondOne) {
+    VynCoreProcess program({QString::fromLatin1(GetParam())});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForLine(QStringLiteral("vyn-core: first-frame"))) << program.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return program.standInLog().contains(QStringLiteral("# vyn-script: is-administrator")); }, 30000))
+        << program.standInLog().toStdString();
+    // A second copy would be started as soon as the administrator test answered, and this one would end.
+    EXPECT_FALSE(program.waitForExit(5000)) << program.errors().toStdString();
+    EXPECT_FALSE(program.standInLog().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
+    EXPECT_TRUE(program.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFlags, VynCoreWithoutRights,
+                         ::testing::Values("--open-general-diagnostic", "--open-system-repair"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.index == 0 ? "GeneralDiagnostic" : "SystemRepair");
+                         });
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "features/integrity/general_diagnostic_panel.h"
 
 #include "controllers/failure_text.h"
+#include "controllers/system_integrity_controller.h"
 #include "features/shared/page_parts.h"
 #include "widgets/vyn_icons.h"
 #include "widgets/vyn_kit.h"
@@ -50,7 +51,11 @@ QString pdfFailure(const std::exception_ptr &failure) {
 
 // The elevated copy opens on the general view and starts the run by itself.
 QStringList relaunchArguments() {
-    return {QStringLiteral("--open-general-diagnostic")};
+    return {SystemIntegrityService::generalDiagnosticFlag()};
+}
+
+QString stillWithoutRights() {
+    return administratorNotice(SystemIntegrityService::generalDiagnosticFlag());
 }
 
 bool isCritical(GeneralDiagnosticStatus status) {
@@ -339,7 +344,7 @@ void GeneralDiagnosticPanel::showEvent(QShowEvent *event) {
         return;
     firstFrameDone_ = true;
     if (options_.autoStart)
-        QTimer::singleShot(0, this, [this] { run(); });
+        QTimer::singleShot(0, this, [this] { run(true); });
 }
 
 QCoro::Task<void> GeneralDiagnosticPanel::loadIdentity() {
@@ -350,7 +355,7 @@ QCoro::Task<void> GeneralDiagnosticPanel::loadIdentity() {
         businessName_->setText(name);
 }
 
-QCoro::Task<void> GeneralDiagnosticPanel::run() {
+QCoro::Task<void> GeneralDiagnosticPanel::run(bool startedByFlag) {
     if (running_)
         co_return;
     QPointer<GeneralDiagnosticPanel> self(this);
@@ -366,12 +371,17 @@ QCoro::Task<void> GeneralDiagnosticPanel::run() {
     Q_EMIT runningChanged(true);
     try {
         const bool elevated = co_await integrity->isAdministrator();
-        if (!elevated) {
+        const ElevationStep step = elevationStep(elevated, startedByFlag);
+        if (step == ElevationStep::waitForUser) {
+            if (self)
+                self->error_ = stillWithoutRights();
+        } else if (step == ElevationStep::relaunch) {
             if (self) {
                 progress_ = waitingProgress();
                 renderProgress();
             }
-            co_await integrity->relaunchAsAdministrator(relaunchArguments());
+            const QStringList arguments = relaunchArguments();
+            co_await integrity->relaunchAsAdministrator(arguments);
             // The hook belongs to the screens' owner, gone with the panel.
             if (self)
                 exitProgram(0);
@@ -382,7 +392,10 @@ QCoro::Task<void> GeneralDiagnosticPanel::run() {
                 progress_ = preparingProgress();
                 render();
             }
-            GeneralDiagnosticReport report = co_await service->run(progressSink(), stepSink(), this);
+            const GeneralDiagnosticService::ProgressCallback onProgress = progressSink();
+            const GeneralDiagnosticService::StepCallback onStep = stepSink();
+            const QPointer<const QObject> cancelWith(this);
+            GeneralDiagnosticReport report = co_await service->run(onProgress, onStep, cancelWith);
             if (self)
                 self->report_ = std::move(report);
         }

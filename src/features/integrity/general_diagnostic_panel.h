@@ -22,7 +22,8 @@ class VynText;
 struct GeneralDiagnosticPanelOptions {
     GeneralDiagnosticService service;     // its integrity service also tests and gains administrator rights
     TechnicalReportService reportService; // the business name and the PDF
-    bool autoStart = false;               // start a run right after the first frame
+    // Start a run right after the first frame: this copy was started with "--open-general-diagnostic".
+    bool autoStart = false;
     // Ends the program after the elevated copy has started; QCoreApplication::exit when empty.
     std::function<void(int exitCode)> exitProgram;
 };
@@ -47,8 +48,10 @@ public:
     const GeneralDiagnosticProgress &progress() const { return progress_; }
     const std::optional<QString> &errorMessage() const { return error_; }
 
-    // The administrator test, then the run; ignored while running. Never fails.
-    QCoro::Task<void> run();
+    // The administrator test, then the run; ignored while running. Never fails. Without administrator rights
+    // the program restarts elevated with "--open-general-diagnostic", unless `startedByFlag` (the run this
+    // copy, started with that flag, begins by itself): then it shows the administrator notice and waits.
+    QCoro::Task<void> run(bool startedByFlag = false);
     // Saves the name, writes and opens the PDF; ignored without a report or while exporting. Never fails.
     QCoro::Task<void> exportPdf();
 

@@ -96,7 +96,8 @@ QCoro::Task<void> TechnicalCentreController::runReading() {
     std::optional<TechnicalMachineReport> report;
     std::optional<QString> failure;
     try {
-        report = co_await jobs_.readMachine(onProgress);
+        const TechnicalProgressCallback sink = onProgress;
+        report = co_await jobs_.readMachine(sink);
     } catch (...) {
         failure = technicianFailureText(std::current_exception());
     }

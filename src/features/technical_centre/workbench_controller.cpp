@@ -112,7 +112,8 @@ QCoro::Task<void> WorkbenchController::runScan() {
     std::optional<TechnicianToolkitReport> report;
     std::optional<QString> failure;
     try {
-        report = co_await jobs_.scan(progressSink());
+        const TechnicalProgressCallback sink = progressSink();
+        report = co_await jobs_.scan(sink);
     } catch (...) {
         failure = technicianFailureText(std::current_exception());
     }

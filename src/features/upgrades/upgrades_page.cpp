@@ -164,7 +164,8 @@ QCoro::Task<void> UpgradesPage::runSearch(QPointer<UpgradesPage> page, int gener
                                           QList<UpgradeCandidate> candidates) {
     std::optional<QList<CandidateSearch>> searches;
     try {
-        searches = co_await UpgradeCandidateService(std::move(search)).searchAll(std::move(candidates));
+        const UpgradeCandidateService service(std::move(search));
+        searches = co_await service.searchAll(std::move(candidates));
     } catch (...) {
         // Shown as the connection sentence.
     }
@@ -277,9 +278,9 @@ QCoro::Task<void> UpgradesPage::runPlan(QPointer<UpgradesPage> page, int generat
                                         HardwareInventory inventory, QString strategy, UpgradeBudgets budgets) {
     std::optional<QList<VerifiedPlanItem>> found;
     try {
-        found = co_await UpgradePlanService(std::move(search))
-                    .verifiedOffers(std::move(ordered), std::move(hidden), std::move(inventory), std::move(strategy),
-                                    std::move(budgets));
+        const UpgradePlanService service(std::move(search));
+        found = co_await service.verifiedOffers(std::move(ordered), std::move(hidden), std::move(inventory),
+                                                std::move(strategy), std::move(budgets));
     } catch (...) {
         // Shown as the stores' sentence.
     }

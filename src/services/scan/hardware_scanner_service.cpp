@@ -220,7 +220,10 @@ QCoro::Task<HardwareInventory> HardwareScannerService::scan() const {
     const std::chrono::milliseconds timeout = timeout_;
     TechnicalProcessResult result;
     try {
-        result = co_await TechnicalProcessRunner::run(arguments(), timeout);
+        const QStringList scanArguments = arguments();
+        const std::function<void(const QString &)> noStderr;
+        const QPointer<const QObject> noAsker;
+        result = co_await TechnicalProcessRunner::run(scanArguments, timeout, 8388608, noStderr, noAsker);
     } catch (const TimeoutException &) {
         throw HardwareScanException(QStringLiteral("A análise demorou mais de 25 segundos e foi cancelada."));
     }

@@ -105,9 +105,12 @@ QCoro::Task<void> settle(QCoro::Task<bool> pending) {
 // Ends the tree of a run that outlived its time-out and lets what is outstanding settle.
 QCoro::Task<void> abandon(platform::ProcessTree &tree) {
     co_await tree.terminate(taskkillLimit);
-    co_await settle(tree.waitForExit(settleLimit));
-    co_await settle(tree.waitForStreamEnd(Stream::output, settleLimit));
-    co_await settle(tree.waitForStreamEnd(Stream::error, settleLimit));
+    QCoro::Task<bool> exiting = tree.waitForExit(settleLimit);
+    co_await settle(std::move(exiting));
+    QCoro::Task<bool> output = tree.waitForStreamEnd(Stream::output, settleLimit);
+    co_await settle(std::move(output));
+    QCoro::Task<bool> errors = tree.waitForStreamEnd(Stream::error, settleLimit);
+    co_await settle(std::move(errors));
 }
 
 TimeoutException timeoutError() {

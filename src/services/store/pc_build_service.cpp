@@ -188,8 +188,9 @@ QCoro::Task<Results> searchStores(QString query, BuildContext context) {
     const qint64 leftMs = now.msecsTo(context.deadline);
     if (leftMs <= 0)
         throw TimeoutException(PcBuildService::deadlineMessage());
-    const Results results = co_await withTimeout(state.search(query), std::chrono::milliseconds(leftMs),
-                                                 PcBuildService::deadlineMessage());
+    QCoro::Task<Results> searching = state.search(query);
+    const QString lateMessage = PcBuildService::deadlineMessage();
+    const Results results = co_await withTimeout(std::move(searching), std::chrono::milliseconds(leftMs), lateMessage);
     context.token.throwIfCancelled();
     context.queryMap->insert(query, results);
     const bool anyOffer = std::any_of(results.cbegin(), results.cend(),

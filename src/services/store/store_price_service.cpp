@@ -304,8 +304,8 @@ QCoro::Task<StoreSearchResult> StorePriceService::safeSearch(std::chrono::millis
                                                              QList<StoreSearchSuggestion> suggestions,
                                                              std::shared_ptr<std::atomic<int>> fetching) {
     try {
-        QList<StoreOfferPtr> offers = co_await withTimeout(
-            std::move(reader), limit, QStringLiteral("A loja demorou demais para responder."));
+        const QString lateMessage = QStringLiteral("A loja demorou demais para responder.");
+        QList<StoreOfferPtr> offers = co_await withTimeout(std::move(reader), limit, lateMessage);
         std::optional<QString> message;
         if (offers.isEmpty())
             message = noOfferMessage();

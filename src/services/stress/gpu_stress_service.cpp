@@ -69,7 +69,8 @@ QCoro::Task<void> NativeGpuStressService::stop() const {
     const std::shared_ptr<platform::MethodChannel> channel = channel_;
     try {
         const QString method = QStringLiteral("stop");
-        co_await channel->invoke(method, QVariantMap());
+        const QVariantMap noArguments;
+        co_await channel->invoke(method, noArguments);
     } catch (const platform::MissingHandlerError &) {
     }
 }

@@ -37,9 +37,12 @@ QCoro::Task<void> settle(QCoro::Task<bool> pending) {
 
 QCoro::Task<void> killTree(platform::ProcessTree &tree) {
     co_await tree.terminate();
-    co_await settle(tree.waitForExit(settleLimit));
-    co_await settle(tree.waitForStreamEnd(Stream::output, settleLimit));
-    co_await settle(tree.waitForStreamEnd(Stream::error, settleLimit));
+    QCoro::Task<bool> exiting = tree.waitForExit(settleLimit);
+    co_await settle(std::move(exiting));
+    QCoro::Task<bool> output = tree.waitForStreamEnd(Stream::output, settleLimit);
+    co_await settle(std::move(output));
+    QCoro::Task<bool> errors = tree.waitForStreamEnd(Stream::error, settleLimit);
+    co_await settle(std::move(errors));
 }
 
 // Starts the program with the arguments as they are (no shell). Null when it cannot be started.

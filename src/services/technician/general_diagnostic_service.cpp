@@ -295,27 +295,36 @@ QCoro::Task<GeneralDiagnosticReport> GeneralDiagnosticService::run(ProgressCallb
     RunState state{std::move(onProgress), std::move(onStep), {}, cancelWith, !cancelWith.isNull()};
 
     // The steps hold the asker by reference, which lives in this frame for the whole run: GCC 12 destroys a
-    // lambda temporary of an awaited call twice when a capture of it has a destructor of its own.
+    // lambda temporary of an awaited call twice when a capture of it has a destructor of its own. The step
+    // texts are named for the same reason.
+    const QString machineId = QStringLiteral("machine");
+    const QString machineTitle = QStringLiteral("Inventário completo da máquina");
+    const QString integrityId = QStringLiteral("integrity");
+    const QString integrityTitle = QStringLiteral("Integridade do Windows");
+    const QString driversId = QStringLiteral("drivers");
+    const QString driversTitle = QStringLiteral("Drivers e dispositivos");
+    const QString triageId = QStringLiteral("triage");
+    const QString triageTitle = QStringLiteral("Triagem da bancada");
     const std::optional<TechnicalMachineReport> machine = co_await execute<TechnicalMachineReport>(
-        state, QStringLiteral("machine"), QStringLiteral("Inventário completo da máquina"), 0, 12,
+        state, machineId, machineTitle, 0, 12,
         [&parts, &cancelWith](TechnicalProgressCallback progress) {
             return parts.machineService.scan(std::move(progress), cancelWith);
         },
         &machineStep);
     co_await execute<SystemIntegrityReport>(
-        state, QStringLiteral("integrity"), QStringLiteral("Integridade do Windows"), 12, 32,
+        state, integrityId, integrityTitle, 12, 32,
         [&parts, &cancelWith](TechnicalProgressCallback progress) {
             return parts.integrityService.scan(std::move(progress), cancelWith);
         },
         &integrityStep);
     co_await execute<DriverDiagnosticReport>(
-        state, QStringLiteral("drivers"), QStringLiteral("Drivers e dispositivos"), 32, 52,
+        state, driversId, driversTitle, 32, 52,
         [&parts, &cancelWith](TechnicalProgressCallback progress) {
             return parts.driverService.scan(std::move(progress), false, cancelWith);
         },
         &driverStep);
     const std::optional<TechnicianToolkitReport> triage = co_await execute<TechnicianToolkitReport>(
-        state, QStringLiteral("triage"), QStringLiteral("Triagem da bancada"), 52, 60,
+        state, triageId, triageTitle, 52, 60,
         [&parts, &cancelWith](TechnicalProgressCallback progress) {
             return parts.toolkitService.scan(std::move(progress), cancelWith);
         },

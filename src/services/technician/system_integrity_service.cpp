@@ -249,9 +249,9 @@ QCoro::Task<TechnicalProcessResult> runIntegrityScript(QString script, std::chro
                                                        QString timeoutMessage, TechnicalProgressCallback onProgress,
                                                        QPointer<const QObject> cancelWith = {}) {
     IntegrityProgressReader reader(std::move(onProgress));
-    TechnicalProcessResult result =
-        co_await runTranslatingFailures(std::move(script), timeout, std::move(timeoutMessage),
-                                        [&reader](const QString &chunk) { reader.add(chunk); }, std::move(cancelWith));
+    std::function<void(const QString &)> onStderr = [&reader](const QString &chunk) { reader.add(chunk); };
+    TechnicalProcessResult result = co_await runTranslatingFailures(std::move(script), timeout, std::move(timeoutMessage),
+                                                                    std::move(onStderr), std::move(cancelWith));
     reader.finish();
     co_return result;
 }
@@ -347,9 +347,9 @@ QCoro::Task<SystemIntegrityReport> SystemIntegrityService::scan(TechnicalProgres
     const std::chrono::milliseconds timeout = scanTimeout_;
     const TechnicalProgressCallback report = guarded(std::move(onProgress));
     report(TechnicalScanProgress{1, QStringLiteral("Iniciando diagnóstico"), false});
-    const TechnicalProcessResult result = co_await runIntegrityScript(
-        scanScript(), timeout, QStringLiteral("O diagnóstico ultrapassou o limite de 25 minutos."), report,
-        std::move(cancelWith));
+    const QString lateMessage = QStringLiteral("O diagnóstico ultrapassou o limite de 25 minutos.");
+    const TechnicalProcessResult result =
+        co_await runIntegrityScript(scanScript(), timeout, lateMessage, report, std::move(cancelWith));
     if (result.exitCode != 0)
         throw SystemIntegrityException(
             commandError(result.standardError, QStringLiteral("O Windows não concluiu o diagnóstico.")));
@@ -376,11 +376,11 @@ QCoro::Task<SystemRepairReport> SystemIntegrityService::repairWindows(TechnicalP
     const std::chrono::milliseconds timeout = repairTimeout_;
     const TechnicalProgressCallback report = guarded(std::move(onProgress));
     report(TechnicalScanProgress{1, QStringLiteral("Preparando reparo do Windows"), false});
-    const TechnicalProcessResult result = co_await runIntegrityScript(
-        repairScript(), timeout,
-        QStringLiteral("O reparo ultrapassou 45 minutos. O Windows pode continuar finalizando operações em "
-                       "segundo plano."),
-        report);
+    const QString lateMessage = QStringLiteral(
+        "O reparo ultrapassou 45 minutos. O Windows pode continuar finalizando operações em segundo plano.");
+    const QPointer<const QObject> noAsker;
+    const TechnicalProcessResult result =
+        co_await runIntegrityScript(repairScript(), timeout, lateMessage, report, noAsker);
     if (result.exitCode != 0)
         throw SystemIntegrityException(
             commandError(result.standardError, QStringLiteral("O Windows não concluiu o reparo.")));
@@ -413,7 +413,8 @@ QCoro::Task<bool> SystemIntegrityService::isAdministrator() const {
     platform::ElevationShell &shell = elevationShell_ ? *elevationShell_ : platform::defaultElevationShell();
     std::optional<platform::ElevationShellResult> result;
     try {
-        result = co_await shell.runPowerShell(hiddenEncodedArguments(administratorScript()), administratorTimeout_);
+        const QStringList arguments = hiddenEncodedArguments(administratorScript());
+        result = co_await shell.runPowerShell(arguments, administratorTimeout_);
     } catch (...) {
         result.reset();
     }
@@ -430,8 +431,9 @@ QCoro::Task<void> SystemIntegrityService::relaunchAsAdministrator(QStringList ar
     }
     platform::ElevationShell &shell = elevationShell_ ? *elevationShell_ : platform::defaultElevationShell();
     const QString executable = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    const QStringList relaunchArguments = hiddenEncodedArguments(relaunchScript(executable, arguments));
     const std::optional<platform::ElevationShellResult> result =
-        co_await shell.runPowerShell(hiddenEncodedArguments(relaunchScript(executable, arguments)), std::nullopt);
+        co_await shell.runPowerShell(relaunchArguments, std::nullopt);
     if (!result || result->exitCode != 0)
         throw SystemIntegrityException(commandError(result ? result->standardError : QString(),
                                                     QStringLiteral("A elevação administrativa foi cancelada.")));

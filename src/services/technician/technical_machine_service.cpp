@@ -12,8 +12,8 @@ namespace {
 QCoro::Task<TechnicalProcessResult> runScript(std::chrono::milliseconds timeout,
                                               TechnicalProgressCallback onProgress,
                                               QPointer<const QObject> cancelWith) {
-    co_return co_await runScriptFromFile(TechnicalMachineService::inventoryScript(),
-                                         TechnicalMachineService::scriptLocation(), timeout,
+    const ScriptFileLocation location = TechnicalMachineService::scriptLocation();
+    co_return co_await runScriptFromFile(TechnicalMachineService::inventoryScript(), location, timeout,
                                          std::move(onProgress), std::move(cancelWith));
 }
 

@@ -75,11 +75,12 @@ QCoro::Task<TechnicalProcessResult> runScriptFromFile(QString script, ScriptFile
     const QString path = QDir::toNativeSeparators(folder.filePath(location.fileName));
     writeScriptFile(path, script);
 
-    auto onStderr = [onProgress = std::move(onProgress)](const QString &chunk) {
+    std::function<void(const QString &)> onStderr = [onProgress = std::move(onProgress)](const QString &chunk) {
         readProgressChunk(chunk, onProgress);
     };
-    TechnicalProcessResult result = co_await TechnicalProcessRunner::run(
-        scriptFileArguments(path), timeout, 8388608, std::move(onStderr), std::move(cancelWith));
+    const QStringList arguments = scriptFileArguments(path);
+    TechnicalProcessResult result =
+        co_await TechnicalProcessRunner::run(arguments, timeout, 8388608, std::move(onStderr), std::move(cancelWith));
     folder.remove();
     co_return result;
 }
@@ -87,8 +88,9 @@ QCoro::Task<TechnicalProcessResult> runScriptFromFile(QString script, ScriptFile
 QCoro::Task<TechnicalProcessResult> runEncodedScript(QString script, std::chrono::milliseconds timeout,
                                                      std::function<void(const QString &)> onStderr,
                                                      QPointer<const QObject> cancelWith) {
-    co_return co_await TechnicalProcessRunner::run(encodedCommandArguments(script), timeout, 8388608,
-                                                   std::move(onStderr), std::move(cancelWith));
+    const QStringList arguments = encodedCommandArguments(script);
+    co_return co_await TechnicalProcessRunner::run(arguments, timeout, 8388608, std::move(onStderr),
+                                                   std::move(cancelWith));
 }
 
 std::optional<TechnicalScanProgress> progressLineValue(QStringView line) {

@@ -47,9 +47,9 @@ std::chrono::milliseconds durationOf(const QJsonObject &answer) {
 QCoro::Task<QJsonObject> runAndDecode(QString script, std::chrono::milliseconds timeout,
                                       TechnicalProgressCallback onProgress, QString fallbackMessage,
                                       QPointer<const QObject> cancelWith) {
+    const ScriptFileLocation location = TechnicianToolkitService::scriptLocation();
     const TechnicalProcessResult result =
-        co_await runScriptFromFile(std::move(script), TechnicianToolkitService::scriptLocation(), timeout,
-                                   std::move(onProgress), std::move(cancelWith));
+        co_await runScriptFromFile(std::move(script), location, timeout, std::move(onProgress), std::move(cancelWith));
     co_return TechnicianToolkitService::decodeResult(result, fallbackMessage);
 }
 
@@ -272,9 +272,9 @@ QCoro::Task<TechnicianToolkitReport> TechnicianToolkitService::scan(TechnicalPro
     const std::chrono::milliseconds timeout = settings_.scanTimeout;
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
     report(TechnicalScanProgress{2, QStringLiteral("Preparando bancada"), false});
-    const QJsonObject answer = co_await runAndDecode(triageScript(), timeout, report,
-                                                     QStringLiteral("O Windows não retornou a triagem técnica."),
-                                                     std::move(cancelWith));
+    const QString silentMessage = QStringLiteral("O Windows não retornou a triagem técnica.");
+    const QJsonObject answer =
+        co_await runAndDecode(triageScript(), timeout, report, silentMessage, std::move(cancelWith));
     report(TechnicalScanProgress{100, QStringLiteral("Triagem técnica concluída"), false});
     co_return TechnicianToolkitReport::fromJson(answer, TechnicalInstant::now());
 }
@@ -282,9 +282,10 @@ QCoro::Task<TechnicianToolkitReport> TechnicianToolkitService::scan(TechnicalPro
 QCoro::Task<TechnicianOperationResult>
 TechnicianToolkitService::runNetworkTest(TechnicalProgressCallback onProgress, QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds timeout = settings_.networkTimeout;
-    const QJsonObject answer = co_await runAndDecode(networkTestScript(), timeout, reporterOf(std::move(onProgress)),
-                                                     QStringLiteral("O diagnóstico de rede não respondeu."),
-                                                     std::move(cancelWith));
+    const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
+    const QString silentMessage = QStringLiteral("O diagnóstico de rede não respondeu.");
+    const QJsonObject answer =
+        co_await runAndDecode(networkTestScript(), timeout, report, silentMessage, std::move(cancelWith));
     co_return networkResult(answer);
 }
 
@@ -292,9 +293,10 @@ QCoro::Task<TechnicianOperationResult>
 TechnicianToolkitService::runDefenderQuickScan(TechnicalProgressCallback onProgress,
                                                QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds timeout = settings_.longTimeout;
+    const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
+    const QString silentMessage = QStringLiteral("A verificação de segurança não respondeu.");
     const QJsonObject answer =
-        co_await runAndDecode(defenderQuickScanScript(), timeout, reporterOf(std::move(onProgress)),
-                              QStringLiteral("A verificação de segurança não respondeu."), std::move(cancelWith));
+        co_await runAndDecode(defenderQuickScanScript(), timeout, report, silentMessage, std::move(cancelWith));
     co_return defenderResult(answer);
 }
 
@@ -303,9 +305,10 @@ TechnicianToolkitService::runDiskReadBenchmark(TechnicianVolume volume, Technica
                                                QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds timeout = settings_.diskReadTimeout;
     const QString drive = validatedDrive(volume);
-    const QJsonObject answer = co_await runAndDecode(diskReadScript(drive), timeout, reporterOf(std::move(onProgress)),
-                                                     QStringLiteral("O teste de leitura não respondeu."),
-                                                     std::move(cancelWith));
+    const QString script = diskReadScript(drive);
+    const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
+    const QString silentMessage = QStringLiteral("O teste de leitura não respondeu.");
+    const QJsonObject answer = co_await runAndDecode(script, timeout, report, silentMessage, std::move(cancelWith));
     co_return diskReadResult(answer, drive);
 }
 
@@ -316,9 +319,9 @@ TechnicianToolkitService::runVolumeScan(TechnicianVolume volume, TechnicalProgre
     const QString drive = validatedDrive(volume);
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
     report(TechnicalScanProgress{2, QStringLiteral("Preparando ") + drive, false});
-    const QJsonObject answer = co_await runAndDecode(volumeScanScript(drive), timeout, report,
-                                                     QStringLiteral("A verificação do volume não respondeu."),
-                                                     std::move(cancelWith));
+    const QString script = volumeScanScript(drive);
+    const QString silentMessage = QStringLiteral("A verificação do volume não respondeu.");
+    const QJsonObject answer = co_await runAndDecode(script, timeout, report, silentMessage, std::move(cancelWith));
     co_return volumeScanResult(answer, drive);
 }
 

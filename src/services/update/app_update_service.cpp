@@ -429,7 +429,9 @@ QCoro::Task<void> verifyAppInstallerAuthenticity(QString installerFile, QString 
     const QStringList arguments = encodedCommandArguments(appInstallerAuthenticodeScript(path));
     TechnicalProcessResult result;
     try {
-        result = co_await TechnicalProcessRunner::run(arguments, timeout, 65536);
+        const std::function<void(const QString &)> noStderr;
+        const QPointer<const QObject> noAsker;
+        result = co_await TechnicalProcessRunner::run(arguments, timeout, 65536, noStderr, noAsker);
     } catch (const TimeoutException &) {
         throw FormatError(QStringLiteral("A validação Authenticode do instalador excedeu o tempo limite."));
     }

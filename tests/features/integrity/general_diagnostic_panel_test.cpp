@@ -103,6 +103,13 @@ protected:
         return {};
     }
     QPushButton *button(const char *key) const { return panel_->findChild<QPushButton *>(key); }
+    // The stand-in PowerShell was asked to run the script of this marker ("# vyn-script: <marker>").
+    bool loggedScript(const QString &marker) const {
+        for (const QJsonObject &entry : logEntries())
+            if (entry.value(QLatin1String("script")).toString().startsWith("# vyn-script: " + marker + "\n"))
+                return true;
+        return false;
+    }
 
     void runToEnd() {
         ASSERT_TRUE(QTest::qWaitFor([this] { return panel_->report().has_value() && !panel_->isRunning(); }, 120000));
@@ -155,7 +162,8 @@ TEST_F(GeneralPanel, ElevatedAutoStartShowsTheStepsAsTheyEndAndSumsTheRunUp) {
 
 TEST_F(GeneralPanel, WithoutRightsStartsTheElevatedCopyWithTheFlagAndEndsWithCodeZero) {
     useMachine(false);
-    makePanel(true);
+    makePanel(false);
+    button("run-general-diagnostic")->click();
     bool sawWaiting = false;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -172,6 +180,29 @@ TEST_F(GeneralPanel, WithoutRightsStartsTheElevatedCopyWithTheFlagAndEndsWithCod
     }
     EXPECT_TRUE(relaunched);
     EXPECT_FALSE(panel_->report().has_value());
+}
+
+// The run a copy started with "--open-general-diagnostic" begins by itself: still without rights, that copy
+// starts no second one; it says why and waits, and the user's own start does ask Windows again.
+TEST_F(GeneralPanel, ACopyStartedWithTheFlagAndStillWithoutRightsWaitsForTheUser) {
+    useMachine(false);
+    makePanel(true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panel_->errorMessage().has_value(); }, 30000));
+    EXPECT_EQ(panel_->errorMessage()->toStdString(),
+              "O teste geral exige permissão de administrador. Reabra o VYN Core pelo botão do teste geral.");
+    EXPECT_FALSE(panel_->isRunning());
+    QWidget *message = panel_->findChild<QWidget *>("general-diagnostic-error");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisibleTo(panel_.get()));
+    EXPECT_EQ(message->property("title").toString(), QStringLiteral("Atenção"));
+    EXPECT_TRUE(exitCodes_->isEmpty());
+    EXPECT_FALSE(loggedScript("relaunch-as-administrator"));
+    EXPECT_TRUE(loggedScript("is-administrator"));
+
+    button("run-general-diagnostic")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !exitCodes_->isEmpty(); }, 30000));
+    EXPECT_EQ(*exitCodes_, QList<int>{0});
+    EXPECT_TRUE(loggedScript("relaunch-as-administrator"));
 }
 
 TEST_F(GeneralPanel, ARefusedElevationShowsTheMessageAndTheRunCanStartAgain) {
@@ -443,7 +474,7 @@ TEST_F(GeneralPanelFromShell, ThePanelRunsWithTheShellsTechnicianServices) {
     EXPECT_FALSE(panel->isRunning());
 }
 
-TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichRelaunchesElevatedAndEndsTheProgram) {
+TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichWaitsForTheUserWithoutRights) {
     useMachine(false);
     auto codes = std::make_shared<QList<int>>();
     ShellPageContext context;
@@ -456,14 +487,11 @@ TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichRelaunchesElevatedAn
     page->show();
     auto *panel = page->findChild<GeneralDiagnosticPanel *>();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([codes] { return !codes->isEmpty(); }, 30000));
-    EXPECT_EQ(*codes, QList<int>{0});
-    bool flagged = false;
-    for (const QJsonObject &entry : logEntries())
-        flagged = flagged || entry.value(QLatin1String("script"))
-                                 .toString()
-                                 .startsWith(QStringLiteral("# vyn-script: relaunch-as-administrator\n"));
-    EXPECT_TRUE(flagged);
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->errorMessage().has_value(); }, 30000));
+    EXPECT_FALSE(panel->isRunning());
+    EXPECT_TRUE(codes->isEmpty());
+    EXPECT_TRUE(loggedScript("is-administrator"));
+    EXPECT_FALSE(loggedScript("relaunch-as-administrator"));
 }
 
 TEST_F(GeneralPanelFromShell, ARunKeepsItsViewAndTheNextGeneralViewStartsAfresh) {

@@ -80,9 +80,50 @@ TEST_F(ShellIntegrityFlagsTest, TheGeneralFlagOpensTheGeneralView) {
     EXPECT_TRUE(page.isShowingGeneral());
     EXPECT_TRUE(page.options().autoStartGeneralDiagnostic);
     EXPECT_FALSE(page.options().autoStartRepair);
-    // The run it started ends with the elevated copy (the sample machine has no administrator rights).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !exitCodes.isEmpty(); }, 20000));
+    // The run it started by itself ends at the administrator test (the sample machine has no administrator
+    // rights), and the program goes on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains(QStringLiteral("# vyn-script: is-administrator")); },
+                                20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.isGeneralRunning(); }, 20000));
+    EXPECT_TRUE(exitCodes.isEmpty());
 }
+
+// A copy started with either flag that still has no administrator rights (its elevated start came up before
+// Windows granted them) never starts another copy: it shows the administrator notice and waits for the user.
+struct StillWithoutRights {
+    const char *name;
+    const char *flag;
+    const char *notice;
+};
+
+void PrintTo(const StillWithoutRights &c, std::ostream *out) {
+    *out << c.flag;
+}
+
+class ShellIntegrityFlagWithoutRights : public ShellIntegrityFlagsTest,
+                                         public ::testing::WithParamInterface<StillWithoutRights> {};
+
+TEST_P(ShellIntegrityFlagWithoutRights, ShowsTheNoticeAndStartsNoSecondCopy) {
+    SystemIntegrityPage &page = start({QString::fromUtf8(GetParam().flag)});
+    const QString notice = QString::fromUtf8(GetParam().notice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsText(&page, notice); }, 20000)) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("# vyn-script: is-administrator")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_FALSE(page.controller().isBusy());
+    EXPECT_FALSE(page.isGeneralRunning());
+    EXPECT_TRUE(rig.shell->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothFlags, ShellIntegrityFlagWithoutRights,
+    ::testing::Values(
+        StillWithoutRights{"GeneralDiagnostic", "--open-general-diagnostic",
+                           "O teste geral exige permissão de administrador. Reabra o VYN Core pelo botão do teste "
+                           "geral."},
+        StillWithoutRights{"SystemRepair", "--open-system-repair",
+                           "O reparo exige permissão de administrador. Reabra o VYN Core pelo botão de reparo."}),
+    [](const ::testing::TestParamInfo<StillWithoutRights> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vyn

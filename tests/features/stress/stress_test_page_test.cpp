@@ -6,6 +6,7 @@
 #include "features/shared/page_parts.h"
 #include "features/stress/stress_preview.h"
 #include "features/stress/stress_telemetry_panel.h"
+#include "services/scripts/rules_machines.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_status_badge.h"
 #include "widgets/vyn_text.h"
@@ -54,7 +55,7 @@ struct PageFixture : testing::Test {
     HardwareInventoryController inventory{{}, {}, {}};
     std::unique_ptr<StressTestPage> page;
 
-    void build(SamplePeriods periods = {never, never}) {
+    void build(SamplePeriods periods = {never, never}, HardwareInventoryController *source = nullptr) {
         StressRunJobs jobs = StressRunJobs::defaults();
         auto s = samples;
         jobs.sample = [s](bool full) { return answer(s, full); };
@@ -65,7 +66,8 @@ struct PageFixture : testing::Test {
         options.run.engine.tickPeriod = milliseconds(20);
         options.run.engine.clock = [clock = now] { return *clock; };
         options.logicalProcessors = 4;
-        page = std::make_unique<StressTestPage>(true, std::move(jobs), std::move(options), &inventory);
+        page = std::make_unique<StressTestPage>(true, std::move(jobs), std::move(options),
+                                                source ? source : &inventory);
         page->resize(1380, 1000);
         page->show();
     }
@@ -227,6 +229,38 @@ TEST_F(PageFixture, WhileARunGoesOnBothSamplersKeepSamplingAndStopWithIt) {
     run().stop();
     ASSERT_TRUE(waitState(StressTestState::stopped));
     EXPECT_FALSE(run().isMonitoring());
+}
+
+// A Ryzen 5 5600 beside a GeForce RTX 3060 with 32 GiB: rated "FORTE".
+HardwareInventory strongMachine() {
+    return test::rulesMachine(QStringLiteral("ryzen5600_rtx3060_32gb"));
+}
+
+// In the program the profile comes from the scan: its label is a text made at run time, not a literal, and
+// the confirmed run keeps it through its start, its samples and its stop.
+TEST_F(PageFixture, AConfirmedRunKeepsTheProfileOfTheScannedMachine) {
+    HardwareInventoryController scanned([]() -> QCoro::Task<HardwareInventory> { co_return strongMachine(); },
+                                        [](const HardwareInventory &) { return QList<UpgradeRecommendation>(); },
+                                        [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return {}; });
+    test::runTask(scanned.scan());
+    ASSERT_TRUE(scanned.inventory());
+    samples->full.cpuTemperatureC = 55.0;
+    build({milliseconds(10), milliseconds(20)}, &scanned);
+    const auto *badge = page->findChild<VynStatusBadge *>("stress-load-profile");
+    EXPECT_EQ(badge->text().toStdString(), "Forte · alvo CPU 75%");
+    run().setSelectedDuration(milliseconds(15000));
+    startAndConfirm();
+    ASSERT_TRUE(waitState(StressTestState::running));
+    EXPECT_EQ(run().shownProfile().label.toStdString(), "FORTE");
+    const int light = samples->lightCount;
+    const int full = samples->fullCount;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return samples->lightCount >= light + 2 && samples->fullCount >= full + 2; },
+                                10000));
+    EXPECT_EQ(badge->text().toStdString(), "Forte · alvo CPU 75%");
+    click("stop-stress-test");
+    ASSERT_TRUE(waitState(StressTestState::stopped));
+    EXPECT_EQ(badge->text().toStdString(), "Forte · alvo CPU 75%");
+    EXPECT_EQ(run().shownProfile().label.toStdString(), "FORTE");
 }
 
 TEST_F(PageFixture, LeavingThePageOrTheApplicationStopsTheRun) {

@@ -208,7 +208,8 @@ TEST_F(StoreSearch, TheProductRulesJudgeOnTheLoweredReadingThread) {
     auto calls = std::make_shared<Calls>();
     const int loopNice = niceOfThisThread();
     const StorePriceService judging(15s, 14s, [calls, loopNice]() -> QCoro::Task<store::TitleJudge> {
-        const store::TitleJudge rules = co_await scriptProductRulesLoader()();
+        const auto loadRules = scriptProductRulesLoader();
+        const store::TitleJudge rules = co_await loadRules();
         co_return [calls, loopNice, rules](const QString &query, const QString &title) {
             ++calls->all;
             const bool inPlace = lua::onScriptThread() && niceOfThisThread() > loopNice &&
