@@ -54,6 +54,9 @@ TEST(WindowsCleanupRules, AbsolutePathsGetTheLongPathForm) {
     EXPECT_EQ(wc::extendedPath(L"c:/Users/bob"), L"\\\\?\\c:\\Users\\bob");
     EXPECT_EQ(wc::extendedPath(L"\\\\server\\share\\bob"), L"\\\\?\\UNC\\server\\share\\bob");
     EXPECT_EQ(wc::extendedPath(L"\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
+    EXPECT_EQ(wc::extendedPath(L"\\\\?\\C:\\x/"), L"\\\\?\\C:\\x/"); // already extended: unchanged
+    EXPECT_EQ(wc::extendedPath(L"\\\\.\\pipe/x"), L"\\\\.\\pipe/x");
+    EXPECT_EQ(wc::extendedPath(L"//?/C:/x"), L"\\\\?\\C:\\x");
     EXPECT_EQ(wc::extendedPath(L"relative\\x"), L"relative\\x");
     EXPECT_EQ(wc::extendedPath(L"C:relative"), L"C:relative");
 }
