@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -154,29 +155,101 @@ double pdfTextHeight(QPaintDevice *device, const QString &text, const QFont &fon
         .height();
 }
 
+namespace {
+
+// One line of a table cell, its top measured from the cell's first line.
+struct CellLine {
+    QString text;
+    double top = 0;
+    double height = 0;
+    double bottom() const { return top + height; }
+};
+
+// A cell's text wrapped at `width`: at the blanks where it can, inside a word that is wider than the cell.
+std::vector<CellLine> cellLines(QPaintDevice *device, const QString &text, const QFont &font, double width) {
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font, device);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<CellLine> lines;
+    double top = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.push_back({shown.mid(line.textStart(), line.textLength()).trimmed(), top, line.height()});
+        top += line.height();
+    }
+    layout.endLayout();
+    if (lines.empty())
+        lines.push_back({QString(), 0, QFontMetricsF(font, device).height()});
+    return lines;
+}
+
+double cellHeight(const std::vector<CellLine> &lines) {
+    return lines.back().bottom();
+}
+
+// Where the part of a row that starts at `start` ends so that it stands within `room`: the top of the first
+// line of either cell that would cross `start + room`, or the whole rest when everything fits.
+double segmentEnd(const std::vector<CellLine> &label, const std::vector<CellLine> &value, double start,
+                  double room) {
+    const double limit = start + room;
+    double end = std::max(cellHeight(label), cellHeight(value));
+    if (end <= limit)
+        return end;
+    for (const std::vector<CellLine> *cell : {&label, &value})
+        for (const CellLine &line : *cell)
+            if (line.top >= start && line.bottom() > limit) {
+                end = std::min(end, line.top);
+                break;
+            }
+    // A single line taller than the room is cut where the room ends.
+    return end > start ? end : limit;
+}
+
+void paintCellLines(QPainter &painter, const std::vector<CellLine> &lines, double left, double top,
+                    double width, double start, double end) {
+    for (const CellLine &line : lines)
+        if (line.top >= start && line.top < end)
+            painter.drawText(QRectF(left, top + line.top - start, width, line.height),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.text);
+}
+
+} // namespace
+
 void PdfBodyBuilder::tableRow(const PdfTableStyle &style, const QString &label, const QString &value,
                               double spaceBelow) {
     const double labelInner = style.labelWidth - 2 * style.padding;
     const double valueInner = style.width - style.labelWidth - 2 * style.padding;
-    const double height =
-        std::max(measure(label, style.labelFont, labelInner), measure(value, style.valueFont, valueInner)) +
-        2 * style.padding;
-    blocks_.push_back({height, spaceBelow, false, [=](QPainter &painter, double y) {
-                           painter.setPen(style.rule);
-                           painter.setBrush(Qt::NoBrush);
-                           painter.drawRect(QRectF(style.left, y, style.labelWidth, height));
-                           painter.drawRect(
-                               QRectF(style.left + style.labelWidth, y, style.width - style.labelWidth, height));
-                           painter.setPen(style.textColour);
-                           painter.setFont(style.labelFont);
-                           painter.drawText(
-                               QRectF(style.left + style.padding, y + style.padding, labelInner, height),
-                               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label);
-                           painter.setFont(style.valueFont);
-                           painter.drawText(QRectF(style.left + style.labelWidth + style.padding,
-                                                   y + style.padding, valueInner, height),
-                                            Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, value);
-                       }});
+    const std::vector<CellLine> labelLines = cellLines(device_, label, style.labelFont, labelInner);
+    const std::vector<CellLine> valueLines = cellLines(device_, value, style.valueFont, valueInner);
+    const double total = std::max(cellHeight(labelLines), cellHeight(valueLines));
+    // A row taller than a page's body goes on over the next pages, a part of it on each, every part framed.
+    const double room = pageBodyHeight_ > 2 * style.padding ? pageBodyHeight_ - 2 * style.padding : total;
+    for (double start = 0;;) {
+        const double end = segmentEnd(labelLines, valueLines, start, room);
+        const double height = end - start + 2 * style.padding;
+        const bool last = end >= total;
+        blocks_.push_back({height, last ? spaceBelow : 0, false, [=](QPainter &painter, double y) {
+                               painter.setPen(style.rule);
+                               painter.setBrush(Qt::NoBrush);
+                               painter.drawRect(QRectF(style.left, y, style.labelWidth, height));
+                               painter.drawRect(QRectF(style.left + style.labelWidth, y,
+                                                       style.width - style.labelWidth, height));
+                               painter.setPen(style.textColour);
+                               painter.setFont(style.labelFont);
+                               paintCellLines(painter, labelLines, style.left + style.padding, y + style.padding,
+                                              labelInner, start, end);
+                               painter.setFont(style.valueFont);
+                               paintCellLines(painter, valueLines, style.left + style.labelWidth + style.padding,
+                                              y + style.padding, valueInner, start, end);
+                           }});
+        if (last)
+            return;
+        start = end;
+    }
 }
 
 QByteArray renderPdf(const PdfInformation &information,

@@ -113,7 +113,11 @@ public:
         , fonts_(fonts) {}
 
     void space(double height) { blocks_.push_back({height, 0, true, {}}); }
-    // One row of a table: label and value wrapped in their cells, the taller one setting the height.
+    // The height of a page's body: a table row taller than it is split over pages. 0 (the start): never split.
+    void setPageBodyHeight(double height) { pageBodyHeight_ = height; }
+    // One row of a table: label and value wrapped in their cells (a word wider than its cell is broken inside
+    // the cell), the taller one setting the height; a row taller than a page's body becomes one block per
+    // page, each framed, the space below after the last.
     void tableRow(const PdfTableStyle &style, const QString &label, const QString &value, double spaceBelow = 0);
 
     std::vector<PdfBlock> takeBlocks() { return std::move(blocks_); }
@@ -126,6 +130,7 @@ protected:
     QPaintDevice *device_;
     const ReportFonts &fonts_;
     std::vector<PdfBlock> blocks_;
+    double pageBodyHeight_ = 0;
 };
 
 // The frame every page of one document repeats: its margins, the header at the top and the footer at the
