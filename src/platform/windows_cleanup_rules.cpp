@@ -67,6 +67,14 @@ EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag) {
     return EntryKind::regularFile;
 }
 
+EntryKind entryKindBySources(std::uint32_t listedAttributes, std::uint32_t openedAttributes,
+                             std::uint32_t reparseTag, bool openedInPlace) {
+    constexpr std::uint32_t decisive = attribute::reparsePoint | attribute::directory;
+    if (!openedInPlace || ((listedAttributes ^ openedAttributes) & decisive) != 0)
+        return EntryKind::disputed;
+    return entryKind(openedAttributes, reparseTag);
+}
+
 int errorNumber(std::uint32_t win32Error) {
     switch (win32Error) {
     case 0:
