@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace vyn {
 
@@ -191,24 +192,26 @@ double cellHeight(const std::vector<CellLine> &lines) {
     return lines.back().bottom();
 }
 
-// Where the part of a row that starts at `start` ends so that it stands within `room`: the top of the first
-// line of either cell that would cross `start + room`, or the whole rest when everything fits.
-double segmentEnd(const std::vector<CellLine> &label, const std::vector<CellLine> &value, double start,
-                  double room) {
-    const double limit = start + room;
-    double end = std::max(cellHeight(label), cellHeight(value));
-    if (end <= limit)
-        return end;
+// The heights at which a row may be cut between pages: 0, every line boundary that no line of either cell
+// crosses, and the row's content height.
+std::vector<double> rowCuts(const std::vector<CellLine> &label, const std::vector<CellLine> &value) {
+    const double total = std::max(cellHeight(label), cellHeight(value));
+    const auto crossed = [](const std::vector<CellLine> &lines, double at) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [at](const CellLine &line) { return line.top < at && line.bottom() > at; });
+    };
+    std::vector<double> cuts{0};
     for (const std::vector<CellLine> *cell : {&label, &value})
         for (const CellLine &line : *cell)
-            if (line.top >= start && line.bottom() > limit) {
-                end = std::min(end, line.top);
-                break;
-            }
-    // A single line taller than the room is cut where the room ends.
-    return end > start ? end : limit;
+            if (line.bottom() < total && !crossed(label, line.bottom()) && !crossed(value, line.bottom()))
+                cuts.push_back(line.bottom());
+    cuts.push_back(total);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
 }
 
+// Paints the lines of a cell whose top lies in [start, end), the line at `start` at `top`.
 void paintCellLines(QPainter &painter, const std::vector<CellLine> &lines, double left, double top,
                     double width, double start, double end) {
     for (const CellLine &line : lines)
@@ -223,32 +226,52 @@ void PdfBodyBuilder::tableRow(const PdfTableStyle &style, const QString &label, 
                               double spaceBelow) {
     const double labelInner = style.labelWidth - 2 * style.padding;
     const double valueInner = style.width - style.labelWidth - 2 * style.padding;
-    const std::vector<CellLine> labelLines = cellLines(device_, label, style.labelFont, labelInner);
-    const std::vector<CellLine> valueLines = cellLines(device_, value, style.valueFont, valueInner);
-    const double total = std::max(cellHeight(labelLines), cellHeight(valueLines));
-    // A row taller than a page's body goes on over the next pages, a part of it on each, every part framed.
-    const double room = pageBodyHeight_ > 2 * style.padding ? pageBodyHeight_ - 2 * style.padding : total;
-    for (double start = 0;;) {
-        const double end = segmentEnd(labelLines, valueLines, start, room);
-        const double height = end - start + 2 * style.padding;
-        const bool last = end >= total;
+    const auto labelLines = std::make_shared<const std::vector<CellLine>>(
+        cellLines(device_, label, style.labelFont, labelInner));
+    const auto valueLines = std::make_shared<const std::vector<CellLine>>(
+        cellLines(device_, value, style.valueFont, valueInner));
+    const double total = std::max(cellHeight(*labelLines), cellHeight(*valueLines));
+    // A row that fits on a page is one block and moves whole; a taller one becomes one block per band of
+    // lines, so it starts where it stands and goes on over the next pages, its frame closed at every page edge.
+    std::vector<double> cuts{0, total};
+    if (pageBodyBottom_ > pageBodyTop_ && total + 2 * style.padding > pageBodyBottom_ - pageBodyTop_)
+        cuts = rowCuts(*labelLines, *valueLines);
+    std::vector<double> heights;
+    for (std::size_t band = 0; band + 1 < cuts.size(); ++band)
+        heights.push_back(cuts[band + 1] - cuts[band] + (band == 0 ? style.padding : 0) +
+                          (band + 2 == cuts.size() ? style.padding : 0));
+    const double top = pageBodyTop_;
+    const double bottom = pageBodyBottom_;
+    for (std::size_t band = 0; band < heights.size(); ++band) {
+        const bool first = band == 0;
+        const bool last = band + 1 == heights.size();
+        const double height = heights[band];
+        const double next = last ? 0 : heights[band + 1];
+        const double start = cuts[band];
+        const double end = cuts[band + 1];
         blocks_.push_back({height, last ? spaceBelow : 0, false, [=](QPainter &painter, double y) {
+                               // The same rule as the pagination: the next band goes over when it does not fit.
+                               const bool opensPage = first || y <= top + 0.01;
+                               const bool closesPage = last || y + height + next > bottom;
+                               const double right = style.left + style.width;
+                               const double divider = style.left + style.labelWidth;
                                painter.setPen(style.rule);
                                painter.setBrush(Qt::NoBrush);
-                               painter.drawRect(QRectF(style.left, y, style.labelWidth, height));
-                               painter.drawRect(QRectF(style.left + style.labelWidth, y,
-                                                       style.width - style.labelWidth, height));
+                               for (const double x : {style.left, divider, right})
+                                   painter.drawLine(QPointF(x, y), QPointF(x, y + height));
+                               if (opensPage)
+                                   painter.drawLine(QPointF(style.left, y), QPointF(right, y));
+                               if (closesPage)
+                                   painter.drawLine(QPointF(style.left, y + height), QPointF(right, y + height));
+                               const double textTop = y + (first ? style.padding : 0);
                                painter.setPen(style.textColour);
                                painter.setFont(style.labelFont);
-                               paintCellLines(painter, labelLines, style.left + style.padding, y + style.padding,
-                                              labelInner, start, end);
+                               paintCellLines(painter, *labelLines, style.left + style.padding, textTop, labelInner,
+                                              start, end);
                                painter.setFont(style.valueFont);
-                               paintCellLines(painter, valueLines, style.left + style.labelWidth + style.padding,
-                                              y + style.padding, valueInner, start, end);
+                               paintCellLines(painter, *valueLines, divider + style.padding, textTop, valueInner,
+                                              start, end);
                            }});
-        if (last)
-            return;
-        start = end;
     }
 }
 

@@ -555,7 +555,7 @@ QByteArray TechnicalReportService::buildDocument(const QString &businessName,
         };
 
         ReportBody body(device, fonts);
-        body.setPageBodyHeight(frame.bodyBottom() - frame.bodyTop());
+        body.setPageBody(frame.bodyTop(), frame.bodyBottom());
         body.space(18);
         body.text(QStringLiteral("LAUDO TÉCNICO DE DIAGNÓSTICO"), fonts.font(22, true), darkBlueGrey);
         body.space(5);

@@ -235,7 +235,9 @@ TEST(ReportServiceTest, AWordWiderThanItsCellWrapsInsideItAndARowTallerThanAPage
     const QString tall = written("tall.pdf", QString("palavra ").repeated(2400).trimmed());
     ASSERT_GE(test::pageCount(tall), 3);
     int seen = 0;
+    int onFirstPage = 0; // the row starts where it stands, under the rows before it
     for (const test::PdfWord &word : test::pdfWords(tall)) {
+        onFirstPage += word.page == 1 && word.text == "palavra" ? 1 : 0;
         if (inBody(word))
             EXPECT_LE(word.bottom, bodyBottom + 0.5) << "page " << word.page << ": " << word.text.toStdString();
         else
@@ -244,6 +246,7 @@ TEST(ReportServiceTest, AWordWiderThanItsCellWrapsInsideItAndARowTallerThanAPage
         seen += word.text == "palavra" ? 1 : 0;
     }
     EXPECT_EQ(seen, 2400);
+    EXPECT_GT(onFirstPage, 100);
     const QString text = flat(pdfText(tall));
     EXPECT_TRUE(text.contains("Armazenamento")) << "the rows after the tall one are kept";
     EXPECT_TRUE(text.contains("ORDEM SUGERIDA DE UPGRADES"));
