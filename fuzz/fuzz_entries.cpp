@@ -327,7 +327,8 @@ void machineReport(const QByteArray &input) {
     const QJsonDocument document = QJsonDocument::fromJson(input);
     if (!document.isObject())
         return;
-    const TechnicalMachineReport report = TechnicalMachineReport::fromJson(document.object(), TechnicalInstant{});
+    const TechnicalMachineReport report =
+        TechnicalMachineReport::fromJson(document.object(), TechnicalInstant{});
     report.toText();
     report.overallSeverity();
     require(report.stability.eventCount() >= 0, "a negative count of stability events");

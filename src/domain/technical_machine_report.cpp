@@ -122,8 +122,8 @@ int TechnicalMachineReport::diskWarnings() const {
 }
 
 int TechnicalStabilitySummary::eventCount() const {
-    const qint64 total = qint64{kernelPowerCount} + unexpectedShutdownCount + wheaCount + bugCheckCount +
-                         storageErrorCount;
+    const qint64 total =
+        qint64{kernelPowerCount} + unexpectedShutdownCount + wheaCount + bugCheckCount + storageErrorCount;
     return static_cast<int>(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
 }
 

@@ -136,7 +136,8 @@ int listedAttributes(NativeHandle parent, const std::wstring &name, DWORD &attri
 // The path of an opened handle below its volume's root ("\\Users\\bob\\x"), as the handle itself names it;
 // empty when it names none.
 std::wstring pathOnVolume(HANDLE handle) {
-    std::vector<std::uint64_t> storage((sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR)) / sizeof(std::uint64_t) + 1);
+    std::vector<std::uint64_t> storage(
+        (sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR)) / sizeof(std::uint64_t) + 1);
     auto *info = reinterpret_cast<FILE_NAME_INFO *>(storage.data());
     if (!GetFileInformationByHandleEx(handle, FileNameInfo, info,
                                       static_cast<DWORD>(storage.size() * sizeof(std::uint64_t))))
@@ -166,7 +167,8 @@ int readEntryInfo(NativeHandle parent, const std::wstring &name, HANDLE handle, 
     DWORD listed = 0;
     if (const int error = listedAttributes(parent, name, listed))
         return error;
-    info.kind = entryKindBySources(listed, info.attributes, info.reparseTag, openedInPlace(parent, name, handle));
+    info.kind =
+        entryKindBySources(listed, info.attributes, info.reparseTag, openedInPlace(parent, name, handle));
     return 0;
 }
 

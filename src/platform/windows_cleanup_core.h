@@ -43,7 +43,8 @@ int entryStatus(NativeHandle parent, const std::wstring &name, EntryInfo &info);
 // The names of the entries of an opened folder, read through its handle, without "." and "..".
 int listFolder(NativeHandle folder, std::vector<std::wstring> &names);
 // Deletes the regular file `name` of `parent` through the handle its attributes were read from: ELOOP for
-// a reparse point or a disputed entry, EISDIR for a folder, EBUSY when it is in use, EACCES when it is read-only or denied.
+// a reparse point or a disputed entry, EISDIR for a folder, EBUSY when it is in use, EACCES when it is
+// read-only or denied.
 int removeFile(NativeHandle parent, const std::wstring &name);
 // Deletes the empty folder `name` of `parent`: ENOTEMPTY when it has entries, ELOOP for a reparse point or a
 // disputed entry.

@@ -28,11 +28,13 @@ TEST(WindowsCleanupRules, EveryReparsePointIsALinkWhateverItsTag) {
 // followed the name elsewhere makes the entry disputed.
 TEST(WindowsCleanupRules, AnEntryIsTrustedOnlyWhenListingAndHandleAgree) {
     for (const cases::SourcesCase &entry : cases::sourcesCases)
-        EXPECT_EQ(wc::entryKindBySources(entry.listed, entry.opened, entry.reparseTag, entry.inPlace), entry.kind)
+        EXPECT_EQ(wc::entryKindBySources(entry.listed, entry.opened, entry.reparseTag, entry.inPlace),
+                  entry.kind)
             << entry.what;
     // One source alone setting either decisive bit, whatever the other bits: disputed.
     for (const std::uint32_t decisive : {wc::attribute::reparsePoint, wc::attribute::directory})
-        for (const std::uint32_t others : {0U, wc::attribute::archive, wc::attribute::hidden | wc::attribute::system})
+        for (const std::uint32_t others :
+             {0U, wc::attribute::archive, wc::attribute::hidden | wc::attribute::system})
             for (const bool listedHasIt : {false, true}) {
                 const std::uint32_t with = others | decisive;
                 EXPECT_EQ(listedHasIt ? wc::entryKindBySources(with, others, 0, true)

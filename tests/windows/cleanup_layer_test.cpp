@@ -90,7 +90,8 @@ void decisionCases() {
     for (const cases::KindCase &entry : cases::kindCases)
         check(wc::entryKind(entry.attributes, entry.reparseTag) == entry.kind, entry.what, __LINE__);
     for (const cases::SourcesCase &entry : cases::sourcesCases)
-        check(wc::entryKindBySources(entry.listed, entry.opened, entry.reparseTag, entry.inPlace) == entry.kind,
+        check(wc::entryKindBySources(entry.listed, entry.opened, entry.reparseTag, entry.inPlace) ==
+                  entry.kind,
               entry.what, __LINE__);
     for (const cases::ErrorCase &entry : cases::errorCases)
         CHECK(wc::errorNumber(entry.win32Error) == entry.errorNumber);

@@ -79,7 +79,8 @@ inline constexpr SourcesCase sourcesCases[] = {
     {"listing says file, handle a folder", attr::archive, attr::directory, 0, wc::EntryKind::disputed},
     {"a file whose handle lies elsewhere (Wine, Unix file link)", attr::archive, attr::archive, 0,
      wc::EntryKind::disputed, false},
-    {"a folder whose handle lies elsewhere", attr::directory, attr::directory, 0, wc::EntryKind::disputed, false},
+    {"a folder whose handle lies elsewhere", attr::directory, attr::directory, 0, wc::EntryKind::disputed,
+     false},
     {"a link whose handle lies elsewhere", attr::reparsePoint, attr::reparsePoint, tag::symbolicLink,
      wc::EntryKind::disputed, false},
 };

@@ -226,13 +226,13 @@ void PdfBodyBuilder::tableRow(const PdfTableStyle &style, const QString &label, 
                               double spaceBelow) {
     const double labelInner = style.labelWidth - 2 * style.padding;
     const double valueInner = style.width - style.labelWidth - 2 * style.padding;
-    const auto labelLines = std::make_shared<const std::vector<CellLine>>(
-        cellLines(device_, label, style.labelFont, labelInner));
-    const auto valueLines = std::make_shared<const std::vector<CellLine>>(
-        cellLines(device_, value, style.valueFont, valueInner));
+    const auto labelLines =
+        std::make_shared<const std::vector<CellLine>>(cellLines(device_, label, style.labelFont, labelInner));
+    const auto valueLines =
+        std::make_shared<const std::vector<CellLine>>(cellLines(device_, value, style.valueFont, valueInner));
     const double total = std::max(cellHeight(*labelLines), cellHeight(*valueLines));
     // A row that fits on a page is one block and moves whole; a taller one becomes one block per band of
-    // lines, so it starts where it stands and goes on over the next pages, its frame closed at every page edge.
+    // lines: it starts where it stands and goes on over the next pages, its frame closed at each page edge.
     std::vector<double> cuts{0, total};
     if (pageBodyBottom_ > pageBodyTop_ && total + 2 * style.padding > pageBodyBottom_ - pageBodyTop_)
         cuts = rowCuts(*labelLines, *valueLines);
@@ -250,7 +250,7 @@ void PdfBodyBuilder::tableRow(const PdfTableStyle &style, const QString &label, 
         const double start = cuts[band];
         const double end = cuts[band + 1];
         blocks_.push_back({height, last ? spaceBelow : 0, false, [=](QPainter &painter, double y) {
-                               // The same rule as the pagination: the next band goes over when it does not fit.
+                               // As in the pagination: the next band goes over when it does not fit.
                                const bool opensPage = first || y <= top + 0.01;
                                const bool closesPage = last || y + height + next > bottom;
                                const double right = style.left + style.width;
@@ -262,15 +262,16 @@ void PdfBodyBuilder::tableRow(const PdfTableStyle &style, const QString &label, 
                                if (opensPage)
                                    painter.drawLine(QPointF(style.left, y), QPointF(right, y));
                                if (closesPage)
-                                   painter.drawLine(QPointF(style.left, y + height), QPointF(right, y + height));
+                                   painter.drawLine(QPointF(style.left, y + height),
+                                                    QPointF(right, y + height));
                                const double textTop = y + (first ? style.padding : 0);
                                painter.setPen(style.textColour);
                                painter.setFont(style.labelFont);
-                               paintCellLines(painter, *labelLines, style.left + style.padding, textTop, labelInner,
-                                              start, end);
+                               paintCellLines(painter, *labelLines, style.left + style.padding, textTop,
+                                              labelInner, start, end);
                                painter.setFont(style.valueFont);
-                               paintCellLines(painter, *valueLines, divider + style.padding, textTop, valueInner,
-                                              start, end);
+                               paintCellLines(painter, *valueLines, divider + style.padding, textTop,
+                                              valueInner, start, end);
                            }});
     }
 }

@@ -120,9 +120,9 @@ public:
         pageBodyBottom_ = bottom;
     }
     // One row of a table: label and value wrapped in their cells (a word wider than its cell is broken inside
-    // the cell), the taller one setting the height. A row taller than a page's body becomes one block per band
-    // of lines that no line crosses: it starts where it stands and goes on over the next pages, its frame
-    // closed at each page's edge; the space below follows its last band.
+    // the cell), the taller one setting the height. A row taller than a page's body becomes one block per
+    // band of lines that no line crosses: it starts where it stands and goes on over the next pages, its
+    // frame closed at each page's edge; the space below follows its last band.
     void tableRow(const PdfTableStyle &style, const QString &label, const QString &value, double spaceBelow = 0);
 
     std::vector<PdfBlock> takeBlocks() { return std::move(blocks_); }

@@ -267,9 +267,11 @@ TEST_F(PageFixture, AGpuRunWithoutTheNativeEngineRendersTheFallbackAndMeasuresIt
     ASSERT_TRUE(finishRun());
     // Completed: the completed-run verdict with its own icon and colour, the fallback a note beside it.
     QTest::qWait(50);
-    EXPECT_TRUE(textOf("stress-verdict").startsWith("Carga Direct3D curta concluída sem interrupção. Pico de 50.0 °C"))
+    EXPECT_TRUE(textOf("stress-verdict")
+                    .startsWith("Carga Direct3D curta concluída sem interrupção. Pico de 50.0 °C"))
         << textOf("stress-verdict").toStdString();
-    EXPECT_EQ(page->findChild<QLabel *>("stress-verdict-icon")->property("iconName").toString(), "check_circle");
+    EXPECT_EQ(page->findChild<QLabel *>("stress-verdict-icon")->property("iconName").toString(),
+              "check_circle");
     auto *note = page->findChild<QLabel *>("stress-fallback-note");
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisible());

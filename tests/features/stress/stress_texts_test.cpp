@@ -124,8 +124,9 @@ struct VerdictRun {
     HardwareInventoryController inventory{{}, {}, {}};
     std::unique_ptr<StressRunController> run;
 
-    explicit VerdictRun(StressTarget target, std::optional<double> startTemperature,
-                        std::shared_ptr<platform::MethodChannel> gpuHost = std::make_shared<RunningGpuHost>()) {
+    explicit VerdictRun(
+        StressTarget target, std::optional<double> startTemperature,
+        std::shared_ptr<platform::MethodChannel> gpuHost = std::make_shared<RunningGpuHost>()) {
         StressRunJobs jobs;
         jobs.sample = [this](bool) -> QCoro::Task<StressSensorSnapshot> { co_return full; };
         jobs.confirm = [](StressConfirmation) -> QCoro::Task<bool> { co_return true; };
@@ -265,13 +266,17 @@ TEST(StressVerdict, AFallbackRunThatCompletesShowsTheCompletedVerdictAndKeepsThe
         QRgb colour;
     } cases[] = {
         {60.0, 68.44,
-         "Carga Direct3D curta concluída sem interrupção. Pico de 68.4 °C (+8.4 °C). O resultado é uma triagem "
+         "Carga Direct3D curta concluída sem interrupção. Pico de 68.4 °C (+8.4 °C). O resultado é uma "
+         "triagem "
          "rápida e não substitui um teste longo de bancada.",
          "check_circle", VynTheme::success},
-        {{}, {},
-         "Carga Direct3D concluída sem travamento detectado, mas sem leitura térmica. O resultado é inconclusivo "
+        {{},
+         {},
+         "Carga Direct3D concluída sem travamento detectado, mas sem leitura térmica. O resultado é "
+         "inconclusivo "
          "para temperatura e não certifica a GPU.",
-         "science", VynTheme::strongBorder},
+         "science",
+         VynTheme::strongBorder},
     };
     for (const auto &c : cases) {
         VerdictRun r(StressTarget::gpu, c.startTemperature, std::make_shared<AdapterlessGpuHost>());

@@ -332,10 +332,11 @@ TEST(SafeCleanupDisputed, ADisputedEntryIsNeitherEnteredNorDeletedAndCountsAsSki
     CleanupTestTree tree;
     const QString &t = tree.temp;
     tree.file(t + "/plain-old.txt", 10, 48h);
-    tree.file(t + "/disputed-file.txt", 20, 48h);          // a file the listing calls a folder or a link
+    tree.file(t + "/disputed-file.txt", 20, 48h);             // a file the listing calls a folder or a link
     tree.file(t + "/disputed-folder/inner-old.txt", 30, 48h); // a folder the listing calls a file or a link
     tree.file(tree.local + "/CrashDumps/app.dmp", 40, 4 * 24h);
-    tree.fileSystem->afterStatus = [](const QByteArray &name, platform::CleanupEntryStatus &status, int result) {
+    tree.fileSystem->afterStatus = [](const QByteArray &name, platform::CleanupEntryStatus &status,
+                                      int result) {
         if (name == "disputed-file.txt" || name == "disputed-folder" || name == "CrashDumps")
             status.kind = platform::CleanupEntryKind::disputed;
         return result;

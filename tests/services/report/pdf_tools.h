@@ -76,8 +76,9 @@ inline std::vector<PdfWord> pdfWords(const QString &file) {
             ++page;
         const auto found = word.match(line);
         if (found.hasMatch())
-            words.push_back({page, found.captured(5), found.captured(1).toDouble(), found.captured(2).toDouble(),
-                             found.captured(3).toDouble(), found.captured(4).toDouble()});
+            words.push_back({page, found.captured(5), found.captured(1).toDouble(),
+                             found.captured(2).toDouble(), found.captured(3).toDouble(),
+                             found.captured(4).toDouble()});
     }
     return words;
 }

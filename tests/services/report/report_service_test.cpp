@@ -221,7 +221,9 @@ TEST(ReportServiceTest, AWordWiderThanItsCellWrapsInsideItAndARowTallerThanAPage
         out.write(service.buildDocument(inventory, {}, std::nullopt));
         return file;
     };
-    const auto inBody = [](const test::PdfWord &word) { return word.top < bodyBottom; };
+    const auto inBody = [](const test::PdfWord &word) {
+        return word.top < bodyBottom;
+    };
 
     const QString wide = written("wide.pdf", QString(400, 'W'));
     QString pieces;
@@ -239,7 +241,8 @@ TEST(ReportServiceTest, AWordWiderThanItsCellWrapsInsideItAndARowTallerThanAPage
     for (const test::PdfWord &word : test::pdfWords(tall)) {
         onFirstPage += word.page == 1 && word.text == "palavra" ? 1 : 0;
         if (inBody(word))
-            EXPECT_LE(word.bottom, bodyBottom + 0.5) << "page " << word.page << ": " << word.text.toStdString();
+            EXPECT_LE(word.bottom, bodyBottom + 0.5)
+                << "page " << word.page << ": " << word.text.toStdString();
         else
             EXPECT_TRUE(word.text == "Página" || word.text == "de" || word.text.toInt() > 0)
                 << "page " << word.page << ": " << word.text.toStdString();

@@ -538,9 +538,9 @@ TEST(GeneralDiagnosticSteps, MachineStepSumsTheStabilityCountersWithoutOverflow)
         {R"({"kernelPowerCount":-2147483648,"wheaCount":-5})", "0"},
     };
     for (const auto &c : cases) {
-        const QJsonObject answer{
-            {"stability", QJsonDocument::fromJson(QByteArray(c.stability)).object()}};
-        const TechnicalMachineReport report = TechnicalMachineReport::fromJson(answer, TechnicalInstant::now());
+        const QJsonObject answer{{"stability", QJsonDocument::fromJson(QByteArray(c.stability)).object()}};
+        const TechnicalMachineReport report =
+            TechnicalMachineReport::fromJson(answer, TechnicalInstant::now());
         const GeneralDiagnosticStepResult step = GeneralDiagnosticService::machineStep(report);
         ASSERT_EQ(step.metrics.size(), 3) << c.stability;
         EXPECT_EQ(step.metrics[2], (std::pair<QString, QString>{"Eventos", c.events})) << c.stability;
