@@ -226,13 +226,13 @@ TEST(ReportServiceTest, AWordWiderThanItsCellWrapsInsideItAndARowTallerThanAPage
     };
 
     const QString wide = written("wide.pdf", QString(400, 'W'));
-    QString pieces;
+    QString fragments;
     for (const test::PdfWord &word : test::pdfWords(wide)) {
         EXPECT_LE(word.right, tableRight + 0.5) << word.text.toStdString();
         if (word.text.startsWith('W') && word.text.count('W') == word.text.size())
-            pieces += word.text;
+            fragments += word.text;
     }
-    EXPECT_EQ(pieces, QString(400, 'W'));
+    EXPECT_EQ(fragments, QString(400, 'W'));
 
     const QString tall = written("tall.pdf", QString("palavra ").repeated(2400).trimmed());
     ASSERT_GE(test::pageCount(tall), 3);
