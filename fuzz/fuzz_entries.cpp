@@ -3,7 +3,9 @@
 #include "data/component_catalog.h"
 #include "domain/errors.h"
 #include "domain/hardware_inventory.h"
+#include "domain/technical_machine_report.h"
 #include "lua/lua_engine.h"
+#include "platform/windows_cleanup_rules.h"
 #include "services/analysis/bottleneck_service.h"
 #include "services/analysis/compatibility_service.h"
 #include "services/analysis/game_performance_service.h"
@@ -12,6 +14,7 @@
 #include "services/scripts/lua_analyzer_service.h"
 #include "services/scripts/product_rule_script_service.h"
 #include "services/store/store_readers.h"
+#include "services/technician/general_diagnostic_service.h"
 #include "services/update/app_update_service.h"
 
 #include <QCoro/QCoroTask>
@@ -317,6 +320,36 @@ void productRules(const QByteArray &input) {
     rules->evaluate(query, title);
 }
 
+// ----- technician
+
+// The machine inventory script's answer, as the general diagnostic reads it.
+void machineReport(const QByteArray &input) {
+    const QJsonDocument document = QJsonDocument::fromJson(input);
+    if (!document.isObject())
+        return;
+    const TechnicalMachineReport report =
+        TechnicalMachineReport::fromJson(document.object(), TechnicalInstant{});
+    report.toText();
+    report.overallSeverity();
+    require(report.stability.eventCount() >= 0, "a negative count of stability events");
+    const GeneralDiagnosticStepResult step = GeneralDiagnosticService::machineStep(report);
+    for (const auto &[label, value] : step.metrics)
+        require(!value.startsWith(QLatin1Char('-')), "a negative count in the machine step");
+}
+
+// ----- cleanup paths
+
+// A path text (UTF-8) in the long-path form: a path already in that form comes back unchanged, and making the
+// form twice changes nothing more.
+void cleanupPath(const QByteArray &input) {
+    namespace wc = platform::windows_cleanup;
+    const std::wstring path = text(input).toStdWString();
+    const std::wstring extended = wc::extendedPath(path);
+    require(wc::extendedPath(extended) == extended, "the long-path form of a long-path form differs");
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
+        require(extended == path, "a path already in the long-path form was changed");
+}
+
 constexpr FuzzEntry entries[] = {
     {"script_parse", scriptParse},
     {"script_run", scriptRun},
@@ -329,6 +362,8 @@ constexpr FuzzEntry entries[] = {
     {"store_magalu", storeMagalu},
     {"update_feed", updateFeed},
     {"product_rules", productRules},
+    {"machine_report", machineReport},
+    {"cleanup_path", cleanupPath},
 };
 
 } // namespace

@@ -21,6 +21,20 @@ build=$PWD/build/windows-layer
 export WINEPREFIX="$build/wine-prefix" WINESERVER="$server" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine asked for while the prefix is made
 mkdir -p "$WINEPREFIX"
+
+# Unix symbolic links inside a category folder, to a folder and a file outside it with old files: Wine lists
+# them as reparse points but follows them through a handle. The program finds them through Wine's Z: drive.
+fixture=$build/link-fixture
+rm -rf "$fixture"
+mkdir -p "$fixture/outside/inner" "$fixture/category"
+for file in outside/old-outside.tmp outside/inner/old-inner.tmp category/old-inside.tmp; do
+    printf 'old' > "$fixture/$file"
+    touch -d '10 days ago' "$fixture/$file"
+done
+ln -s ../outside "$fixture/category/folder-link"
+ln -s ../outside/old-outside.tmp "$fixture/category/file-link"
+export VYN_LINK_FIXTURE="Z:${fixture//\//\\}"
+
 status=0
 "$loader" "$build/cleanup_layer_test.exe" || status=$?
 "$server" -k 2> /dev/null || true

@@ -123,8 +123,9 @@ namespace {
 std::optional<DriverSupportLink> _vendorSupportLink(const QString &text) {
     if (text.contains(QLatin1String("nvidia")))
         return nvidiaLink;
+    // "amd" as a word between blanks, at the start or at the end of the text.
     if (text.contains(QLatin1String("advanced micro devices")) || text.contains(QLatin1String(" amd ")) ||
-        text.startsWith(QLatin1String("amd ")))
+        text.startsWith(QLatin1String("amd ")) || text.endsWith(QLatin1String(" amd")))
         return amdLink;
     if (text.contains(QLatin1String("intel")))
         return intelLink;

@@ -150,6 +150,12 @@ int TechnicalMachineReport::diskWarnings() const {
                                           [](const TechnicalDiskStatus &disk) { return !disk.isHealthy(); }));
 }
 
+int TechnicalStabilitySummary::eventCount() const {
+    const qint64 total =
+        qint64{kernelPowerCount} + unexpectedShutdownCount + wheaCount + bugCheckCount + storageErrorCount;
+    return static_cast<int>(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
+}
+
 int TechnicalMachineReport::informationCount() const {
     qsizetype count = 0;
     for (const TechnicalInformationGroup &group : groups)

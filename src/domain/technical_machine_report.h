@@ -74,6 +74,9 @@ struct TechnicalStabilitySummary {
     int bugCheckCount = 0;
     int storageErrorCount = 0;
     QList<TechnicalStabilityEvent> events;
+
+    // The five counters summed without overflow, clamped to 0..the largest int.
+    int eventCount() const;
 };
 
 // The technician's inventory of the PC as the machine inventory script reported it.

@@ -2,6 +2,8 @@
 
 #include "domain/json_reading.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -148,8 +150,10 @@ std::optional<OfficialDiagnosticVendor> TechnicianManufacturerSnapshot::recogniz
         return OfficialDiagnosticVendor::asus;
     if (maker.contains(QLatin1String("lenovo")))
         return OfficialDiagnosticVendor::lenovo;
+    // " hp" only when the word ends there: "Foo HPE" is another maker.
+    static const QRegularExpression hpAfterBlank(QStringLiteral(" hp(?![a-z0-9])"));
     if (maker.contains(QLatin1String("hewlett")) || maker == QLatin1String("hp") ||
-        maker.startsWith(QLatin1String("hp ")) || maker.contains(QLatin1String(" hp")))
+        maker.startsWith(QLatin1String("hp ")) || maker.contains(hpAfterBlank))
         return OfficialDiagnosticVendor::hp;
     return std::nullopt;
 }

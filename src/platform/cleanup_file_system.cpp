@@ -193,6 +193,8 @@ CleanupEntryKind kindOf(windows::EntryKind kind) {
         return CleanupEntryKind::folder;
     case windows::EntryKind::link:
         return CleanupEntryKind::link;
+    case windows::EntryKind::disputed:
+        return CleanupEntryKind::disputed;
     case windows::EntryKind::other:
         break;
     }

@@ -10,8 +10,10 @@
 
 namespace vyn::platform {
 
-// What an entry is, seen without following links.
-enum class CleanupEntryKind { regularFile, folder, link, other };
+// What an entry is, seen without following links. `disputed`: the system's sources disagree on whether it is
+// a link or a folder (on Windows the folder's listing and the entry's own handle); it is never entered or
+// deleted, and a cleanup counts it as skipped.
+enum class CleanupEntryKind { regularFile, folder, link, other, disputed };
 
 struct CleanupEntryStatus {
     CleanupEntryKind kind = CleanupEntryKind::other;
@@ -43,7 +45,8 @@ public:
     virtual int openChildFolder(Handle parent, const QByteArray &name, Handle &folder) const = 0;
     // The status of an opened folder.
     virtual int folderStatus(Handle folder, CleanupEntryStatus &status) const = 0;
-    // The status of the entry `name` in `parent`, without following a link.
+    // The status of the entry `name` in `parent`, without following a link; `disputed` when the system's
+    // sources disagree on what it is.
     virtual int entryStatus(Handle parent, const QByteArray &name, CleanupEntryStatus &status) const = 0;
     // The names of the entries of an opened folder, one level, without "." and "..".
     virtual int listFolder(Handle folder, QList<QByteArray> &names) const = 0;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace vyn::platform::windows_cleanup {
 
@@ -94,7 +95,90 @@ int markForDeletion(HANDLE handle) {
     return SetFileInformationByHandle(handle, FileDispositionInfo, &classic, sizeof classic) ? 0 : lastError();
 }
 
-// Opens `name` for deletion, checks what it is through that same handle, and deletes it when it is `wanted`.
+using QueryDirectoryFile = NTSTATUS(NTAPI *)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                             FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING, BOOLEAN);
+constexpr auto idBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
+
+// The attributes the listing of `parent` gives for its entry `name`, read through a handle of its own on the
+// folder (so the folder handle's own listing position and search pattern are left alone).
+int listedAttributes(NativeHandle parent, const std::wstring &name, DWORD &attributes) {
+    static const auto query = reinterpret_cast<QueryDirectoryFile>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryDirectoryFile")));
+    if (query == nullptr)
+        return EIO;
+    if (!isPlainName(name) || name.size() * sizeof(wchar_t) > 0xFFFE)
+        return ENOENT;
+    HANDLE folder = ReOpenFile(static_cast<HANDLE>(parent), FILE_LIST_DIRECTORY | SYNCHRONIZE, shareAll,
+                               FILE_FLAG_BACKUP_SEMANTICS);
+    if (folder == INVALID_HANDLE_VALUE)
+        return lastError();
+    std::vector<std::uint64_t> storage((sizeof(FILE_ID_BOTH_DIR_INFO) + 0x10000) / sizeof(std::uint64_t) + 1);
+    UNICODE_STRING pattern;
+    pattern.Buffer = const_cast<PWSTR>(name.c_str());
+    pattern.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    pattern.MaximumLength = pattern.Length;
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status = query(folder, nullptr, nullptr, nullptr, &io, storage.data(),
+                                  static_cast<ULONG>(storage.size() * sizeof(std::uint64_t)),
+                                  idBothDirectoryInformation, TRUE, &pattern, TRUE);
+    CloseHandle(folder);
+    if (!NT_SUCCESS(status))
+        return errorNumber(RtlNtStatusToDosError(status));
+    const auto *record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(storage.data());
+    // The name is taken as a pattern: only the entry of that very name counts.
+    if (CompareStringOrdinal(record->FileName, static_cast<int>(record->FileNameLength / sizeof(WCHAR)),
+                             name.c_str(), static_cast<int>(name.size()), TRUE) != CSTR_EQUAL)
+        return ENOENT;
+    attributes = record->FileAttributes;
+    return 0;
+}
+
+// The path of an opened handle below its volume's root ("\\Users\\bob\\x"), as the handle itself names it;
+// empty when it names none.
+std::wstring pathOnVolume(HANDLE handle) {
+    std::vector<std::uint64_t> storage(
+        (sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR)) / sizeof(std::uint64_t) + 1);
+    auto *info = reinterpret_cast<FILE_NAME_INFO *>(storage.data());
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info,
+                                      static_cast<DWORD>(storage.size() * sizeof(std::uint64_t))))
+        return {};
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(WCHAR));
+}
+
+// Whether the entry's handle lies where its name does, the folder's path followed by the name: a handle that
+// followed a link names the link's target instead. False when either path cannot be read.
+bool openedInPlace(NativeHandle parent, const std::wstring &name, HANDLE handle) {
+    std::wstring expected = pathOnVolume(static_cast<HANDLE>(parent));
+    const std::wstring actual = pathOnVolume(handle);
+    if (expected.empty() || actual.empty())
+        return false;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    expected += name;
+    return CompareStringOrdinal(actual.c_str(), static_cast<int>(actual.size()), expected.c_str(),
+                                static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Reads an entry through its own handle and, by name, from its folder's listing: what it is rests on both,
+// and on the handle lying where the name is.
+int readEntryInfo(NativeHandle parent, const std::wstring &name, HANDLE handle, EntryInfo &info) {
+    if (const int error = readInfo(handle, info))
+        return error;
+    DWORD listed = 0;
+    if (const int error = listedAttributes(parent, name, listed))
+        return error;
+    info.kind =
+        entryKindBySources(listed, info.attributes, info.reparseTag, openedInPlace(parent, name, handle));
+    return 0;
+}
+
+// A link, or an entry whose sources disagree on being one or on being a folder: never followed nor deleted.
+bool linkLike(EntryKind kind) {
+    return kind == EntryKind::link || kind == EntryKind::disputed;
+}
+
+// Opens `name` for deletion, checks what it is through that same handle and its folder's listing, and
+// deletes it when both say it is `wanted`.
 int removeEntry(NativeHandle parent, const std::wstring &name, ULONG options, EntryKind wanted) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES;
@@ -103,9 +187,9 @@ int removeEntry(NativeHandle parent, const std::wstring &name, ULONG options, En
     if (const int error = openRelative(parent, name, access, options, handle))
         return error;
     EntryInfo info;
-    int error = readInfo(handle, info);
+    int error = readEntryInfo(parent, name, handle, info);
     if (error == 0 && info.kind != wanted)
-        error = info.kind == EntryKind::link ? ELOOP : info.kind == EntryKind::folder ? EISDIR : EPERM;
+        error = linkLike(info.kind) ? ELOOP : info.kind == EntryKind::folder ? EISDIR : EPERM;
     if (error == 0)
         error = markForDeletion(handle);
     CloseHandle(handle);
@@ -156,9 +240,9 @@ int openChildFolder(NativeHandle parent, const std::wstring &name, NativeHandle 
             openRelative(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE, handle))
         return error;
     EntryInfo info;
-    int error = readInfo(handle, info);
+    int error = readEntryInfo(parent, name, handle, info);
     if (error == 0 && info.kind != EntryKind::folder)
-        error = info.kind == EntryKind::link ? ELOOP : ENOTDIR;
+        error = linkLike(info.kind) ? ELOOP : ENOTDIR;
     if (error != 0) {
         CloseHandle(handle);
         return error;
@@ -173,7 +257,7 @@ int entryStatus(NativeHandle parent, const std::wstring &name, EntryInfo &info) 
     HANDLE handle = INVALID_HANDLE_VALUE;
     if (const int error = openRelative(parent, name, FILE_READ_ATTRIBUTES, 0, handle))
         return error;
-    const int error = readInfo(handle, info);
+    const int error = readEntryInfo(parent, name, handle, info);
     CloseHandle(handle);
     return error;
 }

@@ -7,7 +7,9 @@
 // A category folder is reached from the profile folder one name at a time, each opened relative to its
 // parent handle without following a reparse point; every entry is looked at and deleted through a handle
 // opened relative to its folder's handle, never by a path text, so a swap between the look and the delete
-// cannot redirect it. Each call returns 0 or an error number of <cerrno> (see `errorNumber`).
+// cannot redirect it. What an entry is rests on two sources, that handle and the folder's listing of its
+// name (`entryKindBySources`): a link or a disputed entry is never entered nor deleted. Each call returns 0
+// or an error number of <cerrno> (see `errorNumber`).
 
 #include "platform/windows_cleanup_rules.h"
 
@@ -30,18 +32,22 @@ struct EntryInfo {
 
 // Opens the folder at an absolute path (long paths work); a link there is followed.
 int openFolderPath(const std::wstring &path, NativeHandle &folder);
-// Opens the child folder `name` of `parent`: ELOOP for a reparse point, ENOTDIR for a non-folder.
+// Opens the child folder `name` of `parent`: ELOOP for a reparse point or a disputed entry, ENOTDIR for a
+// non-folder.
 int openChildFolder(NativeHandle parent, const std::wstring &name, NativeHandle &folder);
 // What an opened folder is.
 int folderStatus(NativeHandle folder, EntryInfo &info);
-// What the entry `name` of `parent` is, read from a handle of its own that does not follow a reparse point.
+// What the entry `name` of `parent` is, read from a handle of its own that does not follow a reparse point
+// and from the folder's listing of that name; `disputed` when the two disagree.
 int entryStatus(NativeHandle parent, const std::wstring &name, EntryInfo &info);
 // The names of the entries of an opened folder, read through its handle, without "." and "..".
 int listFolder(NativeHandle folder, std::vector<std::wstring> &names);
 // Deletes the regular file `name` of `parent` through the handle its attributes were read from: ELOOP for
-// a reparse point, EISDIR for a folder, EBUSY when it is in use, EACCES when it is read-only or denied.
+// a reparse point or a disputed entry, EISDIR for a folder, EBUSY when it is in use, EACCES when it is
+// read-only or denied.
 int removeFile(NativeHandle parent, const std::wstring &name);
-// Deletes the empty folder `name` of `parent`: ENOTEMPTY when it has entries, ELOOP for a reparse point.
+// Deletes the empty folder `name` of `parent`: ENOTEMPTY when it has entries, ELOOP for a reparse point or a
+// disputed entry.
 int removeEmptyFolder(NativeHandle parent, const std::wstring &name);
 void closeFolder(NativeHandle folder);
 

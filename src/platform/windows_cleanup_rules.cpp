@@ -67,6 +67,14 @@ EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag) {
     return EntryKind::regularFile;
 }
 
+EntryKind entryKindBySources(std::uint32_t listedAttributes, std::uint32_t openedAttributes,
+                             std::uint32_t reparseTag, bool openedInPlace) {
+    constexpr std::uint32_t decisive = attribute::reparsePoint | attribute::directory;
+    if (!openedInPlace || ((listedAttributes ^ openedAttributes) & decisive) != 0)
+        return EntryKind::disputed;
+    return entryKind(openedAttributes, reparseTag);
+}
+
 int errorNumber(std::uint32_t win32Error) {
     switch (win32Error) {
     case 0:
@@ -134,12 +142,15 @@ bool isPlainName(std::wstring_view name) {
 }
 
 std::wstring extendedPath(std::wstring_view path) {
+    // Already extended: the system takes such a path as it is written, "/" included.
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
+        return std::wstring(path);
     std::wstring text(path);
     for (wchar_t &unit : text)
         if (unit == L'/')
             unit = L'\\';
-    if (text.rfind(L"\\\\?\\", 0) == 0 || text.rfind(L"\\\\.\\", 0) == 0)
-        return text;
+    if (text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\"))
+        return text; // written with "/": "//?/C:/x"
     const bool drive = text.size() >= 3 && text[1] == L':' && text[2] == L'\\' &&
                        ((text[0] >= L'a' && text[0] <= L'z') || (text[0] >= L'A' && text[0] <= L'Z'));
     if (drive)

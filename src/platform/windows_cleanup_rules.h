@@ -44,12 +44,24 @@ constexpr std::uint32_t linuxSymbolicLink = 0xA000001D;
 constexpr std::uint32_t unixSocket = 0x80000023;
 } // namespace reparse_tag
 
-enum class EntryKind { regularFile, folder, link, other };
+// `disputed`: the folder's listing and the entry's own handle disagree on whether it is a link (a reparse
+// point) or a folder. Such an entry is neither entered nor deleted, as a link, and is counted as skipped.
+enum class EntryKind { regularFile, folder, link, other, disputed };
 
 // What an entry is: a link whenever the reparse-point attribute is set or a reparse tag was read, whatever
 // the tag (symbolic link, junction, mount point or any other); else a folder, a device ("other") or a
 // regular file.
 EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag);
+
+// What an entry is by both sources: the attributes its folder's listing gives and those (with the tag) read
+// from a handle of its own opened without following a reparse point, with whether that handle's own path is
+// the entry's place in its folder (`openedInPlace`). A deletion never rests on one answer: when the two
+// disagree on the reparse-point or the folder attribute, or the handle lies elsewhere, the entry is
+// `disputed`; else it is what `entryKind` makes of the handle's answer. Under Wine a Unix symbolic link to a
+// folder is 0x410 in the listing and 0x10 through the handle, which follows it; one to a file is 0x20 in
+// both, and only the handle's path tells that it was followed.
+EntryKind entryKindBySources(std::uint32_t listedAttributes, std::uint32_t openedAttributes,
+                             std::uint32_t reparseTag, bool openedInPlace);
 
 // The error number the cleanup seam reports for a Win32 error code (0 for success): a file in use is EBUSY,
 // access denied EACCES, a missing entry ENOENT, a non-folder ENOTDIR, a folder EISDIR, a folder with entries

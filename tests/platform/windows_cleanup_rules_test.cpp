@@ -23,6 +23,27 @@ TEST(WindowsCleanupRules, EveryReparsePointIsALinkWhateverItsTag) {
     }
 }
 
+// The listing and the handle must agree on a link and on a folder, and the handle must lie where the name
+// is: either one alone saying reparse point, the two disagreeing on a folder either way, or a handle that
+// followed the name elsewhere makes the entry disputed.
+TEST(WindowsCleanupRules, AnEntryIsTrustedOnlyWhenListingAndHandleAgree) {
+    for (const cases::SourcesCase &entry : cases::sourcesCases)
+        EXPECT_EQ(wc::entryKindBySources(entry.listed, entry.opened, entry.reparseTag, entry.inPlace),
+                  entry.kind)
+            << entry.what;
+    // One source alone setting either decisive bit, whatever the other bits: disputed.
+    for (const std::uint32_t decisive : {wc::attribute::reparsePoint, wc::attribute::directory})
+        for (const std::uint32_t others :
+             {0U, wc::attribute::archive, wc::attribute::hidden | wc::attribute::system})
+            for (const bool listedHasIt : {false, true}) {
+                const std::uint32_t with = others | decisive;
+                EXPECT_EQ(listedHasIt ? wc::entryKindBySources(with, others, 0, true)
+                                      : wc::entryKindBySources(others, with, 0, true),
+                          wc::EntryKind::disputed)
+                    << decisive << " " << others << " " << listedHasIt;
+            }
+}
+
 TEST(WindowsCleanupRules, SystemErrorsBecomeTheSeamsErrorNumbers) {
     for (const cases::ErrorCase &entry : cases::errorCases)
         EXPECT_EQ(wc::errorNumber(entry.win32Error), entry.errorNumber) << entry.win32Error;
@@ -54,6 +75,9 @@ TEST(WindowsCleanupRules, AbsolutePathsGetTheLongPathForm) {
     EXPECT_EQ(wc::extendedPath(L"c:/Users/bob"), L"\\\\?\\c:\\Users\\bob");
     EXPECT_EQ(wc::extendedPath(L"\\\\server\\share\\bob"), L"\\\\?\\UNC\\server\\share\\bob");
     EXPECT_EQ(wc::extendedPath(L"\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
+    EXPECT_EQ(wc::extendedPath(L"\\\\?\\C:\\x/"), L"\\\\?\\C:\\x/"); // already extended: unchanged
+    EXPECT_EQ(wc::extendedPath(L"\\\\.\\pipe/x"), L"\\\\.\\pipe/x");
+    EXPECT_EQ(wc::extendedPath(L"//?/C:/x"), L"\\\\?\\C:\\x");
     EXPECT_EQ(wc::extendedPath(L"relative\\x"), L"relative\\x");
     EXPECT_EQ(wc::extendedPath(L"C:relative"), L"C:relative");
 }

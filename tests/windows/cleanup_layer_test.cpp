@@ -89,6 +89,10 @@ std::vector<std::wstring> sorted(std::vector<std::wstring> names) {
 void decisionCases() {
     for (const cases::KindCase &entry : cases::kindCases)
         check(wc::entryKind(entry.attributes, entry.reparseTag) == entry.kind, entry.what, __LINE__);
+    for (const cases::SourcesCase &entry : cases::sourcesCases)
+        check(wc::entryKindBySources(entry.listed, entry.opened, entry.reparseTag, entry.inPlace) ==
+                  entry.kind,
+              entry.what, __LINE__);
     for (const cases::ErrorCase &entry : cases::errorCases)
         CHECK(wc::errorNumber(entry.win32Error) == entry.errorNumber);
 }
@@ -263,6 +267,83 @@ void longPaths(const Tree &tree, std::int64_t now) {
     CHECK(!tree.exists(L"long\\" + part + L"0"));
 }
 
+// What a walk of the cleanup's kind did: old regular files deleted, entries it would not trust counted.
+struct WalkCount {
+    int deleted = 0;
+    int skipped = 0;
+};
+
+// Walks an opened folder as the safe cleanup does through the layer: a regular file older than `cutoff` is
+// deleted, a folder is entered, a disputed entry is counted as skipped, a link and anything else is passed
+// over.
+void walkAndDelete(wc::NativeHandle folder, std::int64_t cutoff, WalkCount &count) {
+    std::vector<std::wstring> names;
+    if (wc::listFolder(folder, names) != 0)
+        return;
+    for (const std::wstring &name : names) {
+        wc::EntryInfo info;
+        if (wc::entryStatus(folder, name, info) != 0)
+            continue;
+        if (info.kind == wc::EntryKind::disputed) {
+            ++count.skipped;
+        } else if (info.kind == wc::EntryKind::regularFile && info.modified < cutoff) {
+            if (wc::removeFile(folder, name) == 0)
+                ++count.deleted;
+            else
+                ++count.skipped;
+        } else if (info.kind == wc::EntryKind::folder) {
+            Folder child(folder, name);
+            if (child.error == 0)
+                walkAndDelete(child.handle, cutoff, count);
+        }
+    }
+}
+
+// Unix symbolic links planted by the script in a category folder (VYN_LINK_FIXTURE names the fixture's
+// folder): "category\\folder-link" to the folder "outside" with old files, "category\\file-link" to an old
+// file there. Wine lists the folder link as a reparse point and the file link as a plain file, and a handle
+// follows both; the layer must neither enter nor delete through them, and the walk counts both as skipped.
+void unixLinks(std::int64_t now) {
+    wchar_t fixture[MAX_PATH + 1] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VYN_LINK_FIXTURE", fixture, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) {
+        std::printf("note: no VYN_LINK_FIXTURE, the Unix link checks are left out\n");
+        return;
+    }
+    const Tree place{std::wstring(fixture, length)};
+    CHECK(place.exists(L"outside\\old-outside.tmp") && place.exists(L"outside\\inner\\old-inner.tmp"));
+    CHECK(place.exists(L"category\\old-inside.tmp"));
+    Folder root(place.root);
+    CHECK(root.error == 0);
+    Folder category(root.handle, L"category");
+    CHECK(category.error == 0);
+
+    // Each is refused by the call made for its kind with ELOOP, and by the other calls one way or another.
+    for (const bool folderLink : {true, false}) {
+        const wchar_t *link = folderLink ? L"folder-link" : L"file-link";
+        wc::EntryInfo info;
+        CHECK(wc::entryStatus(category.handle, link, info) == 0 && info.kind == wc::EntryKind::disputed);
+        wc::NativeHandle through = INVALID_HANDLE_VALUE;
+        const int opened = wc::openChildFolder(category.handle, link, through);
+        CHECK(folderLink ? opened == ELOOP : opened != 0);
+        CHECK(through == INVALID_HANDLE_VALUE);
+        wc::closeFolder(through);
+        const int removed = wc::removeFile(category.handle, link);
+        CHECK(folderLink ? removed != 0 : removed == ELOOP);
+        const int removedFolder = wc::removeEmptyFolder(category.handle, link);
+        CHECK(folderLink ? removedFolder == ELOOP : removedFolder != 0);
+    }
+
+    WalkCount count;
+    walkAndDelete(category.handle, now - std::chrono::nanoseconds(24h).count(), count);
+    CHECK(count.deleted == 1); // old-inside.tmp
+    CHECK(count.skipped == 2); // the two links
+    CHECK(!place.exists(L"category\\old-inside.tmp"));
+    CHECK(place.exists(L"outside\\old-outside.tmp"));
+    CHECK(place.exists(L"outside\\inner\\old-inner.tmp"));
+    CHECK(place.exists(L"category\\folder-link") && place.exists(L"category\\file-link"));
+}
+
 void removeTree(const std::wstring &path) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
@@ -310,6 +391,7 @@ int main() {
     readOnlyAndInUse(tree, now);
     nestedEmptyFolders(tree);
     longPaths(tree, now);
+    unixLinks(now);
 
     removeTree(wc::extendedPath(tree.root));
     std::printf("cleanup layer: %d of %d checks failed\n", failures, checks);

@@ -48,6 +48,43 @@ inline constexpr KindCase kindCases[] = {
     {"tag without the attribute", attr::directory, tag::mountPoint, wc::EntryKind::link},
 };
 
+struct SourcesCase {
+    const char *what;
+    std::uint32_t listed; // the folder listing's attributes
+    std::uint32_t opened; // the entry's own handle's
+    std::uint32_t reparseTag;
+    wc::EntryKind kind;
+    bool inPlace = true; // the handle's own path is the entry's place in its folder
+};
+
+inline constexpr SourcesCase sourcesCases[] = {
+    {"plain file by both", attr::archive, attr::archive, 0, wc::EntryKind::regularFile},
+    {"folder by both", attr::directory, attr::directory, 0, wc::EntryKind::folder},
+    {"folder link by both", attr::directory | attr::reparsePoint, attr::directory | attr::reparsePoint,
+     tag::symbolicLink, wc::EntryKind::link},
+    {"file link by both", attr::archive | attr::reparsePoint, attr::archive | attr::reparsePoint,
+     tag::symbolicLink, wc::EntryKind::link},
+    {"tag through the handle only", attr::directory, attr::directory, tag::mountPoint, wc::EntryKind::link},
+    {"other attributes differ", attr::archive | attr::readOnly, attr::archive | attr::hidden, 0,
+     wc::EntryKind::regularFile},
+    {"listing says folder link, handle a folder (Wine, Unix link)", attr::directory | attr::reparsePoint,
+     attr::directory, 0, wc::EntryKind::disputed},
+    {"listing says file link, handle a file (Wine, Unix link)", attr::archive | attr::reparsePoint,
+     attr::archive, 0, wc::EntryKind::disputed},
+    {"handle says link, listing a folder", attr::directory, attr::directory | attr::reparsePoint,
+     tag::mountPoint, wc::EntryKind::disputed},
+    {"handle says link, listing a file", attr::archive, attr::archive | attr::reparsePoint, tag::symbolicLink,
+     wc::EntryKind::disputed},
+    {"listing says folder, handle a file", attr::directory, attr::archive, 0, wc::EntryKind::disputed},
+    {"listing says file, handle a folder", attr::archive, attr::directory, 0, wc::EntryKind::disputed},
+    {"a file whose handle lies elsewhere (Wine, Unix file link)", attr::archive, attr::archive, 0,
+     wc::EntryKind::disputed, false},
+    {"a folder whose handle lies elsewhere", attr::directory, attr::directory, 0, wc::EntryKind::disputed,
+     false},
+    {"a link whose handle lies elsewhere", attr::reparsePoint, attr::reparsePoint, tag::symbolicLink,
+     wc::EntryKind::disputed, false},
+};
+
 struct ErrorCase {
     std::uint32_t win32Error;
     int errorNumber;

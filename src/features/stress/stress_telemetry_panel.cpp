@@ -101,6 +101,12 @@ StressTelemetryPanel::StressTelemetryPanel(QWidget *parent)
     column->addWidget(verdictBox_);
     addGap(column, 10);
 
+    fallbackNote_ = plainText({}, 11, 600, VynTheme::warning);
+    fallbackNote_->setObjectName(QStringLiteral("stress-fallback-note"));
+    fallbackNote_->setContentsMargins(0, 0, 0, 6);
+    fallbackNote_->setVisible(false);
+    column->addWidget(fallbackNote_);
+
     note_ = plainText({}, 11, 500, VynTheme::mutedText);
     note_->setObjectName(QStringLiteral("stress-temperature-note"));
     column->addWidget(note_);
@@ -172,6 +178,8 @@ void StressTelemetryPanel::present(const StressRunController &run) {
     verdictBox_->setStyleSheet(QStringLiteral("#stress-verdict-box { border: 1px solid %1; border-radius: 8px; }")
                                    .arg(VynTheme::color(verdict.color).name()));
     verdictBox_->setProperty("verdictColor", QVariant::fromValue(verdict.color));
+    fallbackNote_->setText(verdict.note);
+    fallbackNote_->setVisible(!verdict.note.isEmpty());
 
     const bool lacksTemperature =
         snapshot && !(gpu ? snapshot->gpuTemperatureC : snapshot->cpuTemperatureC).has_value();

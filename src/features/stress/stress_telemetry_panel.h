@@ -45,6 +45,7 @@ private:
     QWidget *verdictBox_;
     QLabel *verdictIcon_;
     VynText *verdict_;
+    VynText *fallbackNote_;
     VynText *note_;
     int columns_ = 0;
 };

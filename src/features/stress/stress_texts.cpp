@@ -25,7 +25,7 @@ bool completedWell(const StressTestService &engine, StressTarget target, const s
 QString verdictText(const StressRunController &run, const std::optional<double> &peak) {
     const StressTestService &engine = run.engine();
     const bool cpu = run.target() == StressTarget::cpu;
-    if (run.safetyMessage())
+    if (run.safetyMessage() && engine.state() != StressTestState::completed)
         return *run.safetyMessage();
     switch (engine.state()) {
     case StressTestState::error:
@@ -144,15 +144,20 @@ QString stressStatusText(const StressTestService &engine, StressTarget target) {
 
 StressVerdict stressVerdict(const StressRunController &run) {
     const auto peak = run.target() == StressTarget::cpu ? run.cpuPeak() : run.gpuPeak();
+    const StressTestService &engine = run.engine();
     StressVerdict v;
     v.text = verdictText(run, peak);
-    v.success = completedWell(run.engine(), run.target(), peak);
+    v.success = completedWell(engine, run.target(), peak);
+    // A run that reached its end is judged as such; a message kept from it (the fallback scene that stood in
+    // for Direct3D) stays a note beside the verdict.
+    const bool completed = engine.state() == StressTestState::completed;
+    const bool warns = (run.safetyMessage() && !completed) || engine.state() == StressTestState::error;
+    if (completed && run.safetyMessage())
+        v.note = *run.safetyMessage();
     v.icon = v.success ? QStringLiteral("check_circle")
-                       : run.safetyMessage() ? QStringLiteral("warning_amber") : QStringLiteral("science");
-    if (run.safetyMessage() || run.engine().state() == StressTestState::error)
-        v.color = VynTheme::warning;
-    else
-        v.color = v.success ? VynTheme::success : VynTheme::strongBorder;
+             : warns   ? QStringLiteral("warning_amber")
+                       : QStringLiteral("science");
+    v.color = warns ? VynTheme::warning : v.success ? VynTheme::success : VynTheme::strongBorder;
     return v;
 }
 

@@ -24,12 +24,15 @@ qint64 stressRemainingSeconds(const StressTestService &engine);
 // message alone; "Não foi possível iniciar: " is kept for a run that failed to start.
 QString stressStatusText(const StressTestService &engine, StressTarget target);
 
-// The telemetry panel's verdict: text, icon name and colour.
+// The telemetry panel's verdict: text, icon name and colour. A run that ended on an error (a verification
+// mismatch included) or on a message shows the warning icon; a completed run shows its own verdict, with the
+// message it kept (the fallback scene's) as `note`.
 struct StressVerdict {
     QString text;
     QString icon;
     QRgb color = 0;
     bool success = false;
+    QString note; // empty: none
 };
 StressVerdict stressVerdict(const StressRunController &run);
 

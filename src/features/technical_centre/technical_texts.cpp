@@ -113,8 +113,7 @@ TechnicianDiagnosticStatus protectionStatus(const TechnicianSecuritySnapshot &se
 }
 
 int stabilitySignals(const TechnicalStabilitySummary &stability) {
-    return stability.kernelPowerCount + stability.unexpectedShutdownCount + stability.wheaCount +
-           stability.bugCheckCount + stability.storageErrorCount;
+    return stability.eventCount();
 }
 
 QString freeShareText(const TechnicianVolume &volume) {

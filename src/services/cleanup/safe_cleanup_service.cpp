@@ -197,8 +197,8 @@ public:
     // Calls `visit(parent, name, path, status)` for every regular file below `folder` last modified strictly
     // before `cutoff`. Links and entries elsewhere are neither entered nor visited; an entry whose status
     // cannot be read is passed over, and so is a sub-folder that cannot be opened or listed, which adds one
-    // to `unreadable`; the walk then goes on with the next entry. False when `folder` itself could not be
-    // listed.
+    // to `unreadable`, as does a disputed entry (the system's sources disagree on a link or a folder); the
+    // walk then goes on with the next entry. False when `folder` itself could not be listed.
     template <typename Visit>
     bool walk(Handle folder, const QString &path, const Place &place, std::chrono::nanoseconds cutoff,
               Visit &visit, qint64 &unreadable) const {
@@ -213,6 +213,8 @@ public:
             if (status.kind == CleanupEntryKind::regularFile) {
                 if (status.modified < cutoff)
                     visit(folder, name, childPath, status);
+            } else if (status.kind == CleanupEntryKind::disputed) {
+                unreadable += 1;
             } else if (status.kind == CleanupEntryKind::folder) {
                 Handle child = CleanupFileSystem::invalidHandle;
                 const SubFolderOpen open = openSubFolder(folder, name, place, child);

@@ -16,9 +16,11 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace vyn {
 
@@ -154,29 +156,124 @@ double pdfTextHeight(QPaintDevice *device, const QString &text, const QFont &fon
         .height();
 }
 
+namespace {
+
+// One line of a table cell, its top measured from the cell's first line.
+struct CellLine {
+    QString text;
+    double top = 0;
+    double height = 0;
+    double bottom() const { return top + height; }
+};
+
+// A cell's text wrapped at `width`: at the blanks where it can, inside a word that is wider than the cell.
+std::vector<CellLine> cellLines(QPaintDevice *device, const QString &text, const QFont &font, double width) {
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font, device);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<CellLine> lines;
+    double top = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.push_back({shown.mid(line.textStart(), line.textLength()).trimmed(), top, line.height()});
+        top += line.height();
+    }
+    layout.endLayout();
+    if (lines.empty())
+        lines.push_back({QString(), 0, QFontMetricsF(font, device).height()});
+    return lines;
+}
+
+double cellHeight(const std::vector<CellLine> &lines) {
+    return lines.back().bottom();
+}
+
+// The heights at which a row may be cut between pages: 0, every line boundary that no line of either cell
+// crosses, and the row's content height.
+std::vector<double> rowCuts(const std::vector<CellLine> &label, const std::vector<CellLine> &value) {
+    const double total = std::max(cellHeight(label), cellHeight(value));
+    const auto crossed = [](const std::vector<CellLine> &lines, double at) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [at](const CellLine &line) { return line.top < at && line.bottom() > at; });
+    };
+    std::vector<double> cuts{0};
+    for (const std::vector<CellLine> *cell : {&label, &value})
+        for (const CellLine &line : *cell)
+            if (line.bottom() < total && !crossed(label, line.bottom()) && !crossed(value, line.bottom()))
+                cuts.push_back(line.bottom());
+    cuts.push_back(total);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+// Paints the lines of a cell whose top lies in [start, end), the line at `start` at `top`.
+void paintCellLines(QPainter &painter, const std::vector<CellLine> &lines, double left, double top,
+                    double width, double start, double end) {
+    for (const CellLine &line : lines)
+        if (line.top >= start && line.top < end)
+            painter.drawText(QRectF(left, top + line.top - start, width, line.height),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.text);
+}
+
+} // namespace
+
 void PdfBodyBuilder::tableRow(const PdfTableStyle &style, const QString &label, const QString &value,
                               double spaceBelow) {
     const double labelInner = style.labelWidth - 2 * style.padding;
     const double valueInner = style.width - style.labelWidth - 2 * style.padding;
-    const double height =
-        std::max(measure(label, style.labelFont, labelInner), measure(value, style.valueFont, valueInner)) +
-        2 * style.padding;
-    blocks_.push_back({height, spaceBelow, false, [=](QPainter &painter, double y) {
-                           painter.setPen(style.rule);
-                           painter.setBrush(Qt::NoBrush);
-                           painter.drawRect(QRectF(style.left, y, style.labelWidth, height));
-                           painter.drawRect(
-                               QRectF(style.left + style.labelWidth, y, style.width - style.labelWidth, height));
-                           painter.setPen(style.textColour);
-                           painter.setFont(style.labelFont);
-                           painter.drawText(
-                               QRectF(style.left + style.padding, y + style.padding, labelInner, height),
-                               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label);
-                           painter.setFont(style.valueFont);
-                           painter.drawText(QRectF(style.left + style.labelWidth + style.padding,
-                                                   y + style.padding, valueInner, height),
-                                            Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, value);
-                       }});
+    const auto labelLines =
+        std::make_shared<const std::vector<CellLine>>(cellLines(device_, label, style.labelFont, labelInner));
+    const auto valueLines =
+        std::make_shared<const std::vector<CellLine>>(cellLines(device_, value, style.valueFont, valueInner));
+    const double total = std::max(cellHeight(*labelLines), cellHeight(*valueLines));
+    // A row that fits on a page is one block and moves whole; a taller one becomes one block per band of
+    // lines: it starts where it stands and goes on over the next pages, its frame closed at each page edge.
+    std::vector<double> cuts{0, total};
+    if (pageBodyBottom_ > pageBodyTop_ && total + 2 * style.padding > pageBodyBottom_ - pageBodyTop_)
+        cuts = rowCuts(*labelLines, *valueLines);
+    std::vector<double> heights;
+    for (std::size_t band = 0; band + 1 < cuts.size(); ++band)
+        heights.push_back(cuts[band + 1] - cuts[band] + (band == 0 ? style.padding : 0) +
+                          (band + 2 == cuts.size() ? style.padding : 0));
+    const double top = pageBodyTop_;
+    const double bottom = pageBodyBottom_;
+    for (std::size_t band = 0; band < heights.size(); ++band) {
+        const bool first = band == 0;
+        const bool last = band + 1 == heights.size();
+        const double height = heights[band];
+        const double next = last ? 0 : heights[band + 1];
+        const double start = cuts[band];
+        const double end = cuts[band + 1];
+        blocks_.push_back({height, last ? spaceBelow : 0, false, [=](QPainter &painter, double y) {
+                               // As in the pagination: the next band goes over when it does not fit.
+                               const bool opensPage = first || y <= top + 0.01;
+                               const bool closesPage = last || y + height + next > bottom;
+                               const double right = style.left + style.width;
+                               const double divider = style.left + style.labelWidth;
+                               painter.setPen(style.rule);
+                               painter.setBrush(Qt::NoBrush);
+                               for (const double x : {style.left, divider, right})
+                                   painter.drawLine(QPointF(x, y), QPointF(x, y + height));
+                               if (opensPage)
+                                   painter.drawLine(QPointF(style.left, y), QPointF(right, y));
+                               if (closesPage)
+                                   painter.drawLine(QPointF(style.left, y + height),
+                                                    QPointF(right, y + height));
+                               const double textTop = y + (first ? style.padding : 0);
+                               painter.setPen(style.textColour);
+                               painter.setFont(style.labelFont);
+                               paintCellLines(painter, *labelLines, style.left + style.padding, textTop,
+                                              labelInner, start, end);
+                               painter.setFont(style.valueFont);
+                               paintCellLines(painter, *valueLines, divider + style.padding, textTop,
+                                              valueInner, start, end);
+                           }});
+    }
 }
 
 QByteArray renderPdf(const PdfInformation &information,

@@ -113,7 +113,16 @@ public:
         , fonts_(fonts) {}
 
     void space(double height) { blocks_.push_back({height, 0, true, {}}); }
-    // One row of a table: label and value wrapped in their cells, the taller one setting the height.
+    // Where a page's body starts and ends (PdfPageFrame::bodyTop, bodyBottom): a table row taller than the
+    // body is split over pages. Unset (the start): never split.
+    void setPageBody(double top, double bottom) {
+        pageBodyTop_ = top;
+        pageBodyBottom_ = bottom;
+    }
+    // One row of a table: label and value wrapped in their cells (a word wider than its cell is broken inside
+    // the cell), the taller one setting the height. A row taller than a page's body becomes one block per
+    // band of lines that no line crosses: it starts where it stands and goes on over the next pages, its
+    // frame closed at each page's edge; the space below follows its last band.
     void tableRow(const PdfTableStyle &style, const QString &label, const QString &value, double spaceBelow = 0);
 
     std::vector<PdfBlock> takeBlocks() { return std::move(blocks_); }
@@ -126,6 +135,8 @@ protected:
     QPaintDevice *device_;
     const ReportFonts &fonts_;
     std::vector<PdfBlock> blocks_;
+    double pageBodyTop_ = 0;
+    double pageBodyBottom_ = 0;
 };
 
 // The frame every page of one document repeats: its margins, the header at the top and the footer at the

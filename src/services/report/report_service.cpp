@@ -182,6 +182,7 @@ QByteArray ReportService::buildDocument(const HardwareInventory &inventory,
                                      QStringLiteral("VYN Core")};
     return renderPdf(information, [&](QPaintDevice *device) {
         BodyBuilder body(device, fonts);
+        body.setPageBody(frame.bodyTop(), frame.bodyBottom());
         body.space(18);
         body.text(QStringLiteral("Relatório do computador"), fonts.font(24, true), black);
         body.space(6);

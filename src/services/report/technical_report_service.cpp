@@ -451,6 +451,11 @@ QCoro::Task<void> TechnicalReportService::saveBusinessName(QString name) const {
     const QFileInfo target(settingsFile());
     const QByteArray bytes =
         QJsonDocument(QJsonObject{{QStringLiteral("businessName"), normalized}}).toJson(QJsonDocument::Compact);
+    // A link in the file's place is replaced, never written through: the atomic write would follow it into
+    // whatever file it names.
+    if (QFile link(target.filePath()); target.isSymLink() && !link.remove())
+        throw FileSystemError(QStringLiteral("Não foi possível gravar o arquivo: ") + link.errorString(),
+                              QDir::toNativeSeparators(target.filePath()));
     writeReportFile(target.path(), target.fileName(), bytes);
     co_return;
 }
@@ -551,6 +556,7 @@ QByteArray TechnicalReportService::buildDocument(const QString &businessName,
         };
 
         ReportBody body(device, fonts);
+        body.setPageBody(frame.bodyTop(), frame.bodyBottom());
         body.space(18);
         body.text(QStringLiteral("LAUDO TÉCNICO DE DIAGNÓSTICO"), fonts.font(22, true), darkBlueGrey);
         body.space(5);

@@ -166,9 +166,7 @@ GeneralDiagnosticStepResult GeneralDiagnosticService::failedStep(const QString &
 }
 
 GeneralDiagnosticStepResult GeneralDiagnosticService::machineStep(const TechnicalMachineReport &report) {
-    const TechnicalStabilitySummary &stability = report.stability;
-    const int events = stability.kernelPowerCount + stability.unexpectedShutdownCount + stability.wheaCount +
-                       stability.bugCheckCount + stability.storageErrorCount;
+    const int events = report.stability.eventCount();
     return {QStringLiteral("Inventário completo da máquina"),
             fromSeverity(report.overallSeverity()),
             QString::number(report.informationCount()) + QStringLiteral(" informações e ") +

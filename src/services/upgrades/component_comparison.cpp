@@ -33,6 +33,18 @@ bool sameModel(const QRegularExpression &pattern, const QString &detected, const
     return found.hasMatch() && found.captured(0) == pattern.match(catalogName).captured(0);
 }
 
+// The model a lower-cased name writes: its first number of three to five digits with the letters and digits
+// glued to it and the suffix words after it, without blanks ("4060ti", "4070tisuper", "6600xt", "5700x3d",
+// "12400f"); empty when it writes none.
+QString modelOf(const QString &lowered) {
+    static const QRegularExpression model(
+        QStringLiteral("(\\d{3,5}[a-z0-9]*)((?:\\s+(?:ti|super|xtx|xt|gre)\\b)*)"));
+    const QRegularExpressionMatch found = model.match(lowered);
+    if (!found.hasMatch())
+        return {};
+    return found.captured(1) + QString(found.captured(2)).remove(u' ');
+}
+
 } // namespace
 
 QString comparisonPercent(double value) {
@@ -195,14 +207,23 @@ bool matchesDetected(const QString &detected, const QString &catalogName) {
 }
 
 const ComponentSpec *detectedCatalogPart(ComponentCategory category, const QString &detected) {
-    if (const ComponentSpec *closest =
-            closestCatalogName(normalizedDetected(detected), CatalogNameForm::lowerCased, category))
+    const QString name = normalizedDetected(detected);
+    const QString model = modelOf(name);
+    const ComponentSpec *closest = closestCatalogName(name, CatalogNameForm::lowerCased, category);
+    if (closest != nullptr && (model.isEmpty() || modelOf(closest->name.toLower()) == model))
         return closest;
+    // The closest name writes another model (the "GeForce RTX 4060" inside "... RTX 4060 Ti"): a part of the
+    // scanned model wins over it.
+    const ComponentSpec *firstMatch = nullptr;
     for (const ComponentSpec &item : ComponentCatalog::items()) {
-        if (item.category == category && matchesDetected(detected, item.name))
+        if (item.category != category || !matchesDetected(detected, item.name))
+            continue;
+        if (!model.isEmpty() && modelOf(item.name.toLower()) == model)
             return &item;
+        if (firstMatch == nullptr)
+            firstMatch = &item;
     }
-    return nullptr;
+    return closest != nullptr ? closest : firstMatch;
 }
 
 ComponentSpec detectedPartner(const ComponentSpec &detected) {

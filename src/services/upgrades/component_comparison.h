@@ -103,7 +103,11 @@ bool matchesDetected(const QString &detected, const QString &catalogName);
 
 // The catalog part of a category that a detected name names; null when none. An exact name wins, then the
 // longest catalog name contained in the detected one ("AMD Ryzen 7 5700X3D 8-Core Processor" is the 5700X3D,
-// not the 5700X listed before it), then the first part in catalog order with the same model number.
+// not the 5700X listed before it), then the first part in catalog order with the same model number. The
+// model is the number with its suffix words (Ti, SUPER, XT, XTX, X3D, X, G, F...): when the contained name
+// writes another model than the detected one, the first matching part of the detected model wins ("NVIDIA
+// GeForce RTX 4060 Ti" is the "GeForce RTX 4060 Ti 8 GB", not the "GeForce RTX 4060"). The compare screen's
+// side A and the upgrades screen's own part both take it from here.
 const ComponentSpec *detectedCatalogPart(ComponentCategory category, const QString &detected);
 
 // The second part of the automatic pair: the nearest part of the same category at or above D's score, else the

@@ -296,7 +296,20 @@ TEST_F(PageFixture, AGpuRunWithoutTheNativeEngineRendersTheFallbackAndMeasuresIt
     EXPECT_GE(canvas->lastMeshLayers(), 1);
     EXPECT_TRUE(run().safetyMessage()->startsWith("Direct3D indisponível (")) << run().safetyMessage()->toStdString();
     EXPECT_TRUE(textOf("gpu-stress-fps").endsWith(" FPS"));
+    const QString fallback = *run().safetyMessage();
+    EXPECT_EQ(textOf("stress-verdict"), fallback);
     ASSERT_TRUE(finishRun());
+    // Completed: the completed-run verdict with its own icon and colour, the fallback a note beside it.
+    QTest::qWait(50);
+    EXPECT_TRUE(textOf("stress-verdict")
+                    .startsWith("Carga Direct3D curta concluída sem interrupção. Pico de 50.0 °C"))
+        << textOf("stress-verdict").toStdString();
+    EXPECT_EQ(page->findChild<QLabel *>("stress-verdict-icon")->property("iconName").toString(),
+              "check_circle");
+    auto *note = page->findChild<QLabel *>("stress-fallback-note");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), fallback);
 }
 
 // A chip is a choice, not a switch: tapping the chip already chosen leaves it chosen.
@@ -449,6 +462,8 @@ TEST_F(PageFixture, Screenshots) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return run().fps() > 0; }, 5000));
     grab("gpu-running");
     ASSERT_TRUE(finishRun());
+    QTest::qWait(100);
+    grab("gpu-finished");
 }
 
 } // namespace

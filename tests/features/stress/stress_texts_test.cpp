@@ -105,6 +105,16 @@ public:
     }
 };
 
+// A GPU host without a Direct3D adapter: the run goes on with the fallback scene.
+class AdapterlessGpuHost : public platform::MethodChannel {
+public:
+    QCoro::Task<QVariant> invoke(QString, QVariantMap) override {
+        co_return QVariantMap{{QStringLiteral("running"), false},
+                              {QStringLiteral("intensity"), 0},
+                              {QStringLiteral("error"), QStringLiteral("sem adaptador")}};
+    }
+};
+
 // A run controller whose runs the test drives: samples it hands in, a confirmation that says yes, a GPU host
 // that runs, workers that report nothing, the engine's clock and the frame clock in the test's hands.
 struct VerdictRun {
@@ -114,11 +124,13 @@ struct VerdictRun {
     HardwareInventoryController inventory{{}, {}, {}};
     std::unique_ptr<StressRunController> run;
 
-    explicit VerdictRun(StressTarget target, std::optional<double> startTemperature) {
+    explicit VerdictRun(
+        StressTarget target, std::optional<double> startTemperature,
+        std::shared_ptr<platform::MethodChannel> gpuHost = std::make_shared<RunningGpuHost>()) {
         StressRunJobs jobs;
         jobs.sample = [this](bool) -> QCoro::Task<StressSensorSnapshot> { co_return full; };
         jobs.confirm = [](StressConfirmation) -> QCoro::Task<bool> { co_return true; };
-        jobs.gpu = NativeGpuStressService(std::make_shared<RunningGpuHost>());
+        jobs.gpu = NativeGpuStressService(std::move(gpuHost));
         StressRunOptions options;
         options.lightSamplePeriod = options.fullSamplePeriod = std::chrono::hours(24);
         options.frameClock = [clock = frameNow] { return *clock; };
@@ -226,6 +238,65 @@ TEST(StressVerdict, AMessageIsTheVerdictInTheWarningColour) {
                             "novamente.");
     EXPECT_EQ(verdict.icon, "warning_amber");
     EXPECT_EQ(verdict.color, VynTheme::warning);
+}
+
+// A verification mismatch ends the run in the engine's error: its sentence is the verdict, with the warning
+// icon in the warning colour, never the flask of a run still to be judged.
+TEST(StressVerdict, AMismatchEndsTheRunWithTheWarningIcon) {
+    VerdictRun r(StressTarget::cpu, 60.0);
+    r.run->engine().handleWorkerProgress({qint64(2), qint64(10), qint64(1), qint64(2), qint64(20)});
+    ASSERT_EQ(r.run->engine().state(), StressTestState::error);
+    ASSERT_FALSE(r.run->safetyMessage().has_value());
+    const StressVerdict verdict = stressVerdict(*r.run);
+    EXPECT_EQ(verdict.text, "A carga encontrou 2 erro(s) de cálculo ou memória e foi interrompida.");
+    EXPECT_EQ(verdict.icon, "warning_amber");
+    EXPECT_EQ(verdict.color, VynTheme::warning);
+    EXPECT_TRUE(verdict.note.isEmpty());
+}
+
+// A GPU run on the fallback scene shows the fallback as its verdict while it runs; once it completes, the
+// completed-run verdict takes its place, judged as any completed run, and the fallback stays as the note.
+TEST(StressVerdict, AFallbackRunThatCompletesShowsTheCompletedVerdictAndKeepsTheFallbackAsANote) {
+    const QString fallback = "Direct3D indisponível: sem adaptador. A visualização leve continua ativa.";
+    const struct {
+        std::optional<double> startTemperature;
+        std::optional<double> runTemperature;
+        QString text;
+        QString icon;
+        QRgb colour;
+    } cases[] = {
+        {60.0, 68.44,
+         "Carga Direct3D curta concluída sem interrupção. Pico de 68.4 °C (+8.4 °C). O resultado é uma "
+         "triagem "
+         "rápida e não substitui um teste longo de bancada.",
+         "check_circle", VynTheme::success},
+        {{},
+         {},
+         "Carga Direct3D concluída sem travamento detectado, mas sem leitura térmica. O resultado é "
+         "inconclusivo "
+         "para temperatura e não certifica a GPU.",
+         "science",
+         VynTheme::strongBorder},
+    };
+    for (const auto &c : cases) {
+        VerdictRun r(StressTarget::gpu, c.startTemperature, std::make_shared<AdapterlessGpuHost>());
+        ASSERT_EQ(r.run->engine().state(), StressTestState::running);
+        ASSERT_EQ(r.run->safetyMessage(), fallback);
+        const StressVerdict running = stressVerdict(*r.run);
+        EXPECT_EQ(running.text, fallback);
+        EXPECT_EQ(running.icon, "warning_amber");
+        EXPECT_EQ(running.color, VynTheme::warning);
+
+        if (c.runTemperature)
+            r.sampleTemperature(c.runTemperature);
+        r.finish();
+        ASSERT_EQ(r.run->engine().state(), StressTestState::completed);
+        const StressVerdict completed = stressVerdict(*r.run);
+        EXPECT_EQ(completed.text, c.text);
+        EXPECT_EQ(completed.icon, c.icon);
+        EXPECT_EQ(completed.color, c.colour);
+        EXPECT_EQ(completed.note, fallback);
+    }
 }
 
 TEST(StressConfirmationText, BodyNamesTheProfileTheLimitsAndTheDuration) {

@@ -325,6 +325,39 @@ TEST(SafeCleanupUnreadable, AnUnreadableSubFolderIsPassedOverCountedAndTheWalkGo
     }
 }
 
+// An entry the system reports as disputed (its listing and its own handle disagree on a link or a folder,
+// either way) is neither entered nor deleted, and each counts as skipped; the rest of the walk goes on. A
+// disputed folder on the way to a category folder leaves that folder unopened.
+TEST(SafeCleanupDisputed, ADisputedEntryIsNeitherEnteredNorDeletedAndCountsAsSkipped) {
+    CleanupTestTree tree;
+    const QString &t = tree.temp;
+    tree.file(t + "/plain-old.txt", 10, 48h);
+    tree.file(t + "/disputed-file.txt", 20, 48h);             // a file the listing calls a folder or a link
+    tree.file(t + "/disputed-folder/inner-old.txt", 30, 48h); // a folder the listing calls a file or a link
+    tree.file(tree.local + "/CrashDumps/app.dmp", 40, 4 * 24h);
+    tree.fileSystem->afterStatus = [](const QByteArray &name, platform::CleanupEntryStatus &status,
+                                      int result) {
+        if (name == "disputed-file.txt" || name == "disputed-folder" || name == "CrashDumps")
+            status.kind = platform::CleanupEntryKind::disputed;
+        return result;
+    };
+
+    const CleanupReport report = tree.service().scan();
+    EXPECT_EQ(category(report, "temporary")->fileCount, 1);
+    EXPECT_EQ(category(report, "temporary")->bytes, 10);
+    EXPECT_EQ(category(report, "crash_reports")->fileCount, 0);
+
+    const CleanupExecutionResult result =
+        tree.service().clean({QStringLiteral("temporary"), QStringLiteral("crash_reports")});
+    EXPECT_EQ(result.deletedFiles, 1);
+    EXPECT_EQ(result.freedBytes, 10);
+    EXPECT_EQ(result.skippedFiles, 2); // the disputed file and the disputed folder
+    EXPECT_FALSE(tree.exists(t + "/plain-old.txt"));
+    EXPECT_TRUE(tree.exists(t + "/disputed-file.txt"));
+    EXPECT_TRUE(tree.exists(t + "/disputed-folder/inner-old.txt"));
+    EXPECT_TRUE(tree.exists(tree.local + "/CrashDumps/app.dmp"));
+}
+
 TEST_F(CleanupFixture, ACategoryFolderThatCannotBeListedEndsItsWalkSilentlyAndRemovesNoFolder) {
     tree.file(tree.temp + "/poison", 1, 1h);
     tree.fileSystem->beforeList = [](const QByteArray &name) { return name == "poison" ? EIO : 0; };

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,31 @@ inline QStringList lastBodyLines(const QString &file, const QStringList &footerM
         last.append(lines.isEmpty() ? QString() : lines.last().trimmed());
     }
     return last;
+}
+
+// One word of a written page with its box in points (the page's top-left corner at 0, 0).
+struct PdfWord {
+    int page = 0; // from 1
+    QString text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Every word of the document with its box, as `pdftotext -bbox` places them.
+inline std::vector<PdfWord> pdfWords(const QString &file) {
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    int page = 0;
+    for (const QString &line : runTool("pdftotext", {"-bbox", file, "-"}).split('\n')) {
+        if (line.trimmed().startsWith("<page "))
+            ++page;
+        const auto found = word.match(line);
+        if (found.hasMatch())
+            words.push_back({page, found.captured(5), found.captured(1).toDouble(),
+                             found.captured(2).toDouble(), found.captured(3).toDouble(),
+                             found.captured(4).toDouble()});
+    }
+    return words;
 }
 
 inline int pageCount(const QString &file) {

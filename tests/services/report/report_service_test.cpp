@@ -205,6 +205,56 @@ TEST(ReportServiceTest, EmptyListAndLongListsFlowWithBoxesKeptWhole) {
     EXPECT_TRUE(flat(pdfText(longFile)).contains("Faixa estimada: R$ 14000 a R$ 21000"));
 }
 
+// A single word wider than its cell is broken inside the cell, and a row taller than a page goes on over the
+// next pages: no text crosses the table's right edge or the foot of a page, and none is lost.
+TEST(ReportServiceTest, AWordWiderThanItsCellWrapsInsideItAndARowTallerThanAPageGoesOnOverPages) {
+    constexpr double tableRight = pdfPageWidth - 34;
+    constexpr double bodyBottom = pdfPageHeight - 34 - 14 - 10;
+    QTemporaryDir folder;
+    const ReportService service;
+    const auto written = [&](const QString &name, const QString &motherboard) {
+        HardwareInventory inventory = samplePc();
+        inventory.motherboard = motherboard;
+        const QString file = folder.filePath(name);
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(service.buildDocument(inventory, {}, std::nullopt));
+        return file;
+    };
+    const auto inBody = [](const test::PdfWord &word) {
+        return word.top < bodyBottom;
+    };
+
+    const QString wide = written("wide.pdf", QString(400, 'W'));
+    QString fragments;
+    for (const test::PdfWord &word : test::pdfWords(wide)) {
+        EXPECT_LE(word.right, tableRight + 0.5) << word.text.toStdString();
+        if (word.text.startsWith('W') && word.text.count('W') == word.text.size())
+            fragments += word.text;
+    }
+    EXPECT_EQ(fragments, QString(400, 'W'));
+
+    const QString tall = written("tall.pdf", QString("palavra ").repeated(2400).trimmed());
+    ASSERT_GE(test::pageCount(tall), 3);
+    int seen = 0;
+    int onFirstPage = 0; // the row starts where it stands, under the rows before it
+    for (const test::PdfWord &word : test::pdfWords(tall)) {
+        onFirstPage += word.page == 1 && word.text == "palavra" ? 1 : 0;
+        if (inBody(word))
+            EXPECT_LE(word.bottom, bodyBottom + 0.5)
+                << "page " << word.page << ": " << word.text.toStdString();
+        else
+            EXPECT_TRUE(word.text == "Página" || word.text == "de" || word.text.toInt() > 0)
+                << "page " << word.page << ": " << word.text.toStdString();
+        seen += word.text == "palavra" ? 1 : 0;
+    }
+    EXPECT_EQ(seen, 2400);
+    EXPECT_GT(onFirstPage, 100);
+    const QString text = flat(pdfText(tall));
+    EXPECT_TRUE(text.contains("Armazenamento")) << "the rows after the tall one are kept";
+    EXPECT_TRUE(text.contains("ORDEM SUGERIDA DE UPGRADES"));
+}
+
 TEST(ReportServiceTest, NoPageEndsWithAHeadingWhoseContentFollowsOnTheNext) {
     const QStringList headings = {"CONFIGURAÇÃO DETECTADA", "ORDEM SUGERIDA DE UPGRADES"};
     QTemporaryDir folder;

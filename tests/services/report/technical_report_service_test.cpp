@@ -380,6 +380,31 @@ TEST(TechnicalReportServiceTest, TheBusinessNameIsRememberedAndABadIdentityFileL
     }
 }
 
+// An identity file that is a symbolic link is replaced by the written file; the file the link named keeps its
+// bytes.
+TEST(TechnicalReportServiceTest, SavingTheNameReplacesALinkInTheIdentityFilesPlaceAndLeavesItsTargetAlone) {
+    Place place;
+    TechnicalReportService service = place.service();
+    const QString elsewhere = place.profile + "/elsewhere.txt";
+    QFile other(elsewhere);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("conteúdo de outro programa");
+    other.close();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(place.identityFile()).path()));
+    ASSERT_TRUE(QFile::link(elsewhere, place.identityFile()));
+
+    test::runTask(service.saveBusinessName("Oficina do João"), 5s);
+    const QFileInfo identity(place.identityFile());
+    EXPECT_FALSE(identity.isSymLink());
+    EXPECT_TRUE(identity.isFile());
+    QFile written(place.identityFile());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), "{\"businessName\":\"Oficina do João\"}");
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(other.readAll()), "conteúdo de outro programa");
+    EXPECT_EQ(test::runTask(service.loadBusinessName(), 5s), "Oficina do João");
+}
+
 TEST(TechnicalReportServiceTest, OpenHandsTheFileToTheViewerAndAFailureKeepsTheFile) {
     Place place(false);
     TechnicalReportService service = place.service();

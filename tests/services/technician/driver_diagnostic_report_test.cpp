@@ -469,11 +469,16 @@ TEST(DriverSupportLinks, EveryMakerIsRecognisedInTheDriversTexts) {
     };
     const QList<Case> cases = {
         {device(QStringLiteral("DISPLAY"), QStringLiteral("NVIDIA")), nvidia},
-        {device(QStringLiteral("DISPLAY"), QString(), QString(), QStringLiteral("GeForce by nvidia")), nvidia},
+        {device(QStringLiteral("DISPLAY"), QString(), QString(), QStringLiteral("GeForce by nvidia")),
+         nvidia},
         {device(QStringLiteral("DISPLAY"), QStringLiteral("Advanced Micro Devices, Inc.")), amd},
         {device(QStringLiteral("DISPLAY"), QStringLiteral("AMD")), amd},
         {device(QStringLiteral("DISPLAY"), QString(), QString(), QStringLiteral("Radeon AMD RX 6600")), amd},
         {device(QStringLiteral("SYSTEM"), QString(), QStringLiteral("AMD")), amd}, // " amd " between blanks
+        {device(QStringLiteral("SYSTEM"), QString(), QString(), QStringLiteral("Chipset AMD")),
+         amd}, // at the end
+        {device(QStringLiteral("SYSTEM"), QString(), QString(), QStringLiteral("Chipset Camd")),
+         std::nullopt},
         {device(QStringLiteral("SYSTEM"), QStringLiteral("Intel Corporation")), intel},
         {device(QStringLiteral("NET"), QStringLiteral("Realtek Semiconductor Corp.")), realtek},
         {device(QStringLiteral("NET"), QStringLiteral("Camdex"), QString(), QStringLiteral("Adaptador")),

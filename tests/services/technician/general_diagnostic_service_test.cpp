@@ -521,3 +521,28 @@ TEST(GeneralDiagnosticSteps, IntegrityAndOperationSteps) {
 }
 
 } // namespace
+
+// The machine step's event count is the five stability counters summed wide: counters read at the largest
+// int never wrap to a negative count, and negative counters never take it below 0.
+TEST(GeneralDiagnosticSteps, MachineStepSumsTheStabilityCountersWithoutOverflow) {
+    const struct {
+        const char *stability;
+        const char *events;
+    } cases[] = {
+        {R"({"kernelPowerCount":2,"unexpectedShutdownCount":1,"wheaCount":0,"bugCheckCount":3,"storageErrorCount":4})",
+         "10"},
+        {R"({"kernelPowerCount":2147483647,"wheaCount":1})", "2147483647"},
+        {R"({"kernelPowerCount":9000000000,"unexpectedShutdownCount":9000000000,"wheaCount":9000000000,)"
+         R"("bugCheckCount":9000000000,"storageErrorCount":9000000000})",
+         "2147483647"},
+        {R"({"kernelPowerCount":-2147483648,"wheaCount":-5})", "0"},
+    };
+    for (const auto &c : cases) {
+        const QJsonObject answer{{"stability", QJsonDocument::fromJson(QByteArray(c.stability)).object()}};
+        const TechnicalMachineReport report =
+            TechnicalMachineReport::fromJson(answer, TechnicalInstant::now());
+        const GeneralDiagnosticStepResult step = GeneralDiagnosticService::machineStep(report);
+        ASSERT_EQ(step.metrics.size(), 3) << c.stability;
+        EXPECT_EQ(step.metrics[2], (std::pair<QString, QString>{"Eventos", c.events})) << c.stability;
+    }
+}

@@ -55,6 +55,9 @@ TEST(ToolkitMaker, IsRecognizedByTheManufacturerAlone) {
         {"Made by HP", "", OfficialDiagnosticVendor::hp},
         {"HPE", "", std::nullopt},
         {"HPEnterprise", "", std::nullopt},
+        {"Foo HPE", "", std::nullopt},
+        {"Foo HPE Compute", "", std::nullopt},
+        {"Made by HP.", "", OfficialDiagnosticVendor::hp},
         {"Gigabyte Technology Co., Ltd.", "Dell OptiPlex", std::nullopt},
         {"Fabricante não identificado", "", std::nullopt},
     };

@@ -1,5 +1,7 @@
 #include "services/upgrades/component_comparison.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -180,6 +182,74 @@ TEST(DetectedPart, ScannedNamesTakeTheirOwnCatalogModel) {
     EXPECT_TRUE(matchesDetected("NVIDIA GeForce RTX 3060", "GeForce RTX 3060 12 GB"));
     EXPECT_TRUE(matchesDetected("AMD Ryzen 5 5600X 6-Core Processor", "Ryzen 5 5600"));
     EXPECT_FALSE(matchesDetected("12th Gen Intel(R) Core(TM) i5-12400", "Intel Core i5-12400F"));
+}
+
+// A catalog name without its memory size ("GeForce RTX 4060 Ti 8 GB" is the "GeForce RTX 4060 Ti").
+QString withoutMemorySize(const QString &name) {
+    static const QRegularExpression size(QStringLiteral(" \\d+ GB$"));
+    return QString(name).remove(size);
+}
+
+// How Windows reports a catalog part: with its maker in front (and the processor's core count after it) and
+// without the memory size a graphics card name may carry.
+QString reportedName(const ComponentSpec &item) {
+    const QString name = withoutMemorySize(item.name);
+    if (item.category == ComponentCategory::gpu) {
+        if (name.startsWith(QStringLiteral("GeForce")))
+            return QStringLiteral("NVIDIA ") + name;
+        if (name.startsWith(QStringLiteral("Radeon")))
+            return QStringLiteral("AMD ") + name;
+        return QString(name).replace(QStringLiteral("Intel Arc"), QStringLiteral("Intel(R) Arc(TM)")) +
+               QStringLiteral(" Graphics");
+    }
+    if (name.startsWith(QStringLiteral("Ryzen")))
+        return QStringLiteral("AMD ") + name + QStringLiteral(" 8-Core Processor");
+    return QString(name).replace(QStringLiteral("Intel Core"), QStringLiteral("Intel(R) Core(TM)"));
+}
+
+// Every processor and graphics card of the catalog, written as the scan reports it, comes back as itself (or,
+// for a card sold with two memory sizes, as the first of them): never as a shorter name of another model.
+TEST(DetectedPart, EveryCatalogPartAsWindowsReportsItIsItsOwnModel) {
+    int checked = 0;
+    for (const ComponentSpec &item : ComponentCatalog::items()) {
+        if (item.category != ComponentCategory::cpu && item.category != ComponentCategory::gpu)
+            continue;
+        const QString reported = reportedName(item);
+        const ComponentSpec *found = detectedCatalogPart(item.category, reported);
+        ASSERT_NE(found, nullptr) << reported.toStdString();
+        EXPECT_EQ(withoutMemorySize(found->name), withoutMemorySize(item.name)) << reported.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
+}
+
+TEST(DetectedPart, TiSuperXtAndX3dModelsAreNotTakenForTheShorterName) {
+    struct Case {
+        ComponentCategory category;
+        const char *detected;
+        const char *expected;
+    };
+    const auto cpu = ComponentCategory::cpu;
+    const auto gpu = ComponentCategory::gpu;
+    for (const Case c : {
+             Case{gpu, "NVIDIA GeForce RTX 4060 Ti", "GeForce RTX 4060 Ti 8 GB"},
+             Case{gpu, "NVIDIA GeForce RTX 5060 Ti", "GeForce RTX 5060 Ti 16 GB"},
+             Case{gpu, "NVIDIA GeForce RTX 4060", "GeForce RTX 4060"},
+             Case{gpu, "NVIDIA GeForce RTX 4060 Laptop GPU", "GeForce RTX 4060"},
+             Case{gpu, "NVIDIA GeForce RTX 5060", "GeForce RTX 5060"},
+             Case{gpu, "NVIDIA GeForce RTX 4070 Ti SUPER", "GeForce RTX 4070 Ti SUPER"},
+             Case{gpu, "NVIDIA GeForce RTX 5070 Ti", "GeForce RTX 5070 Ti"},
+             Case{gpu, "AMD Radeon RX 6600 XT", "Radeon RX 6600 XT"},
+             Case{gpu, "AMD Radeon RX 7900 XTX", "Radeon RX 7900 XTX"},
+             Case{gpu, "AMD Radeon RX 9070 XT", "Radeon RX 9070 XT"},
+             Case{cpu, "AMD Ryzen 7 5700X3D 8-Core Processor", "Ryzen 7 5700X3D"},
+             Case{cpu, "AMD Ryzen 5 5600X 6-Core Processor", "Ryzen 5 5600X"},
+             Case{cpu, "AMD Ryzen 5 5600G with Radeon Graphics", "Ryzen 5 5600G"},
+             Case{cpu, "AMD Ryzen 5 7600X 6-Core Processor", "Ryzen 5 7600X"},
+         }) {
+        const ComponentSpec *found = detectedCatalogPart(c.category, QString::fromUtf8(c.detected));
+        EXPECT_EQ(found ? found->name : QString(), QString::fromUtf8(c.expected)) << c.detected;
+    }
 }
 
 TEST(DetectedPart, PartnerIsTheNearestAtOrAboveElseBelow) {

@@ -154,6 +154,13 @@ TEST(UpgradeCandidates, ThePcsOwnPartIsNeverItsUpgrade) {
     EXPECT_TRUE(upgradeCandidates(recommendation(gpu, "x", 1500, 2000), rx7600, valueMode, 1750).isEmpty());
     EXPECT_EQ(queriesOf(upgradeCandidates(recommendation(gpu, "x", 1500, 2000), rx7600, valueMode, 2500)),
               QStringList{"RTX 4060"});
+    // A Ti card is not the card without "Ti": the RTX 4060 stays an offer beside it, and drops out for its
+    // own owner.
+    const auto rtx4060Ti = machine("AMD Ryzen 5 5600", "AM4", "DDR4", "NVIDIA GeForce RTX 4060 Ti");
+    EXPECT_EQ(queriesOf(upgradeCandidates(recommendation(gpu, "x", 1500, 2000), rtx4060Ti, valueMode, 2500)),
+              QStringList{"RTX 4060"});
+    const auto rtx4060 = machine("AMD Ryzen 5 5600", "AM4", "DDR4", "NVIDIA GeForce RTX 4060");
+    EXPECT_TRUE(upgradeCandidates(recommendation(gpu, "x", 1500, 2000), rtx4060, valueMode, 2500).isEmpty());
     // A platform kit that names the PC's processor is another product.
     EXPECT_EQ(upgradeCandidates(recommendation(board, "x", 500, 900), defaultMachine(), valueMode, 700).size(), 2);
 }
