@@ -1,5 +1,6 @@
 // Product-rule evaluation of one offer title, normalisation and facts included, over a table of 300 titles.
-// Reported as the time per title: a price search judges hundreds of titles at once.
+// Reported as the wall time per title (a wait for another thread counts): a price search judges hundreds of
+// titles at once.
 
 #include "services/scripts/product_rule_script_service.h"
 
@@ -125,7 +126,7 @@ void BM_EvaluateTitle(benchmark::State &state) {
     }
     state.counters["titles"] = static_cast<double>(table.size());
 }
-BENCHMARK(BM_EvaluateTitle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluateTitle)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FactsOnly(benchmark::State &state) {
     const auto table = pairs();
@@ -136,7 +137,7 @@ void BM_FactsOnly(benchmark::State &state) {
         next = (next + 1) % table.size();
     }
 }
-BENCHMARK(BM_FactsOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FactsOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
