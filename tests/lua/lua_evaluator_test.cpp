@@ -424,6 +424,14 @@ TEST(LocalSlots, FunctionsOfAnEndedRunKeepTheirGlobals) {
     EXPECT_EQ(value, QStringLiteral("firstksecond"));
 }
 
+// The library's functions are shared by the runs of a thread, but its tables are each run's own.
+TEST(Library, WhatARunChangesInTheLibraryTablesNeverReachesTheNext) {
+    EXPECT_EQ(run(QStringLiteral("rawset(math, 'pi', 3) rawset(string, 'len', nil) return math.pi")).value,
+              QStringLiteral("3"));
+    EXPECT_EQ(run(QStringLiteral("return tostring(math.pi == 3) .. ' ' .. string.len('abc')")).value,
+              QStringLiteral("false 3"));
+}
+
 TEST(ScriptMemory, RunningOutOfMemoryIsAScriptError) {
     LuaEnv env = LuaEnv::withStdlib({
         {QStringLiteral("exhaust"),

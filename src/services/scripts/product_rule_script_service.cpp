@@ -11,8 +11,10 @@
 #include <QRegularExpression>
 #include <QStringView>
 
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace vyn {
@@ -27,10 +29,13 @@ QRegularExpression compiled(const QString &pattern) {
     return expression;
 }
 
-// Some word occurs in the text as a plain substring ("programa" contains "ram").
-bool hasAny(const QString &text, std::initializer_list<QStringView> words) {
-    for (const QStringView word : words) {
-        if (text.contains(word))
+// Some word occurs in the text as a plain substring ("programa" contains "ram"). Searched as plain code units:
+// the texts are short and the words many, so the search's setup costs more than the scan.
+bool hasAny(const QString &text, std::initializer_list<std::u16string_view> words) {
+    const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
+                                    static_cast<std::size_t>(text.size()));
+    for (const std::u16string_view word : words) {
+        if (units.find(word) != std::u16string_view::npos)
             return true;
     }
     return false;
@@ -140,13 +145,16 @@ qint64 LuaProductRuleService::firstCapacity(const QString &normalized) {
     return match.hasMatch() ? number(match.capturedView(1)) : 0;
 }
 
-ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QString &title) {
+namespace {
+
+using Rules = LuaProductRuleService;
+
+// The facts of a normalised search text and offer title.
+ProductRuleFacts factsOfNormalized(const QString &q, const QString &t) {
     static const QRegularExpression hdWord = wordPattern(QStringLiteral("hd"));
-    const QString q = normalize(query);
-    const QString t = normalize(title);
-    const qint64 expectedCapacity = firstCapacity(q);
-    const QSet<qint64> titleCapacities = capacities(t);
-    const qint64 titleGeneration = memoryGeneration(t);
+    const qint64 expectedCapacity = Rules::firstCapacity(q);
+    const QSet<qint64> titleCapacities = Rules::capacities(t);
+    const qint64 titleGeneration = Rules::memoryGeneration(t);
 
     ProductRuleFacts facts;
     facts.queryMemory = hasAny(q, {u"memoria", u"ram"});
@@ -165,11 +173,26 @@ ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QStrin
     facts.titlePortableMemory = hasAny(t, {u"notebook", u"laptop", u"sodimm", u"so dimm", u"cmsx", u"cmso",
                                            u"260 pinos", u"260 pin", u"pc4 25600s"});
     facts.titleServerMemory = hasAny(t, {u"rdimm", u"ecc", u"ecc registered", u"memoria servidor"});
-    facts.expectedMemoryGeneration = memoryGeneration(q);
+    facts.expectedMemoryGeneration = Rules::memoryGeneration(q);
     facts.titleMemoryGeneration = titleGeneration;
     facts.expectedMemoryCapacity = expectedCapacity;
     facts.titleCapacityMatches = expectedCapacity == 0 || titleCapacities.contains(expectedCapacity);
     return facts;
+}
+
+// The words of a normalised text as a sequence 1..n, for the rules that look words up.
+lua::Value wordSequence(const QString &normalized) {
+    auto words = lua::TableInstance::make();
+    std::int64_t position = 0;
+    for (const QStringView word : QStringView(normalized).split(u' ', Qt::SkipEmptyParts))
+        words->set(lua::Value(++position), lua::Value(word.toString()));
+    return lua::Value(words);
+}
+
+} // namespace
+
+ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QString &title) {
+    return factsOfNormalized(normalize(query), normalize(title));
 }
 
 // The parsed script, shared read-only by every evaluation.
@@ -258,28 +281,36 @@ QCoro::Task<std::shared_ptr<const LuaProductRuleService>> LuaProductRuleService:
 }
 
 ProductRuleResult LuaProductRuleService::evaluate(const QString &query, const QString &title) const {
-    const ProductRuleFacts f = facts(query, title);
-    const QHash<QString, lua::Value> globals = {
-        {QStringLiteral("query_memory"), f.queryMemory},
-        {QStringLiteral("query_storage"), f.queryStorage},
-        {QStringLiteral("query_motherboard"), f.queryMotherboard},
-        {QStringLiteral("query_power_supply"), f.queryPowerSupply},
-        {QStringLiteral("query_gpu"), f.queryGpu},
-        {QStringLiteral("query_cpu"), f.queryCpu},
-        {QStringLiteral("query_portable"), f.queryPortable},
-        {QStringLiteral("query_bundle"), f.queryBundle},
-        {QStringLiteral("title_bundle"), f.titleBundle},
-        {QStringLiteral("title_portable_product"), f.titlePortableProduct},
-        {QStringLiteral("title_memory"), f.titleMemory},
-        {QStringLiteral("title_portable_memory"), f.titlePortableMemory},
-        {QStringLiteral("title_server_memory"), f.titleServerMemory},
-        {QStringLiteral("expected_memory_generation"), static_cast<long long>(f.expectedMemoryGeneration)},
-        {QStringLiteral("title_memory_generation"), static_cast<long long>(f.titleMemoryGeneration)},
-        {QStringLiteral("expected_memory_capacity"), static_cast<long long>(f.expectedMemoryCapacity)},
-        {QStringLiteral("title_capacity_matches"), f.titleCapacityMatches},
-        // The normalised texts themselves, for the rules that look for words of their own (accessories).
-        {QStringLiteral("query_text"), normalize(query)},
-        {QStringLiteral("title_text"), normalize(title)},
+    const QString q = normalize(query);
+    const QString t = normalize(title);
+    const ProductRuleFacts f = factsOfNormalized(q, t);
+    // Made inside the run: the word sequences are tables, which belong to the thread the script runs on.
+    const ScriptFactsMaker globals = [&f, &q, &t]() -> QHash<QString, lua::Value> {
+        return {
+            {QStringLiteral("query_memory"), f.queryMemory},
+            {QStringLiteral("query_storage"), f.queryStorage},
+            {QStringLiteral("query_motherboard"), f.queryMotherboard},
+            {QStringLiteral("query_power_supply"), f.queryPowerSupply},
+            {QStringLiteral("query_gpu"), f.queryGpu},
+            {QStringLiteral("query_cpu"), f.queryCpu},
+            {QStringLiteral("query_portable"), f.queryPortable},
+            {QStringLiteral("query_bundle"), f.queryBundle},
+            {QStringLiteral("title_bundle"), f.titleBundle},
+            {QStringLiteral("title_portable_product"), f.titlePortableProduct},
+            {QStringLiteral("title_memory"), f.titleMemory},
+            {QStringLiteral("title_portable_memory"), f.titlePortableMemory},
+            {QStringLiteral("title_server_memory"), f.titleServerMemory},
+            {QStringLiteral("expected_memory_generation"), static_cast<long long>(f.expectedMemoryGeneration)},
+            {QStringLiteral("title_memory_generation"), static_cast<long long>(f.titleMemoryGeneration)},
+            {QStringLiteral("expected_memory_capacity"), static_cast<long long>(f.expectedMemoryCapacity)},
+            {QStringLiteral("title_capacity_matches"), f.titleCapacityMatches},
+            // The normalised texts themselves and their words, for the rules that look for words of their own
+            // (accessories).
+            {QStringLiteral("query_text"), q},
+            {QStringLiteral("title_text"), t},
+            {QStringLiteral("query_words"), wordSequence(q)},
+            {QStringLiteral("title_words"), wordSequence(t)},
+        };
     };
     const QStringList fields =
         runScriptForAnswer(chunk_->block, globals, QStringLiteral("O classificador Lua não retornou texto."),
