@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -29,13 +30,22 @@ QRegularExpression compiled(const QString &pattern) {
     return expression;
 }
 
-// Some word occurs in the text as a plain substring ("programa" contains "ram"). Searched as plain code units:
-// the texts are short and the words many, so the search's setup costs more than the scan.
-bool hasAny(const QString &text, std::initializer_list<std::u16string_view> words) {
-    const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
-                                    static_cast<std::size_t>(text.size()));
-    for (const std::u16string_view word : words) {
-        if (units.find(word) != std::u16string_view::npos)
+// A normalised text, also as UTF-8 bytes: the rules' words are plain ASCII, which occurs in the bytes exactly
+// where it occurs in the text, and searching bytes for the many words costs a fraction of searching the text.
+struct Normalized {
+    const QString &text;
+    std::string bytes;
+};
+
+Normalized withBytes(const QString &text) {
+    return Normalized{text, text.toStdString()};
+}
+
+// Some word occurs in the text as a plain substring ("programa" contains "ram").
+bool hasAny(const Normalized &text, std::initializer_list<std::string_view> words) {
+    const std::string_view bytes = text.bytes;
+    for (const std::string_view word : words) {
+        if (bytes.find(word) != std::string_view::npos)
             return true;
     }
     return false;
@@ -62,47 +72,47 @@ const QRegularExpression &capacityPattern() {
     return pattern;
 }
 
-bool isBundle(const QString &text) {
-    return hasAny(text, {u"pc gamer",         u"pc completo", u"computador completo",
-                         u"desktop completo", u"kit upgrade", u"kit gamer",
-                         u"kit processador",  u"combo",       u"notebook",
-                         u"laptop",           u"ultrabook",   u"netbook",
-                         u"chromebook",       u"macbook",     u"mini pc",
-                         u"mini computador",  u"barebone",    u"computador all in one",
-                         u"pc all in one",    u"pc home",     u"computador"});
+bool isBundle(const Normalized &text) {
+    return hasAny(text, {"pc gamer",         "pc completo", "computador completo",
+                         "desktop completo", "kit upgrade", "kit gamer",
+                         "kit processador",  "combo",       "notebook",
+                         "laptop",           "ultrabook",   "netbook",
+                         "chromebook",       "macbook",     "mini pc",
+                         "mini computador",  "barebone",    "computador all in one",
+                         "pc all in one",    "pc home",     "computador"});
 }
 
-bool isPortableQuery(const QString &text) {
-    return hasAny(text, {u"notebook", u"laptop", u"ultrabook", u"netbook", u"chromebook", u"macbook",
-                         u"sodimm", u"so dimm", u"mini pc", u"barebone", u"steam deck", u"rog ally",
-                         u"legion go", u"2230", u"2242"});
+bool isPortableQuery(const Normalized &text) {
+    return hasAny(text, {"notebook", "laptop", "ultrabook", "netbook", "chromebook", "macbook",
+                         "sodimm", "so dimm", "mini pc", "barebone", "steam deck", "rog ally",
+                         "legion go", "2230", "2242"});
 }
 
-bool isPortableProduct(const QString &title, bool queryCpu, bool queryMemory, bool queryPowerSupply,
+bool isPortableProduct(const Normalized &title, bool queryCpu, bool queryMemory, bool queryPowerSupply,
                        bool queryStorage) {
     static const QRegularExpression shortSsd = compiled(QStringLiteral("(^| )m? ?2? ?(?:2230|2242)( |$)"));
     static const QRegularExpression mobileCpu =
         compiled(QStringLiteral("(^| )(?:i[3579] )?[0-9]{3,5}(?:u|h|hs|hx)( |$)"));
     static const QRegularExpression mobileWord = compiled(QStringLiteral("(^| )mobile( |$)"));
 
-    if (hasAny(title, {u"notebook", u"laptop", u"ultrabook", u"netbook", u"chromebook", u"macbook",
-                       u"computador portatil", u"pc portatil", u"para note", u"mini pc", u"mini computador",
-                       u"barebone", u"computador all in one", u"pc all in one", u"steam deck", u"rog ally",
-                       u"legion go"}))
+    if (hasAny(title, {"notebook", "laptop", "ultrabook", "netbook", "chromebook", "macbook",
+                       "computador portatil", "pc portatil", "para note", "mini pc", "mini computador",
+                       "barebone", "computador all in one", "pc all in one", "steam deck", "rog ally",
+                       "legion go"}))
         return true;
-    if (queryMemory && hasAny(title, {u"sodimm", u"so dimm", u"small outline", u"memoria nb", u"260 pinos",
-                                      u"260 pin", u"262 pinos", u"262 pin", u"pc4 25600s", u"pc5 38400s"}))
+    if (queryMemory && hasAny(title, {"sodimm", "so dimm", "small outline", "memoria nb", "260 pinos",
+                                      "260 pin", "262 pinos", "262 pin", "pc4 25600s", "pc5 38400s"}))
         return true;
-    if (queryStorage && (shortSsd.match(title).hasMatch() || hasAny(title, {u"ssd 2230", u"ssd 2242"})))
+    if (queryStorage && (shortSsd.match(title.text).hasMatch() || hasAny(title, {"ssd 2230", "ssd 2242"})))
         return true;
     if (queryPowerSupply &&
-        hasAny(title, {u"carregador", u"adaptador ac", u"adaptador de energia", u"fonte para note"}))
+        hasAny(title, {"carregador", "adaptador ac", "adaptador de energia", "fonte para note"}))
         return true;
-    if (queryCpu && hasAny(title, {u"processador mobile", u"cpu mobile"}))
+    if (queryCpu && hasAny(title, {"processador mobile", "cpu mobile"}))
         return true;
-    if (queryCpu && mobileCpu.match(title).hasMatch())
+    if (queryCpu && mobileCpu.match(title.text).hasMatch())
         return true;
-    return mobileWord.match(title).hasMatch();
+    return mobileWord.match(title.text).hasMatch();
 }
 
 } // namespace
@@ -156,23 +166,25 @@ ProductRuleFacts factsOfNormalized(const QString &q, const QString &t) {
     const QSet<qint64> titleCapacities = Rules::capacities(t);
     const qint64 titleGeneration = Rules::memoryGeneration(t);
 
+    const Normalized query = withBytes(q);
+    const Normalized title = withBytes(t);
     ProductRuleFacts facts;
-    facts.queryMemory = hasAny(q, {u"memoria", u"ram"});
-    facts.queryStorage = hasAny(q, {u"ssd", u"nvme", u"hdd"}) || hasWord(q, hdWord);
-    facts.queryMotherboard = hasAny(q, {u"placa mae", u"motherboard"});
-    facts.queryPowerSupply = hasAny(q, {u"fonte", u"power supply"});
-    facts.queryGpu = hasAny(q, {u"rtx", u"gtx", u"radeon", u"rx "});
-    facts.queryCpu = hasAny(q, {u"ryzen", u"intel core", u"core ultra", u"xeon"});
-    facts.queryPortable = isPortableQuery(q);
-    facts.queryBundle = isBundle(q);
-    facts.titleBundle = isBundle(t);
+    facts.queryMemory = hasAny(query, {"memoria", "ram"});
+    facts.queryStorage = hasAny(query, {"ssd", "nvme", "hdd"}) || hasWord(q, hdWord);
+    facts.queryMotherboard = hasAny(query, {"placa mae", "motherboard"});
+    facts.queryPowerSupply = hasAny(query, {"fonte", "power supply"});
+    facts.queryGpu = hasAny(query, {"rtx", "gtx", "radeon", "rx "});
+    facts.queryCpu = hasAny(query, {"ryzen", "intel core", "core ultra", "xeon"});
+    facts.queryPortable = isPortableQuery(query);
+    facts.queryBundle = isBundle(query);
+    facts.titleBundle = isBundle(title);
     facts.titlePortableProduct =
-        isPortableProduct(t, facts.queryCpu, facts.queryMemory, facts.queryPowerSupply, facts.queryStorage);
+        isPortableProduct(title, facts.queryCpu, facts.queryMemory, facts.queryPowerSupply, facts.queryStorage);
     facts.titleMemory =
-        hasAny(t, {u"memoria", u"ram"}) || (titleGeneration > 0 && !titleCapacities.isEmpty());
-    facts.titlePortableMemory = hasAny(t, {u"notebook", u"laptop", u"sodimm", u"so dimm", u"cmsx", u"cmso",
-                                           u"260 pinos", u"260 pin", u"pc4 25600s"});
-    facts.titleServerMemory = hasAny(t, {u"rdimm", u"ecc", u"ecc registered", u"memoria servidor"});
+        hasAny(title, {"memoria", "ram"}) || (titleGeneration > 0 && !titleCapacities.isEmpty());
+    facts.titlePortableMemory = hasAny(title, {"notebook", "laptop", "sodimm", "so dimm", "cmsx", "cmso",
+                                           "260 pinos", "260 pin", "pc4 25600s"});
+    facts.titleServerMemory = hasAny(title, {"rdimm", "ecc", "ecc registered", "memoria servidor"});
     facts.expectedMemoryGeneration = Rules::memoryGeneration(q);
     facts.titleMemoryGeneration = titleGeneration;
     facts.expectedMemoryCapacity = expectedCapacity;
