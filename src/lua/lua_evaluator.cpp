@@ -386,8 +386,7 @@ public:
             }
             builtins_[at] = it.value();
         }
-        char here = 0;
-        stackBase_ = reinterpret_cast<std::uintptr_t>(&here);
+        stackBase_ = stackPosition();
     }
 
     ~Context() override {
@@ -1282,8 +1281,7 @@ public:
 
     // Runs the body of a script function in its call scope, its parameters already bound.
     Value enter(const LuaFunction &f, Ref<Scope> call) {
-        char here = 0;
-        if (static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) > stackBudget_) {
+        if (static_cast<std::ptrdiff_t>(stackBase_ - stackPosition()) > stackBudget_) {
             throw StackOverflowException();
         }
         ScopeSwitch sw(*this, std::move(call));

@@ -53,15 +53,9 @@ std::uintptr_t stackLimit() {
 }
 
 // Bytes of stack below the caller's frame, 0 when unknown. Stacks grow downwards on every platform built for.
-// The frame's own address, not a local's: a sanitizer may keep locals on a stack of its own.
 std::size_t stackRoom() {
     const std::uintptr_t limit = stackLimit();
-#if defined(__GNUC__) || defined(__clang__)
-    const auto at = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-#else
-    const char here = 0;
-    const auto at = reinterpret_cast<std::uintptr_t>(&here);
-#endif
+    const std::uintptr_t at = stackPosition();
     return limit != 0 && at > limit ? at - limit : 0;
 }
 

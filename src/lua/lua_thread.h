@@ -5,6 +5,7 @@
 // threads whose stack size it sets itself.
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -24,6 +25,17 @@ inline constexpr std::size_t kOtherThreadStackBudget = std::size_t(512) << 10;
 
 // Whether the calling thread is a script thread.
 bool onScriptThread() noexcept;
+
+// Where the calling function's frame lies on the thread's stack, for measuring how much of it a run uses. The
+// frame's own address, not a local's: a sanitizer may keep locals on a stack of its own.
+inline std::uintptr_t stackPosition() noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#else
+    const char here = 0;
+    return reinterpret_cast<std::uintptr_t>(&here);
+#endif
+}
 
 // Bytes of C++ stack an evaluation begun now on the calling thread may use: kScriptStackBudget on a script
 // thread, the budget of the run in place inside runScript, else kOtherThreadStackBudget.
