@@ -10,6 +10,9 @@
 #include <cstdint>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX // std::min below, not the macro
+#endif
 #include <windows.h>
 #elif defined(Q_OS_LINUX)
 #include <pthread.h>
