@@ -103,7 +103,8 @@ bool isPortableProduct(const Normalized &title, bool queryCpu, bool queryMemory,
     if (queryMemory && hasAny(title, {"sodimm", "so dimm", "small outline", "memoria nb", "260 pinos",
                                       "260 pin", "262 pinos", "262 pin", "pc4 25600s", "pc5 38400s"}))
         return true;
-    if (queryStorage && (shortSsd.match(title.text).hasMatch() || hasAny(title, {"ssd 2230", "ssd 2242"})))
+    if (queryStorage && hasAny(title, {"2230", "2242"}) &&
+        (shortSsd.match(title.text).hasMatch() || hasAny(title, {"ssd 2230", "ssd 2242"})))
         return true;
     if (queryPowerSupply &&
         hasAny(title, {"carregador", "adaptador ac", "adaptador de energia", "fonte para note"}))
@@ -112,7 +113,7 @@ bool isPortableProduct(const Normalized &title, bool queryCpu, bool queryMemory,
         return true;
     if (queryCpu && mobileCpu.match(title.text).hasMatch())
         return true;
-    return mobileWord.match(title.text).hasMatch();
+    return hasAny(title, {"mobile"}) && mobileWord.match(title.text).hasMatch();
 }
 
 } // namespace
@@ -125,6 +126,9 @@ QSet<qint64> LuaProductRuleService::capacities(const QString &normalized) {
     static const QRegularExpression kitPattern =
         compiled(QStringLiteral("\\b(\\d+)\\s*x\\s*(\\d+)\\s*gb\\b"));
     QSet<qint64> result;
+    // Most titles name no capacity: a plain search spares them both patterns.
+    if (!normalized.contains(u"gb"))
+        return result;
     auto single = capacityPattern().globalMatch(normalized);
     while (single.hasNext()) {
         const qint64 value = number(single.next().capturedView(1));
@@ -146,11 +150,15 @@ QSet<qint64> LuaProductRuleService::capacities(const QString &normalized) {
 
 qint64 LuaProductRuleService::memoryGeneration(const QString &normalized) {
     static const QRegularExpression pattern = compiled(QStringLiteral("\\bddr\\s*([345])\\b"));
+    if (!normalized.contains(u"ddr"))
+        return 0;
     const auto match = pattern.match(normalized);
     return match.hasMatch() ? number(match.capturedView(1)) : 0;
 }
 
 qint64 LuaProductRuleService::firstCapacity(const QString &normalized) {
+    if (!normalized.contains(u"gb"))
+        return 0;
     const auto match = capacityPattern().match(normalized);
     return match.hasMatch() ? number(match.capturedView(1)) : 0;
 }
