@@ -1,7 +1,10 @@
 // Product-rule evaluation of one offer title, normalisation and facts included, over a table of 300 titles.
-// Reported as the time per title: a price search judges hundreds of titles at once.
+// Reported as the wall time per title (a wait for another thread counts): a price search judges hundreds of
+// titles at once.
 
 #include "services/scripts/product_rule_script_service.h"
+#include "services/store/store_offer_matching.h"
+#include "services/store/store_price_service.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -125,7 +128,29 @@ void BM_EvaluateTitle(benchmark::State &state) {
     }
     state.counters["titles"] = static_cast<double>(table.size());
 }
-BENCHMARK(BM_EvaluateTitle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluateTitle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The whole verdict on a title as a store reader asks for it: the price search's judge (the product rules,
+// taking turns) and the offer matching after it, on the calling thread.
+void BM_MatchQuality(benchmark::State &state) {
+    vyn::store::TitleJudge judge;
+    auto task = [](vyn::store::TitleJudge &out) -> QCoro::Task<void> {
+        const vyn::ProductRulesLoader loader = vyn::scriptProductRulesLoader();
+        QCoro::Task<vyn::store::TitleJudge> loading = loader();
+        out = co_await std::move(loading);
+    }(judge);
+    QEventLoop loop;
+    while (!judge)
+        loop.processEvents(QEventLoop::AllEvents, 10);
+    const auto table = pairs();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const auto &[query, title] = table[next];
+        benchmark::DoNotOptimize(vyn::store::matchQuality(judge, query, title));
+        next = (next + 1) % table.size();
+    }
+}
+BENCHMARK(BM_MatchQuality)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FactsOnly(benchmark::State &state) {
     const auto table = pairs();
@@ -136,7 +161,7 @@ void BM_FactsOnly(benchmark::State &state) {
         next = (next + 1) % table.size();
     }
 }
-BENCHMARK(BM_FactsOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FactsOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

@@ -51,6 +51,13 @@ public:
     QString textForm() const override { return QStringLiteral("EvaluationException: ") + message(); }
 };
 
+// A run that used up the C++ stack budget of its thread (lua_thread.h): "stack overflow".
+class StackOverflowException : public EvaluationException {
+public:
+    StackOverflowException()
+        : EvaluationException(QStringLiteral("stack overflow")) {}
+};
+
 // A contract breach such as declaring a local twice in one scope.
 class ArgumentError : public LuaException {
 public:

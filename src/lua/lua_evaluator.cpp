@@ -386,8 +386,7 @@ public:
             }
             builtins_[at] = it.value();
         }
-        char here = 0;
-        stackBase_ = reinterpret_cast<std::uintptr_t>(&here);
+        stackBase_ = stackPosition();
     }
 
     ~Context() override {
@@ -1282,9 +1281,8 @@ public:
 
     // Runs the body of a script function in its call scope, its parameters already bound.
     Value enter(const LuaFunction &f, Ref<Scope> call) {
-        char here = 0;
-        if (static_cast<std::ptrdiff_t>(stackBase_ - reinterpret_cast<std::uintptr_t>(&here)) > stackBudget_) {
-            throw EvaluationException(QStringLiteral("stack overflow"));
+        if (static_cast<std::ptrdiff_t>(stackBase_ - stackPosition()) > stackBudget_) {
+            throw StackOverflowException();
         }
         ScopeSwitch sw(*this, std::move(call));
         Value v = runBlock(*f.shape->body);
@@ -1653,8 +1651,7 @@ private:
     Flow flow_ = Flow::Normal;
     Value returnValue_;
     std::uintptr_t stackBase_ = 0; // where the evaluation began on the C++ stack
-    std::ptrdiff_t stackBudget_ = static_cast<std::ptrdiff_t>(
-        onScriptThread() ? kScriptStackBudget : kOtherThreadStackBudget);
+    std::ptrdiff_t stackBudget_ = static_cast<std::ptrdiff_t>(stackBudget());
 };
 
 } // namespace

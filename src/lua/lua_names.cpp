@@ -22,9 +22,8 @@ NameTable &table() {
     return t;
 }
 
-} // namespace
-
-NameId Names::intern(const QString &name) {
+// The name's number from the table shared by every thread, given on first sight.
+NameId internInTable(const QString &name) {
     auto &t = table();
     std::lock_guard lock(t.mutex);
     auto it = t.ids.constFind(name);
@@ -35,6 +34,19 @@ NameId Names::intern(const QString &name) {
     t.texts.push_back(name);
     t.ids.insert(name, id);
     t.count.store(id + 1);
+    return id;
+}
+
+} // namespace
+
+NameId Names::intern(const QString &name) {
+    // Numbers never change once given, so each thread keeps those it asked for and takes the lock only for a
+    // name new to it: every run asks again for the names of its globals.
+    thread_local QHash<QString, NameId> known;
+    if (const auto found = known.constFind(name); found != known.cend())
+        return found.value();
+    const NameId id = internInTable(name);
+    known.insert(name, id);
     return id;
 }
 

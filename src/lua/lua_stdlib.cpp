@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace vyn::lua {
 
@@ -88,19 +90,24 @@ Value host(const QString &name, std::function<Value(Args)> fn) {
 
 // ---- Basic functions
 
-QHash<QString, Value> basicFunctions(const std::shared_ptr<LuaOutputBuffer> &output) {
-    QHash<QString, Value> b;
+// print, writing to the run's own buffer.
+Value printFunction(const std::shared_ptr<LuaOutputBuffer> &output) {
     std::weak_ptr<LuaOutputBuffer> weak = output;
-    b.insert(QStringLiteral("print"), host(QStringLiteral("print"), [weak](Args a) {
-                 QStringList parts;
-                 for (const auto &v : a) {
-                     parts << scriptText(v);
-                 }
-                 if (auto out = weak.lock()) {
-                     out->writeLine(parts.join(QLatin1Char('\t')));
-                 }
-                 return Value();
-             }));
+    return host(QStringLiteral("print"), [weak](Args a) {
+        QStringList parts;
+        for (const auto &v : a) {
+            parts << scriptText(v);
+        }
+        if (auto out = weak.lock()) {
+            out->writeLine(parts.join(QLatin1Char('\t')));
+        }
+        return Value();
+    });
+}
+
+// The basic functions but print, which every run gets its own of.
+QHash<QString, Value> basicFunctions() {
+    QHash<QString, Value> b;
     b.insert(QStringLiteral("type"), host(QStringLiteral("type"), [](Args a) {
                  return Value(a.empty() ? QStringLiteral("nil") : typeName(a[0]));
              }));
@@ -552,6 +559,45 @@ Value mathTable() {
     return Value(t);
 }
 
+using Entries = std::vector<std::pair<Value, Value>>;
+
+Entries entriesOf(const Value &table) {
+    const TableInstance &t = *table.asTable();
+    Entries entries;
+    entries.reserve(static_cast<std::size_t>(t.size()));
+    for (int i = 0; i < t.size(); ++i) {
+        entries.emplace_back(t.keyAt(i), t.valueAt(i));
+    }
+    return entries;
+}
+
+Value tableOf(const Entries &entries) {
+    auto t = TableInstance::make();
+    for (const auto &[key, value] : entries) {
+        t->set(key, value);
+    }
+    return Value(t);
+}
+
+// The library's functions and constants, made once per thread and shared by the thread's runs (they hold no
+// state of a run). Each run still gets "math" and "string" tables of its own, which its script may change, and
+// a print of its own.
+struct Library {
+    QHash<QString, Value> basics;
+    Entries math;
+    Entries string;
+};
+
+const Library &library() {
+    thread_local const Library made = [] {
+        // Releasing a value goes through a queue of this thread; made before the library, it is destroyed
+        // after it when the thread ends.
+        { const Value first = host(QString(), [](Args) { return Value(); }); }
+        return Library{basicFunctions(), entriesOf(mathTable()), entriesOf(stringTable())};
+    }();
+    return made;
+}
+
 } // namespace
 
 LuaEnv::LuaEnv(QHash<QString, Value> globals, QHash<QString, Value> builtins,
@@ -570,11 +616,14 @@ LuaEnv::~LuaEnv() {
 }
 
 LuaEnv LuaEnv::withStdlib(const QHash<QString, Value> &globals) {
+    const Library &made = library();
     auto output = std::make_shared<LuaOutputBuffer>();
     QHash<QString, Value> all = globals;
-    all.insert(QStringLiteral("math"), mathTable());
-    all.insert(QStringLiteral("string"), stringTable());
-    return LuaEnv(std::move(all), basicFunctions(output), output);
+    all.insert(QStringLiteral("math"), tableOf(made.math));
+    all.insert(QStringLiteral("string"), tableOf(made.string));
+    QHash<QString, Value> builtins = made.basics;
+    builtins.insert(QStringLiteral("print"), printFunction(output));
+    return LuaEnv(std::move(all), std::move(builtins), output);
 }
 
 } // namespace vyn::lua

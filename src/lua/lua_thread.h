@@ -5,6 +5,7 @@
 // threads whose stack size it sets itself.
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -24,6 +25,21 @@ inline constexpr std::size_t kOtherThreadStackBudget = std::size_t(512) << 10;
 
 // Whether the calling thread is a script thread.
 bool onScriptThread() noexcept;
+
+// Where the calling function's frame lies on the thread's stack, for measuring how much of it a run uses. The
+// frame's own address, not a local's: a sanitizer may keep locals on a stack of its own.
+inline std::uintptr_t stackPosition() noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#else
+    const char here = 0;
+    return reinterpret_cast<std::uintptr_t>(&here);
+#endif
+}
+
+// Bytes of C++ stack an evaluation begun now on the calling thread may use: kScriptStackBudget on a script
+// thread, the budget of the run in place inside runScript, else kOtherThreadStackBudget.
+std::size_t stackBudget() noexcept;
 
 // Gives the threads that the pool starts from now on the stack size of a script thread, so that its jobs may
 // run scripts in place inside a ScriptThreadScope: a pool of background threads then runs its scripts at its
@@ -48,15 +64,36 @@ private:
 // job keeps its environment and values to itself and hands back plain data.
 void runOnScriptThreadVoid(const std::function<void()> &job);
 
-template <class F> auto runOnScriptThread(F &&job) -> std::invoke_result_t<F &> {
+// Runs a job that has no effect outside itself (it reads its inputs, makes its own environment and hands back
+// plain data) as runOnScriptThreadVoid does, without the hop to a script thread and back when the calling
+// thread's own stack has room for an evaluation: in place, the job evaluates with the budget that room allows
+// (at most a script thread's, at least kOtherThreadStackBudget), with as much kept in reserve as on a script
+// thread. A job that uses that budget up on a stack smaller than a script thread's is run again from its start
+// on a script thread, so it ends exactly as it would there. For jobs run once per item of a long list, such as
+// the product rules judging a page's titles.
+void runScriptVoid(const std::function<void()> &job);
+
+namespace detail {
+
+template <class F, class Runner> auto resultOf(F &job, Runner runner) -> std::invoke_result_t<F &> {
     using R = std::invoke_result_t<F &>;
     if constexpr (std::is_void_v<R>) {
-        runOnScriptThreadVoid(job);
+        runner(job);
     } else {
         std::optional<R> result;
-        runOnScriptThreadVoid([&] { result.emplace(job()); });
+        runner([&] { result.emplace(job()); });
         return std::move(*result);
     }
+}
+
+} // namespace detail
+
+template <class F> auto runOnScriptThread(F &&job) -> std::invoke_result_t<F &> {
+    return detail::resultOf(job, runOnScriptThreadVoid);
+}
+
+template <class F> auto runScript(F &&job) -> std::invoke_result_t<F &> {
+    return detail::resultOf(job, runScriptVoid);
 }
 
 } // namespace vyn::lua

@@ -44,14 +44,6 @@ QCoro::Task<bool> exitsWithin(ProcessTree &tree, std::optional<std::chrono::mill
     co_return true;
 }
 
-// Ends the whole tree and lets it settle, so that nothing of it outlives the call.
-QCoro::Task<void> endTree(ProcessTree &tree) {
-    co_await tree.terminate();
-    co_await tree.waitForExit(streamSettleLimit);
-    co_await streamEnds(tree, Stream::output, streamSettleLimit);
-    co_await streamEnds(tree, Stream::error, streamSettleLimit);
-}
-
 } // namespace
 
 QCoro::Task<std::optional<ElevationShellResult>>
@@ -67,7 +59,7 @@ SystemElevationShell::runPowerShell(QStringList arguments, std::optional<std::ch
 
     const bool exited = co_await exitsWithin(tree, limit);
     if (!exited) {
-        co_await endTree(tree);
+        co_await tree.abandon(streamSettleLimit);
         co_return std::nullopt;
     }
     const auto settle = [&deadline] {
@@ -79,7 +71,7 @@ SystemElevationShell::runPowerShell(QStringList arguments, std::optional<std::ch
     if (ended)
         ended = co_await streamEnds(tree, Stream::error, settle());
     if (!ended)
-        co_await endTree(tree);
+        co_await tree.abandon(streamSettleLimit);
     co_return ElevationShellResult{tree.exitCode(), QString::fromUtf8(output), QString::fromUtf8(error)};
 }
 

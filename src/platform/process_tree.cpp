@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
 #include <cstring>
 
@@ -78,6 +79,18 @@ QCoro::Task<void> endQuietly(QCoro::Task<void> ending) {
         co_await std::move(ending);
     } catch (...) {
     }
+}
+
+// Waits for an outstanding part of a tree; its failure and its value are both dropped.
+QCoro::Task<void> settle(QCoro::Task<bool> pending) {
+    try {
+        co_await std::move(pending);
+    } catch (...) {
+    }
+}
+
+std::chrono::milliseconds remainingOf(const QDeadlineTimer &deadline) {
+    return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
 }
 
 } // namespace
@@ -290,6 +303,23 @@ QCoro::Task<void> ProcessTree::terminate(std::chrono::milliseconds taskkillLimit
         if (process_.state() != QProcess::NotRunning)
             process_.kill();
     }
+}
+
+QCoro::Task<bool> ProcessTree::waitForEnd(QDeadlineTimer deadline) {
+    bool ended = co_await waitForExit(remainingOf(deadline));
+    if (ended)
+        ended = co_await waitForStreamEnd(Stream::output, remainingOf(deadline));
+    if (ended)
+        ended = co_await waitForStreamEnd(Stream::error, remainingOf(deadline));
+    co_return ended;
+}
+
+QCoro::Task<void> ProcessTree::abandon(std::chrono::milliseconds settleLimit,
+                                       std::chrono::milliseconds taskkillLimit) {
+    co_await terminate(taskkillLimit);
+    co_await settle(waitForExit(settleLimit));
+    co_await settle(waitForStreamEnd(Stream::output, settleLimit));
+    co_await settle(waitForStreamEnd(Stream::error, settleLimit));
 }
 
 void ProcessTree::endWhenDestroyed(QPointer<const QObject> asker) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -70,6 +71,16 @@ public:
     // Ends the child and every process it started. On Windows: taskkill.exe /PID n /T /F, waited for at most
     // `taskkillLimit`, and when that does not succeed the child alone is killed.
     QCoro::Task<void> terminate(std::chrono::milliseconds taskkillLimit = std::chrono::seconds(4));
+
+    // Waits for the exit and then for the end of both streams (something the child left running may hold its
+    // pipes open past its exit), all within what is left of `deadline`. True when everything ended in time;
+    // throws ProcessStreamError when reading a stream failed.
+    QCoro::Task<bool> waitForEnd(QDeadlineTimer deadline);
+
+    // Gives up a tree that outlived its time: ends it as `terminate` does, then waits up to `settleLimit` for
+    // each part still outstanding (the exit, then each stream's end), whatever they report.
+    QCoro::Task<void> abandon(std::chrono::milliseconds settleLimit,
+                              std::chrono::milliseconds taskkillLimit = std::chrono::seconds(4));
 
     // Ties the started tree to the object that asked for it: when `asker` is destroyed while the tree still
     // lives, the tree is ended at once as by `terminate` (which also ends the waits above) and `cancelled()`

@@ -11,6 +11,7 @@
 #include "widgets/vyn_notification.h"
 #include "widgets/vyn_page_intro.h"
 #include "widgets/vyn_panel.h"
+#include "widgets/vyn_progress_block.h"
 #include "widgets/vyn_section_title.h"
 #include "widgets/vyn_status_badge.h"
 #include "widgets/vyn_switch.h"

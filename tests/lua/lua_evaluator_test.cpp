@@ -424,6 +424,14 @@ TEST(LocalSlots, FunctionsOfAnEndedRunKeepTheirGlobals) {
     EXPECT_EQ(value, QStringLiteral("firstksecond"));
 }
 
+// The library's functions are shared by the runs of a thread, but its tables are each run's own.
+TEST(Library, WhatARunChangesInTheLibraryTablesNeverReachesTheNext) {
+    EXPECT_EQ(run(QStringLiteral("rawset(math, 'pi', 3) rawset(string, 'len', nil) return math.pi")).value,
+              QStringLiteral("3"));
+    EXPECT_EQ(run(QStringLiteral("return tostring(math.pi == 3) .. ' ' .. string.len('abc')")).value,
+              QStringLiteral("false 3"));
+}
+
 TEST(ScriptMemory, RunningOutOfMemoryIsAScriptError) {
     LuaEnv env = LuaEnv::withStdlib({
         {QStringLiteral("exhaust"),
@@ -455,12 +463,17 @@ namespace {
 
 const char *const kSum = "function sum(n) if n == 0 then return 0 end return n + sum(n - 1) end ";
 
-// Runs the job on a new thread of 1 MiB of stack, as Windows gives its worker threads, and waits for it.
-template <class F> void onSmallStackThread(F job) {
+// Runs the job on a new thread of `stackSize` bytes of stack and waits for it.
+template <class F> void onThreadWithStack(uint stackSize, F job) {
     std::unique_ptr<QThread> thread(QThread::create(std::move(job)));
-    thread->setStackSize(1u << 20);
+    thread->setStackSize(stackSize);
     thread->start();
     thread->wait();
+}
+
+// Runs the job on a new thread of 1 MiB of stack, as Windows gives its worker threads, and waits for it.
+template <class F> void onSmallStackThread(F job) {
+    onThreadWithStack(1u << 20, std::move(job));
 }
 
 TEST(ScriptStack, RecursionGoesDeeperThanTwoHundredCalls) {
@@ -510,6 +523,58 @@ TEST(ScriptStack, APoolWithScriptStacksRunsScriptsInPlaceInsideTheScope) {
     EXPECT_EQ(endless, QStringLiteral("EvaluationException: stack overflow"));
     EXPECT_FALSE(afterScope);
     EXPECT_TRUE(nestedKeepsScriptThread);
+}
+
+// What runScript runs, seen from inside the job: the thread, and the failure or value of a script.
+struct ScriptJobRun {
+    QThread *caller = nullptr;
+    QThread *ranOn = nullptr;
+    bool onScriptThreadInside = true;
+    QString deep;
+    QString endless;
+};
+
+ScriptJobRun runScriptJobs() {
+    ScriptJobRun seen;
+    seen.caller = QThread::currentThread();
+    runScript([&] {
+        seen.ranOn = QThread::currentThread();
+        seen.onScriptThreadInside = onScriptThread();
+    });
+    seen.deep = runScript([] {
+        LuaEnv env = LuaEnv::withStdlib();
+        return scriptText(evaluate(parse(QString::fromUtf8(kSum) + QStringLiteral("return sum(2500)")), env));
+    });
+    try {
+        runScript([] {
+            LuaEnv env = LuaEnv::withStdlib();
+            evaluate(parse(QStringLiteral("function f(n) return 1 + f(n + 1) end return f(1)")), env);
+        });
+        seen.endless = QStringLiteral("no failure");
+    } catch (const LuaException &e) {
+        seen.endless = e.textForm();
+    }
+    return seen;
+}
+
+// A thread whose own stack leaves room for an evaluation runs the job in place, without being made a script
+// thread; a recursion too deep for that room is run again on a script thread and ends as it would there.
+TEST(ScriptStack, AJobRunsInPlaceOnAThreadWithRoomAndDeepRecursionEndsAsOnAScriptThread) {
+    ScriptJobRun seen;
+    onThreadWithStack(3u << 20, [&] { seen = runScriptJobs(); });
+    EXPECT_EQ(seen.ranOn, seen.caller);
+    EXPECT_FALSE(seen.onScriptThreadInside);
+    EXPECT_EQ(seen.deep, QStringLiteral("3126250"));
+    EXPECT_EQ(seen.endless, QStringLiteral("EvaluationException: stack overflow"));
+}
+
+TEST(ScriptStack, AJobFromASmallStackThreadRunsOnAScriptThread) {
+    ScriptJobRun seen;
+    onSmallStackThread([&] { seen = runScriptJobs(); });
+    EXPECT_NE(seen.ranOn, seen.caller);
+    EXPECT_TRUE(seen.onScriptThreadInside);
+    EXPECT_EQ(seen.deep, QStringLiteral("3126250"));
+    EXPECT_EQ(seen.endless, QStringLiteral("EvaluationException: stack overflow"));
 }
 
 TEST(ScriptStack, EvaluatingOnAThreadOfUnknownStackStaysWithinASmallBudget) {

@@ -3,10 +3,13 @@
 #include "support/run_task.h"
 #include "support/scoped_environment.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 using vyn::test::runTask;
@@ -57,4 +60,50 @@ TEST_F(TaskkillTree, GivesUpOnATaskkillThatHangsOrCannotStart) {
 
     environment_.set("VYN_TASKKILL", dir_.filePath(QStringLiteral("missing")).toLocal8Bit());
     EXPECT_FALSE(runTask(vyn::platform::killTreeWithTaskkill(4242, 300ms)));
+}
+
+namespace {
+
+using vyn::platform::ProcessTree;
+
+// A shell child that runs `script`; the tree is started at once.
+std::unique_ptr<ProcessTree> shellTree(const QString &script) {
+    auto tree = std::make_unique<ProcessTree>();
+    tree->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    return tree;
+}
+
+} // namespace
+
+TEST(ProcessTreeEnd, AChildThatEndsWithItsStreamsEndsWithinTheDeadline) {
+    const auto tree = shellTree(QStringLiteral("echo done; exit 3"));
+    EXPECT_TRUE(runTask(tree->waitForEnd(QDeadlineTimer(10s))));
+    EXPECT_EQ(tree->exitCode(), 3);
+    EXPECT_TRUE(tree->streamEnded(ProcessTree::Stream::output));
+    EXPECT_TRUE(tree->streamEnded(ProcessTree::Stream::error));
+}
+
+// The shell exits at once, but what it left running holds standard output open: the tree has not ended by the
+// deadline, and abandoning it ends what is left, so that its streams end too.
+TEST(ProcessTreeEnd, WhatTheChildLeftRunningIsWaitedForUpToTheDeadlineAndEndedByAbandon) {
+    const auto tree = shellTree(QStringLiteral("sleep 30 & echo started"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(runTask(tree->waitForEnd(QDeadlineTimer(400ms))));
+    EXPECT_GE(clock.elapsed(), 350);
+    EXPECT_TRUE(tree->hasExited());
+    EXPECT_FALSE(tree->streamEnded(ProcessTree::Stream::output));
+
+    runTask(tree->abandon(10s));
+    EXPECT_TRUE(tree->streamEnded(ProcessTree::Stream::output));
+    EXPECT_TRUE(tree->streamEnded(ProcessTree::Stream::error));
+    EXPECT_LT(clock.elapsed(), 9000);
+}
+
+TEST(ProcessTreeEnd, AbandonEndsAChildThatIsStillRunning) {
+    const auto tree = shellTree(QStringLiteral("sleep 30"));
+    EXPECT_FALSE(runTask(tree->waitForEnd(QDeadlineTimer(100ms))));
+    runTask(tree->abandon(10s));
+    EXPECT_TRUE(tree->hasExited());
+    EXPECT_NE(tree->exitCode(), 0);
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QTextDocument>
@@ -397,4 +398,26 @@ TEST(VynSwitch, ColoursFollowTheState) {
     const QImage image = toggle.grab().toImage();
     // The thumb sits at the right end when on.
     EXPECT_EQ(image.pixelColor(36, 16).rgb(), QColor::fromRgba(VynTheme::background).rgb());
+}
+
+// The line under the bar: the percent, the stage, and the screen's mark on an estimated value only.
+TEST(VynProgressBlock, TheLineMarksAnEstimatedValueAsTheScreenAsks) {
+    const struct {
+        VynEstimateMark mark;
+        bool estimated;
+        const char *line;
+    } rows[] = {
+        {VynEstimateMark::none, true, "42% · Verificando"},
+        {VynEstimateMark::afterPercent, true, "42% estimado · Verificando"},
+        {VynEstimateMark::afterPercent, false, "42% · Verificando"},
+        {VynEstimateMark::afterStage, true, "42% · Verificando (estimado)"},
+        {VynEstimateMark::afterStage, false, "42% · Verificando"},
+    };
+    for (const auto &row : rows) {
+        VynProgressBlock block(QStringLiteral("scan-progress"), VynProgressLook{5, VynTheme::mutedText, row.mark});
+        block.setProgress(42, QStringLiteral("Verificando"), row.estimated);
+        EXPECT_EQ(block.findChild<QProgressBar *>(QStringLiteral("scan-progress"))->value(), 42);
+        EXPECT_EQ(block.findChild<VynText *>(QStringLiteral("scan-progress-text"))->text(),
+                  QString::fromUtf8(row.line));
+    }
 }

@@ -11,7 +11,6 @@
 #include "widgets/vyn_kit.h"
 
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -27,23 +26,9 @@ bool isOpenableTarget(const QString &target) {
 
 // The bar and the line "<percent>% · <stage>", " (estimado)" after an estimated value.
 QWidget *progressBlock(const TechnicalScanProgress &progress) {
-    auto *block = new QWidget;
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto *bar = new QProgressBar;
-    bar->setObjectName(QStringLiteral("driver-scan-progress"));
-    bar->setRange(0, 100);
-    bar->setValue(progress.percent);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(5);
-    column->addWidget(bar);
-    QString line = QString::number(progress.percent) + QStringLiteral("% · ") + progress.stage;
-    if (progress.estimated)
-        line += QStringLiteral(" (estimado)");
-    VynText *text = plainText(line, 12.5, 600, VynTheme::mutedText);
-    text->setObjectName(QStringLiteral("driver-scan-progress-text"));
-    column->addWidget(text);
+    auto *block = new VynProgressBlock(QStringLiteral("driver-scan-progress"),
+                                       VynProgressLook{.estimateMark = VynEstimateMark::afterStage});
+    block->setProgress(progress.percent, progress.stage, progress.estimated);
     return block;
 }
 

@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -268,19 +267,10 @@ GeneralDiagnosticPanel::GeneralDiagnosticPanel(GeneralDiagnosticPanelOptions opt
     connect(runButton_, &QPushButton::clicked, this, [this] { run(); });
     auto *header = new ResponsiveRow(texts, 1, runButton_, 0, 720, 16);
 
-    progressBlock_ = new QWidget;
-    auto *progressColumn = new QVBoxLayout(progressBlock_);
-    progressColumn->setContentsMargins(0, 16, 0, 0);
-    progressColumn->setSpacing(8);
-    progressBar_ = new QProgressBar;
-    progressBar_->setObjectName(QStringLiteral("general-diagnostic-progress"));
-    progressBar_->setRange(0, 100);
-    progressBar_->setTextVisible(false);
-    progressBar_->setFixedHeight(6);
-    progressColumn->addWidget(progressBar_);
-    progressText_ = plainText({}, 12.5, 600, VynTheme::secondaryText);
-    progressText_->setObjectName(QStringLiteral("general-diagnostic-progress-text"));
-    progressColumn->addWidget(progressText_);
+    progressBlock_ = new VynProgressBlock(
+        QStringLiteral("general-diagnostic-progress"),
+        VynProgressLook{6, VynTheme::secondaryText, VynEstimateMark::afterPercent});
+    progressBlock_->setContentsMargins(0, 16, 0, 0);
 
     auto *moduleBody = new QWidget;
     auto *moduleColumn = new QVBoxLayout(moduleBody);
@@ -474,10 +464,7 @@ void GeneralDiagnosticPanel::notifySaved(const QString &file, bool opened) {
 
 void GeneralDiagnosticPanel::renderProgress() {
     progressBlock_->setVisible(running_);
-    progressBar_->setValue(progress_.percent);
-    progressText_->setText(QString::number(progress_.percent) + QStringLiteral("%") +
-                           (progress_.estimated ? QStringLiteral(" estimado") : QString()) + QStringLiteral(" · ") +
-                           progress_.stage);
+    progressBlock_->setProgress(progress_.percent, progress_.stage, progress_.estimated);
 }
 
 void GeneralDiagnosticPanel::render() {

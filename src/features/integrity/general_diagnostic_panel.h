@@ -11,12 +11,12 @@
 #include <optional>
 
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
 namespace vyn {
 
+class VynProgressBlock;
 class VynText;
 
 struct GeneralDiagnosticPanelOptions {
@@ -90,9 +90,7 @@ private:
 
     VynText *title_;
     QPushButton *runButton_;
-    QWidget *progressBlock_;
-    QProgressBar *progressBar_;
-    VynText *progressText_;
+    VynProgressBlock *progressBlock_;
     QVBoxLayout *results_;
     QWidget *resultsBody_ = nullptr;
     QWidget *identity_;

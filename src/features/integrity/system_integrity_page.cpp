@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,23 +46,10 @@ public:
     static constexpr int gap = 10;
 };
 
+// The bar and the line "<percent>% · <stage>", with no estimate mark.
 QWidget *progressBlock(const TechnicalScanProgress &progress) {
-    auto *block = new QWidget;
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto *bar = new QProgressBar;
-    bar->setObjectName(QStringLiteral("system-integrity-progress"));
-    bar->setRange(0, 100);
-    bar->setValue(progress.percent);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(5);
-    column->addWidget(bar);
-    VynText *line =
-        plainText(QString::number(progress.percent) + QStringLiteral("% · ") + progress.stage, 12.5, 600,
-                  VynTheme::mutedText);
-    line->setObjectName(QStringLiteral("system-integrity-progress-text"));
-    column->addWidget(line);
+    auto *block = new VynProgressBlock(QStringLiteral("system-integrity-progress"));
+    block->setProgress(progress.percent, progress.stage, progress.estimated);
     return block;
 }
 

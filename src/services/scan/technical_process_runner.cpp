@@ -90,29 +90,6 @@ private:
     bool truncated_ = false;
 };
 
-std::chrono::milliseconds remainingOf(const QDeadlineTimer &deadline) {
-    return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
-}
-
-// Waits for an outstanding part of the run for a short time; its failure and its value are both dropped.
-QCoro::Task<void> settle(QCoro::Task<bool> pending) {
-    try {
-        co_await std::move(pending);
-    } catch (...) {
-    }
-}
-
-// Ends the tree of a run that outlived its time-out and lets what is outstanding settle.
-QCoro::Task<void> abandon(platform::ProcessTree &tree) {
-    co_await tree.terminate(taskkillLimit);
-    QCoro::Task<bool> exiting = tree.waitForExit(settleLimit);
-    co_await settle(std::move(exiting));
-    QCoro::Task<bool> output = tree.waitForStreamEnd(Stream::output, settleLimit);
-    co_await settle(std::move(output));
-    QCoro::Task<bool> errors = tree.waitForStreamEnd(Stream::error, settleLimit);
-    co_await settle(std::move(errors));
-}
-
 TimeoutException timeoutError() {
     return TimeoutException(QStringLiteral("Processo técnico excedeu o tempo limite."));
 }
@@ -147,13 +124,9 @@ TechnicalProcessRunner::run(QStringList arguments, std::chrono::milliseconds tim
 
     // The streams end when every holder of the pipes has closed them; something the child left running may
     // hold them past its exit, so the wait is bounded by what is left of the time-out.
-    bool ended = co_await tree->waitForExit(remainingOf(deadline));
-    if (ended)
-        ended = co_await tree->waitForStreamEnd(Stream::output, remainingOf(deadline));
-    if (ended)
-        ended = co_await tree->waitForStreamEnd(Stream::error, remainingOf(deadline));
+    const bool ended = co_await tree->waitForEnd(deadline);
     if (!ended || tree->cancelled()) {
-        co_await abandon(*tree);
+        co_await tree->abandon(settleLimit, taskkillLimit);
         if (tree->cancelled())
             throw CancelledError();
         throw timeoutError();

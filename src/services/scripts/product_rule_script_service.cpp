@@ -11,8 +11,11 @@
 #include <QRegularExpression>
 #include <QStringView>
 
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace vyn {
@@ -27,10 +30,22 @@ QRegularExpression compiled(const QString &pattern) {
     return expression;
 }
 
+// A normalised text, also as UTF-8 bytes: the rules' words are plain ASCII, which occurs in the bytes exactly
+// where it occurs in the text, and searching bytes for the many words costs a fraction of searching the text.
+struct Normalized {
+    const QString &text;
+    std::string bytes;
+};
+
+Normalized withBytes(const QString &text) {
+    return Normalized{text, text.toStdString()};
+}
+
 // Some word occurs in the text as a plain substring ("programa" contains "ram").
-bool hasAny(const QString &text, std::initializer_list<QStringView> words) {
-    for (const QStringView word : words) {
-        if (text.contains(word))
+bool hasAny(const Normalized &text, std::initializer_list<std::string_view> words) {
+    const std::string_view bytes = text.bytes;
+    for (const std::string_view word : words) {
+        if (bytes.find(word) != std::string_view::npos)
             return true;
     }
     return false;
@@ -57,47 +72,48 @@ const QRegularExpression &capacityPattern() {
     return pattern;
 }
 
-bool isBundle(const QString &text) {
-    return hasAny(text, {u"pc gamer",         u"pc completo", u"computador completo",
-                         u"desktop completo", u"kit upgrade", u"kit gamer",
-                         u"kit processador",  u"combo",       u"notebook",
-                         u"laptop",           u"ultrabook",   u"netbook",
-                         u"chromebook",       u"macbook",     u"mini pc",
-                         u"mini computador",  u"barebone",    u"computador all in one",
-                         u"pc all in one",    u"pc home",     u"computador"});
+bool isBundle(const Normalized &text) {
+    return hasAny(text, {"pc gamer",         "pc completo", "computador completo",
+                         "desktop completo", "kit upgrade", "kit gamer",
+                         "kit processador",  "combo",       "notebook",
+                         "laptop",           "ultrabook",   "netbook",
+                         "chromebook",       "macbook",     "mini pc",
+                         "mini computador",  "barebone",    "computador all in one",
+                         "pc all in one",    "pc home",     "computador"});
 }
 
-bool isPortableQuery(const QString &text) {
-    return hasAny(text, {u"notebook", u"laptop", u"ultrabook", u"netbook", u"chromebook", u"macbook",
-                         u"sodimm", u"so dimm", u"mini pc", u"barebone", u"steam deck", u"rog ally",
-                         u"legion go", u"2230", u"2242"});
+bool isPortableQuery(const Normalized &text) {
+    return hasAny(text, {"notebook", "laptop", "ultrabook", "netbook", "chromebook", "macbook",
+                         "sodimm", "so dimm", "mini pc", "barebone", "steam deck", "rog ally",
+                         "legion go", "2230", "2242"});
 }
 
-bool isPortableProduct(const QString &title, bool queryCpu, bool queryMemory, bool queryPowerSupply,
+bool isPortableProduct(const Normalized &title, bool queryCpu, bool queryMemory, bool queryPowerSupply,
                        bool queryStorage) {
     static const QRegularExpression shortSsd = compiled(QStringLiteral("(^| )m? ?2? ?(?:2230|2242)( |$)"));
     static const QRegularExpression mobileCpu =
         compiled(QStringLiteral("(^| )(?:i[3579] )?[0-9]{3,5}(?:u|h|hs|hx)( |$)"));
     static const QRegularExpression mobileWord = compiled(QStringLiteral("(^| )mobile( |$)"));
 
-    if (hasAny(title, {u"notebook", u"laptop", u"ultrabook", u"netbook", u"chromebook", u"macbook",
-                       u"computador portatil", u"pc portatil", u"para note", u"mini pc", u"mini computador",
-                       u"barebone", u"computador all in one", u"pc all in one", u"steam deck", u"rog ally",
-                       u"legion go"}))
+    if (hasAny(title, {"notebook", "laptop", "ultrabook", "netbook", "chromebook", "macbook",
+                       "computador portatil", "pc portatil", "para note", "mini pc", "mini computador",
+                       "barebone", "computador all in one", "pc all in one", "steam deck", "rog ally",
+                       "legion go"}))
         return true;
-    if (queryMemory && hasAny(title, {u"sodimm", u"so dimm", u"small outline", u"memoria nb", u"260 pinos",
-                                      u"260 pin", u"262 pinos", u"262 pin", u"pc4 25600s", u"pc5 38400s"}))
+    if (queryMemory && hasAny(title, {"sodimm", "so dimm", "small outline", "memoria nb", "260 pinos",
+                                      "260 pin", "262 pinos", "262 pin", "pc4 25600s", "pc5 38400s"}))
         return true;
-    if (queryStorage && (shortSsd.match(title).hasMatch() || hasAny(title, {u"ssd 2230", u"ssd 2242"})))
+    if (queryStorage && hasAny(title, {"2230", "2242"}) &&
+        (shortSsd.match(title.text).hasMatch() || hasAny(title, {"ssd 2230", "ssd 2242"})))
         return true;
     if (queryPowerSupply &&
-        hasAny(title, {u"carregador", u"adaptador ac", u"adaptador de energia", u"fonte para note"}))
+        hasAny(title, {"carregador", "adaptador ac", "adaptador de energia", "fonte para note"}))
         return true;
-    if (queryCpu && hasAny(title, {u"processador mobile", u"cpu mobile"}))
+    if (queryCpu && hasAny(title, {"processador mobile", "cpu mobile"}))
         return true;
-    if (queryCpu && mobileCpu.match(title).hasMatch())
+    if (queryCpu && mobileCpu.match(title.text).hasMatch())
         return true;
-    return mobileWord.match(title).hasMatch();
+    return hasAny(title, {"mobile"}) && mobileWord.match(title.text).hasMatch();
 }
 
 } // namespace
@@ -110,6 +126,9 @@ QSet<qint64> LuaProductRuleService::capacities(const QString &normalized) {
     static const QRegularExpression kitPattern =
         compiled(QStringLiteral("\\b(\\d+)\\s*x\\s*(\\d+)\\s*gb\\b"));
     QSet<qint64> result;
+    // Most titles name no capacity: a plain search spares them both patterns.
+    if (!normalized.contains(u"gb"))
+        return result;
     auto single = capacityPattern().globalMatch(normalized);
     while (single.hasNext()) {
         const qint64 value = number(single.next().capturedView(1));
@@ -131,45 +150,69 @@ QSet<qint64> LuaProductRuleService::capacities(const QString &normalized) {
 
 qint64 LuaProductRuleService::memoryGeneration(const QString &normalized) {
     static const QRegularExpression pattern = compiled(QStringLiteral("\\bddr\\s*([345])\\b"));
+    if (!normalized.contains(u"ddr"))
+        return 0;
     const auto match = pattern.match(normalized);
     return match.hasMatch() ? number(match.capturedView(1)) : 0;
 }
 
 qint64 LuaProductRuleService::firstCapacity(const QString &normalized) {
+    if (!normalized.contains(u"gb"))
+        return 0;
     const auto match = capacityPattern().match(normalized);
     return match.hasMatch() ? number(match.capturedView(1)) : 0;
 }
 
-ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QString &title) {
-    static const QRegularExpression hdWord = wordPattern(QStringLiteral("hd"));
-    const QString q = normalize(query);
-    const QString t = normalize(title);
-    const qint64 expectedCapacity = firstCapacity(q);
-    const QSet<qint64> titleCapacities = capacities(t);
-    const qint64 titleGeneration = memoryGeneration(t);
+namespace {
 
+using Rules = LuaProductRuleService;
+
+// The facts of a normalised search text and offer title.
+ProductRuleFacts factsOfNormalized(const QString &q, const QString &t) {
+    static const QRegularExpression hdWord = wordPattern(QStringLiteral("hd"));
+    const qint64 expectedCapacity = Rules::firstCapacity(q);
+    const QSet<qint64> titleCapacities = Rules::capacities(t);
+    const qint64 titleGeneration = Rules::memoryGeneration(t);
+
+    const Normalized query = withBytes(q);
+    const Normalized title = withBytes(t);
     ProductRuleFacts facts;
-    facts.queryMemory = hasAny(q, {u"memoria", u"ram"});
-    facts.queryStorage = hasAny(q, {u"ssd", u"nvme", u"hdd"}) || hasWord(q, hdWord);
-    facts.queryMotherboard = hasAny(q, {u"placa mae", u"motherboard"});
-    facts.queryPowerSupply = hasAny(q, {u"fonte", u"power supply"});
-    facts.queryGpu = hasAny(q, {u"rtx", u"gtx", u"radeon", u"rx "});
-    facts.queryCpu = hasAny(q, {u"ryzen", u"intel core", u"core ultra", u"xeon"});
-    facts.queryPortable = isPortableQuery(q);
-    facts.queryBundle = isBundle(q);
-    facts.titleBundle = isBundle(t);
+    facts.queryMemory = hasAny(query, {"memoria", "ram"});
+    facts.queryStorage = hasAny(query, {"ssd", "nvme", "hdd"}) || hasWord(q, hdWord);
+    facts.queryMotherboard = hasAny(query, {"placa mae", "motherboard"});
+    facts.queryPowerSupply = hasAny(query, {"fonte", "power supply"});
+    facts.queryGpu = hasAny(query, {"rtx", "gtx", "radeon", "rx "});
+    facts.queryCpu = hasAny(query, {"ryzen", "intel core", "core ultra", "xeon"});
+    facts.queryPortable = isPortableQuery(query);
+    facts.queryBundle = isBundle(query);
+    facts.titleBundle = isBundle(title);
     facts.titlePortableProduct =
-        isPortableProduct(t, facts.queryCpu, facts.queryMemory, facts.queryPowerSupply, facts.queryStorage);
+        isPortableProduct(title, facts.queryCpu, facts.queryMemory, facts.queryPowerSupply, facts.queryStorage);
     facts.titleMemory =
-        hasAny(t, {u"memoria", u"ram"}) || (titleGeneration > 0 && !titleCapacities.isEmpty());
-    facts.titlePortableMemory = hasAny(t, {u"notebook", u"laptop", u"sodimm", u"so dimm", u"cmsx", u"cmso",
-                                           u"260 pinos", u"260 pin", u"pc4 25600s"});
-    facts.titleServerMemory = hasAny(t, {u"rdimm", u"ecc", u"ecc registered", u"memoria servidor"});
-    facts.expectedMemoryGeneration = memoryGeneration(q);
+        hasAny(title, {"memoria", "ram"}) || (titleGeneration > 0 && !titleCapacities.isEmpty());
+    facts.titlePortableMemory = hasAny(title, {"notebook", "laptop", "sodimm", "so dimm", "cmsx", "cmso",
+                                           "260 pinos", "260 pin", "pc4 25600s"});
+    facts.titleServerMemory = hasAny(title, {"rdimm", "ecc", "ecc registered", "memoria servidor"});
+    facts.expectedMemoryGeneration = Rules::memoryGeneration(q);
     facts.titleMemoryGeneration = titleGeneration;
     facts.expectedMemoryCapacity = expectedCapacity;
     facts.titleCapacityMatches = expectedCapacity == 0 || titleCapacities.contains(expectedCapacity);
     return facts;
+}
+
+// The words of a normalised text as a sequence 1..n, for the rules that look words up.
+lua::Value wordSequence(const QString &normalized) {
+    auto words = lua::TableInstance::make();
+    std::int64_t position = 0;
+    for (const QStringView word : QStringView(normalized).split(u' ', Qt::SkipEmptyParts))
+        words->set(lua::Value(++position), lua::Value(word.toString()));
+    return lua::Value(words);
+}
+
+} // namespace
+
+ProductRuleFacts LuaProductRuleService::facts(const QString &query, const QString &title) {
+    return factsOfNormalized(normalize(query), normalize(title));
 }
 
 // The parsed script, shared read-only by every evaluation.
@@ -258,28 +301,36 @@ QCoro::Task<std::shared_ptr<const LuaProductRuleService>> LuaProductRuleService:
 }
 
 ProductRuleResult LuaProductRuleService::evaluate(const QString &query, const QString &title) const {
-    const ProductRuleFacts f = facts(query, title);
-    const QHash<QString, lua::Value> globals = {
-        {QStringLiteral("query_memory"), f.queryMemory},
-        {QStringLiteral("query_storage"), f.queryStorage},
-        {QStringLiteral("query_motherboard"), f.queryMotherboard},
-        {QStringLiteral("query_power_supply"), f.queryPowerSupply},
-        {QStringLiteral("query_gpu"), f.queryGpu},
-        {QStringLiteral("query_cpu"), f.queryCpu},
-        {QStringLiteral("query_portable"), f.queryPortable},
-        {QStringLiteral("query_bundle"), f.queryBundle},
-        {QStringLiteral("title_bundle"), f.titleBundle},
-        {QStringLiteral("title_portable_product"), f.titlePortableProduct},
-        {QStringLiteral("title_memory"), f.titleMemory},
-        {QStringLiteral("title_portable_memory"), f.titlePortableMemory},
-        {QStringLiteral("title_server_memory"), f.titleServerMemory},
-        {QStringLiteral("expected_memory_generation"), static_cast<long long>(f.expectedMemoryGeneration)},
-        {QStringLiteral("title_memory_generation"), static_cast<long long>(f.titleMemoryGeneration)},
-        {QStringLiteral("expected_memory_capacity"), static_cast<long long>(f.expectedMemoryCapacity)},
-        {QStringLiteral("title_capacity_matches"), f.titleCapacityMatches},
-        // The normalised texts themselves, for the rules that look for words of their own (accessories).
-        {QStringLiteral("query_text"), normalize(query)},
-        {QStringLiteral("title_text"), normalize(title)},
+    const QString q = normalize(query);
+    const QString t = normalize(title);
+    const ProductRuleFacts f = factsOfNormalized(q, t);
+    // Made inside the run: the word sequences are tables, which belong to the thread the script runs on.
+    const ScriptFactsMaker globals = [&f, &q, &t]() -> QHash<QString, lua::Value> {
+        return {
+            {QStringLiteral("query_memory"), f.queryMemory},
+            {QStringLiteral("query_storage"), f.queryStorage},
+            {QStringLiteral("query_motherboard"), f.queryMotherboard},
+            {QStringLiteral("query_power_supply"), f.queryPowerSupply},
+            {QStringLiteral("query_gpu"), f.queryGpu},
+            {QStringLiteral("query_cpu"), f.queryCpu},
+            {QStringLiteral("query_portable"), f.queryPortable},
+            {QStringLiteral("query_bundle"), f.queryBundle},
+            {QStringLiteral("title_bundle"), f.titleBundle},
+            {QStringLiteral("title_portable_product"), f.titlePortableProduct},
+            {QStringLiteral("title_memory"), f.titleMemory},
+            {QStringLiteral("title_portable_memory"), f.titlePortableMemory},
+            {QStringLiteral("title_server_memory"), f.titleServerMemory},
+            {QStringLiteral("expected_memory_generation"), static_cast<long long>(f.expectedMemoryGeneration)},
+            {QStringLiteral("title_memory_generation"), static_cast<long long>(f.titleMemoryGeneration)},
+            {QStringLiteral("expected_memory_capacity"), static_cast<long long>(f.expectedMemoryCapacity)},
+            {QStringLiteral("title_capacity_matches"), f.titleCapacityMatches},
+            // The normalised texts themselves and their words, for the rules that look for words of their own
+            // (accessories).
+            {QStringLiteral("query_text"), q},
+            {QStringLiteral("title_text"), t},
+            {QStringLiteral("query_words"), wordSequence(q)},
+            {QStringLiteral("title_words"), wordSequence(t)},
+        };
     };
     const QStringList fields =
         runScriptForAnswer(chunk_->block, globals, QStringLiteral("O classificador Lua não retornou texto."),

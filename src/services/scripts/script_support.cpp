@@ -20,9 +20,16 @@ QCoro::Task<QString> readBundledAsset(QString path) {
 
 QStringList runScriptForAnswer(const lua::Block &chunk, const QHash<QString, lua::Value> &facts,
                                const QString &notTextMessage, const QString &wrongFieldsMessage) {
-    // The run's values stay on the script thread; only the answer's text comes back.
-    const std::optional<QString> answer = lua::runOnScriptThread([&]() -> std::optional<QString> {
-        lua::LuaEnv env = lua::LuaEnv::withStdlib(facts);
+    return runScriptForAnswer(
+        chunk, [&facts] { return facts; }, notTextMessage, wrongFieldsMessage);
+}
+
+QStringList runScriptForAnswer(const lua::Block &chunk, const ScriptFactsMaker &makeFacts,
+                               const QString &notTextMessage, const QString &wrongFieldsMessage) {
+    // The run's values stay inside the job, which makes its own environment: it may run in place, or again on
+    // a script thread. Only the answer's text comes back.
+    const std::optional<QString> answer = lua::runScript([&]() -> std::optional<QString> {
+        lua::LuaEnv env = lua::LuaEnv::withStdlib(makeFacts());
         const lua::Value value = lua::evaluate(chunk, env);
         return value.isString() ? std::optional<QString>(value.asString()) : std::nullopt;
     });

@@ -27,4 +27,12 @@ QCoro::Task<QString> readBundledAsset(QString path);
 QStringList runScriptForAnswer(const lua::Block &chunk, const QHash<QString, lua::Value> &facts,
                                const QString &notTextMessage, const QString &wrongFieldsMessage);
 
+// Makes the facts of one run inside the run, on the thread the script runs on: so they may hold tables, which
+// belong to the thread that made them.
+using ScriptFactsMaker = std::function<QHash<QString, lua::Value>()>;
+
+// As above, with the facts made by `makeFacts`.
+QStringList runScriptForAnswer(const lua::Block &chunk, const ScriptFactsMaker &makeFacts,
+                               const QString &notTextMessage, const QString &wrongFieldsMessage);
+
 } // namespace vyn

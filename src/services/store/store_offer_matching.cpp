@@ -36,12 +36,22 @@ QStringList wordsOfTwoOrMore(const QString &text) {
     return words;
 }
 
-// The token as a number followed by a suffix word, with `separator` (\s+ or \s*) between them.
+// The token as a number followed by a suffix word, with `separator` (\s+ or \s*) between them. Every title of a
+// search is matched against the same few patterns, so they are compiled once per thread: compiling costs far
+// more than matching.
 bool numberWithSuffix(const QString &token, const QString &foldedTitle, const char *separator) {
-    const QRegularExpression pattern(QStringLiteral("(^|[^a-z0-9])") + QRegularExpression::escape(token) +
-                                     QLatin1String(separator) + QLatin1String(suffixAlternatives) +
-                                     QStringLiteral("([^a-z0-9]|\\z)"));
-    return pattern.match(foldedTitle).hasMatch();
+    constexpr qsizetype keptPatterns = 64;
+    static thread_local QHash<QString, QRegularExpression> compiled;
+    const QString source = QStringLiteral("(^|[^a-z0-9])") + QRegularExpression::escape(token) +
+                           QLatin1String(separator) + QLatin1String(suffixAlternatives) +
+                           QStringLiteral("([^a-z0-9]|\\z)");
+    auto found = compiled.constFind(source);
+    if (found == compiled.cend()) {
+        if (compiled.size() >= keptPatterns)
+            compiled.clear();
+        found = compiled.insert(source, QRegularExpression(source));
+    }
+    return found->match(foldedTitle).hasMatch();
 }
 
 bool matchesHardDiskPattern(const QString &folded) {

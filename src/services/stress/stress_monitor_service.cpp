@@ -24,27 +24,6 @@ using namespace std::chrono_literals;
 // How long the parts of a killed child are waited for before it is given up.
 constexpr std::chrono::milliseconds settleLimit = 2s;
 
-std::chrono::milliseconds remainingOf(const QDeadlineTimer &deadline) {
-    return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
-}
-
-QCoro::Task<void> settle(QCoro::Task<bool> pending) {
-    try {
-        co_await std::move(pending);
-    } catch (...) {
-    }
-}
-
-QCoro::Task<void> killTree(platform::ProcessTree &tree) {
-    co_await tree.terminate();
-    QCoro::Task<bool> exiting = tree.waitForExit(settleLimit);
-    co_await settle(std::move(exiting));
-    QCoro::Task<bool> output = tree.waitForStreamEnd(Stream::output, settleLimit);
-    co_await settle(std::move(output));
-    QCoro::Task<bool> errors = tree.waitForStreamEnd(Stream::error, settleLimit);
-    co_await settle(std::move(errors));
-}
-
 // Starts the program with the arguments as they are (no shell). Null when it cannot be started.
 std::unique_ptr<platform::ProcessTree> startProcess(const QString &program, const QStringList &arguments) {
     if (program.isEmpty())
@@ -76,16 +55,11 @@ QCoro::Task<std::optional<ChildResult>> run(QString program, QStringList argumen
         // The kill ends the waits below: the tree's exit and the end of its pipes.
         tree->endWhenDestroyed(cancelWith);
         const QDeadlineTimer deadline(limit);
-        bool finished = co_await tree->waitForExit(remainingOf(deadline));
-        // Something the child left running may hold its pipes open past its exit.
-        if (finished)
-            finished = co_await tree->waitForStreamEnd(Stream::output, remainingOf(deadline));
-        if (finished)
-            finished = co_await tree->waitForStreamEnd(Stream::error, remainingOf(deadline));
+        const bool finished = co_await tree->waitForEnd(deadline);
         if (tree->cancelled())
             co_return std::nullopt;
         if (!finished) {
-            co_await killTree(*tree);
+            co_await tree->abandon(settleLimit);
             co_return std::nullopt;
         }
         co_return ChildResult{tree->exitCode(), QString::fromUtf8(output)};

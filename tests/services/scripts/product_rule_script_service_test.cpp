@@ -130,5 +130,17 @@ TEST(ProductRuleAnswer, ScriptSeesTheFacts) {
     EXPECT_EQ(changing->evaluate(QStringLiteral("fonte"), QString()).category, QStringLiteral("false"));
 }
 
+// Beside the facts, the script reads the normalised texts and their words, for rules of its own.
+TEST(ProductRuleAnswer, ScriptSeesTheNormalisedTextsAndTheirWords) {
+    const auto rules = Service::fromSource(QStringLiteral(
+        "return \"1|0|\" .. query_text .. \"/\" .. #query_words .. \" \" .. tostring(query_words[2]) .. \"/\" .. "
+        "#title_words .. \" \" .. title_words[1] .. \" \" .. tostring(title_words[3]) .. \"|\"\n"));
+    EXPECT_EQ(
+        rules->evaluate(QStringLiteral("  Memória  DDR4 "), QStringLiteral("Cooler-Master Hyper 212")).category,
+        QStringLiteral("memoria ddr4/2 ddr4/4 cooler hyper"));
+    EXPECT_EQ(rules->evaluate(QStringLiteral("SSD"), QStringLiteral("Gaveta")).category,
+              QStringLiteral("ssd/1 nil/1 gaveta nil"));
+}
+
 } // namespace
 } // namespace vyn
