@@ -51,7 +51,7 @@ TEST_F(ShellIntegrityFlagsTest, AnElevatedCopyRepairsByItself) {
     environment.set("VYN_STANDIN_MACHINE", "administrator");
     SystemIntegrityPage &page = start({QStringLiteral("--open-system-repair")});
     EXPECT_EQ(rig.shell->selectedIndex(), destination::systemIntegrity);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller().repairReport().has_value(); }, 20000))
+    ASSERT_TRUE(test::waitUntil([&] { return page.controller().repairReport().has_value(); }))
         << page.controller().errorMessage().value_or(QString()).toStdString();
     EXPECT_FALSE(page.controller().isBusy());
     EXPECT_TRUE(exitCodes.isEmpty());
@@ -61,14 +61,14 @@ TEST_F(ShellIntegrityFlagsTest, AnElevatedCopyRepairsByItself) {
 TEST_F(ShellIntegrityFlagsTest, ACopyStillWithoutRightsWaitsForTheUser) {
     environment.set("VYN_STANDIN_ELEVATION", "accept");
     SystemIntegrityPage &page = start({QStringLiteral("--open-system-repair")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller().errorMessage().has_value(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return page.controller().errorMessage().has_value(); }));
     EXPECT_FALSE(page.controller().isBusy());
     EXPECT_FALSE(logText().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
     EXPECT_TRUE(exitCodes.isEmpty());
 
     // The user's own confirmed repair does start the elevated copy, and the program then ends.
     page.repair(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exitCodes.isEmpty(); }, 20000))
+    ASSERT_TRUE(test::waitUntil([&] { return !exitCodes.isEmpty(); }))
         << page.controller().errorMessage().value_or(QString()).toStdString();
     EXPECT_EQ(exitCodes, QList<int>{0});
     EXPECT_TRUE(logText().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
@@ -81,7 +81,7 @@ TEST_F(ShellIntegrityFlagsTest, TheGeneralFlagOpensTheGeneralView) {
     EXPECT_TRUE(page.options().autoStartGeneralDiagnostic);
     EXPECT_FALSE(page.options().autoStartRepair);
     // The run it started ends with the elevated copy (the sample machine has no administrator rights).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !exitCodes.isEmpty(); }, 20000));
+    EXPECT_TRUE(test::waitUntil([&] { return !exitCodes.isEmpty(); }));
 }
 
 } // namespace
