@@ -38,7 +38,7 @@ inline std::string caseName(std::string_view text, std::string_view empty = "emp
 // A name for a case told apart by a long or repeated text: its place in the table, then the first words of
 // the text, letters and digits kept and every run of anything else one "_" ("3_return_1_2").
 inline std::string caseName(std::size_t index, std::string_view text, std::size_t length = 32) {
-    std::string name = std::to_string(index);
+    std::string name = std::to_string(index) + '_';
     for (const char c : text) {
         if (name.size() >= length)
             break;
