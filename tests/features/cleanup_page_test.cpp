@@ -118,7 +118,7 @@ TEST_F(CleanupPageTest, BeforeAnyScanItInvitesToAnalyse) {
 TEST_F(CleanupPageTest, AScanShowsItsTotalRowsAndThePreselection) {
     build();
     QTest::mouseClick(scanButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == CleanupState::ready; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->state() == CleanupState::ready; }));
 
     EXPECT_TRUE(showsText(page.get(), QStringLiteral("1.00 GB encontrados.")));
     EXPECT_EQ(scanButton()->text(), QStringLiteral("ANALISAR NOVAMENTE"));
@@ -167,7 +167,7 @@ TEST_F(CleanupPageTest, WhileScanningEverythingWaits) {
     ASSERT_TRUE(button(QStringLiteral("PROCESSANDO...")));
     EXPECT_FALSE(button(QStringLiteral("PROCESSANDO..."))->isEnabled());
     gate.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == CleanupState::ready; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->state() == CleanupState::ready; }));
     test::settle();
     EXPECT_FALSE(page->findChild<QProgressBar *>());
 }
@@ -205,7 +205,7 @@ TEST_F(CleanupPageTest, TheDialogAsksFirstAndCancellingStartsNothing) {
     QTest::mouseClick(openDialog(), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_FALSE(openDialog());
 
-    QTest::qWait(50);
+    test::drainEvents();
     EXPECT_EQ(cleanCalls, 0);
     EXPECT_EQ(controller->state(), CleanupState::ready);
 }
@@ -215,7 +215,7 @@ TEST_F(CleanupPageTest, ConfirmingCleansTheSelectionAndShowsTheTotals) {
     test::runTask(controller->scan());
     button(QStringLiteral("LIMPAR SELECIONADOS"))->click();
     buttonWithText<QPushButton>(openDialog(), QStringLiteral("CONFIRMAR LIMPEZA"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state() == CleanupState::completed; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->state() == CleanupState::completed; }));
 
     EXPECT_EQ(cleanedIds, (QStringList{"temporary", "crash_reports"}));
     EXPECT_TRUE(showsText(page.get(),
@@ -267,7 +267,7 @@ TEST(CleanupPageOnFiles, CancelDeletesNothingAndConfirmDeletesOnlyOldFiles) {
     VynDialog *dialog = page.findChild<VynDialog *>();
     ASSERT_TRUE(dialog);
     buttonWithText<QPushButton>(dialog, QStringLiteral("CANCELAR"))->click();
-    QTest::qWait(50);
+    test::drainEvents();
     EXPECT_TRUE(QFileInfo::exists(tree.temp + "/old.tmp"));
 
     buttonWithText<QPushButton>(&page, QStringLiteral("LIMPAR SELECIONADOS"))->click();
@@ -275,18 +275,18 @@ TEST(CleanupPageOnFiles, CancelDeletesNothingAndConfirmDeletesOnlyOldFiles) {
     for (VynDialog *open : page.findChildren<VynDialog *>())
         if (open->isOpen())
             buttonWithText<QPushButton>(open, QStringLiteral("CONFIRMAR LIMPEZA"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == CleanupState::completed; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return controller.state() == CleanupState::completed; }));
     EXPECT_FALSE(QFileInfo::exists(tree.temp + "/old.tmp"));
     EXPECT_TRUE(QFileInfo::exists(tree.temp + "/new.tmp"));
     EXPECT_TRUE(QFileInfo::exists(tree.victim + "/secret.txt"));
     EXPECT_TRUE(
         showsText(&page, QStringLiteral("2.9 KB liberados · 1 arquivo(s) removido(s) · 0 ignorado(s)")));
     if (qEnvironmentVariableIsSet("VYN_GRAB")) {
-        QTest::qWait(100);
+        ASSERT_TRUE(test::waitUntilStill(&page));
         page.grab().save(QStringLiteral("/tmp/cleanup_page.png"));
         page.resize(1280, 900);
         controller.setCategorySelected(QStringLiteral("temporary"), true);
-        QTest::qWait(100);
+        ASSERT_TRUE(test::waitUntilStill(&page));
         page.grab().save(QStringLiteral("/tmp/cleanup_page_wide.png"));
     }
 }

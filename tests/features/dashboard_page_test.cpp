@@ -93,7 +93,7 @@ protected:
         gate_->release = true;
         if (cleanup_->state() == CleanupState::scanning) {
             cleanupGate_.release();
-            (void)QTest::qWaitFor([this] { return cleanup_->state() != CleanupState::scanning; }, 5000);
+            (void)test::waitUntil([this] { return cleanup_->state() != CleanupState::scanning; });
         }
     }
 
@@ -125,7 +125,7 @@ protected:
 
     void endCleanupScan() {
         cleanupGate_.release();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return cleanup_->state() != CleanupState::scanning; }, 5000));
+        ASSERT_TRUE(test::waitUntil([this] { return cleanup_->state() != CleanupState::scanning; }));
         QCoreApplication::processEvents();
     }
 
@@ -146,8 +146,7 @@ protected:
             if (now == width)
                 break;
             page_->resize(page_->width() + (width - now), page_->height());
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
+            test::settleLayouts(page_.get());
         }
         EXPECT_EQ(page_->content()->width(), width);
         return page_->arrangement();
@@ -196,7 +195,7 @@ TEST_F(DashboardTest, AHardwareScanOrACleanupScanAloneMakesTheScreenBusy) {
     EXPECT_TRUE(dashboard.scanButton()->isEnabled());
 
     auto cleanupScan = cleanup_->scan();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return cleanup_->state() == CleanupState::scanning; }, 2000));
+    ASSERT_TRUE(test::waitUntil([this] { return cleanup_->state() == CleanupState::scanning; }));
     EXPECT_EQ(dashboard.scanButton()->text(), "ANALISANDO TUDO...");
     EXPECT_FALSE(dashboard.scanButton()->isEnabled());
     EXPECT_TRUE(dashboard.reportButton()->isEnabled()); // the earlier inventory stays exportable
@@ -223,7 +222,7 @@ TEST_F(DashboardTest, TheSamplePcFillsTheCellsSpecsAndScore) {
         boardShown |= label->text().startsWith("ASUSTeK COMPUTER INC. PRIME H410M-E · H410 · ");
     EXPECT_TRUE(boardShown);
     EXPECT_NE(dashboard.findChild<QWidget *>("bottleneck-panel"), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return ringNumber() == "72"; }, 3000)) << ringNumber().toStdString();
+    EXPECT_TRUE(test::waitUntil([this] { return ringNumber() == "72"; })) << ringNumber().toStdString();
     for (QLabel *label : dashboard.findChildren<QLabel *>())
         if (!label->text().isEmpty()) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
@@ -239,7 +238,7 @@ TEST_F(DashboardTest, AFailedAnalyzerShowsAFullRingAndTheLocalHeadline) {
     page();
     scanHardware();
     EXPECT_TRUE(shows("Análise local pronta"));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return ringNumber() == "100"; }, 3000))
+    EXPECT_TRUE(test::waitUntil([this] { return ringNumber() == "100"; }))
         << ringNumber().toStdString();
 }
 
@@ -249,7 +248,7 @@ TEST_F(DashboardTest, AFullRingIsShadedClockwiseFromThreeOClock) {
     gate_->analyzerFails = true;
     page();
     scanHardware();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return ringNumber() == "100"; }, 3000));
+    ASSERT_TRUE(test::waitUntil([this] { return ringNumber() == "100"; }));
     QWidget *ring = page_->findChild<QWidget *>("health-score-ring");
     const QImage shot = ring->grab().toImage();
     const QPointF centre = QRectF(ring->rect()).center();
@@ -277,7 +276,7 @@ TEST_F(DashboardTest, AScoreOfZeroShowsTheNumberZeroAndOnlyTheTrack) {
     page();
     scanHardware();
     EXPECT_TRUE(shows("Saúde do PC"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return ringNumber() == "0"; }, 3000)) << ringNumber().toStdString();
+    ASSERT_TRUE(test::waitUntil([this] { return ringNumber() == "0"; })) << ringNumber().toStdString();
     QWidget *ring = page_->findChild<QWidget *>("health-score-ring");
     const QImage shot = ring->grab().toImage();
     const double r = (std::min(ring->width(), ring->height()) - 9) / 2.0;
@@ -318,9 +317,9 @@ TEST_F(DashboardTest, RescanStartsBothScansAndTheNotificationsUpdateThePartsInPl
     const int before = gate_->scans;
     dashboard.scanButton()->click();
     EXPECT_EQ(gate_->scans, before + 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return cleanupScans_ == 1; }, 2000));
+    ASSERT_TRUE(test::waitUntil([this] { return cleanupScans_ == 1; }));
     endCleanupScan();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return inventory_->state() == HardwareScanState::success; }, 5000));
+    ASSERT_TRUE(test::waitUntil([this] { return inventory_->state() == HardwareScanState::success; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(dashboard.findChild<QWidget *>("bottleneck-panel"), bottleneck);
     EXPECT_EQ(dashboard.gamePanel()->cards(), cards);
@@ -454,7 +453,7 @@ TEST_F(DashboardTest, TheReportButtonExportsTheInventoryHeldAtTheTap) {
     DashboardPage &dashboard = page();
     scanHardware();
     dashboard.reportButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return opener_.protocolLinks.size() == 1; }, 10000));
+    ASSERT_TRUE(test::waitUntil([this] { return opener_.protocolLinks.size() == 1; }));
     EXPECT_TRUE(opener_.protocolLinks.first().toLocalFile().endsWith("Relatorio-VYN-Core-20260203-0905.pdf"));
 }
 
@@ -463,13 +462,12 @@ TEST_F(DashboardTest, ScreenshotsAtTheTwoReferenceSizes) {
     scanHardware();
     cleanup_->scan();
     endCleanupScan();
-    QTest::qWait(900); // entrance and count-up animations
+    ASSERT_TRUE(test::waitUntilStill(&dashboard)); // entrance and count-up animations
     const QString folder = QDir::temp().filePath("vyn-dashboard-shots");
     QDir().mkpath(folder);
     EXPECT_TRUE(dashboard.grab().save(folder + "/dashboard-1380x860.png"));
     dashboard.resize(700, 900);
-    QCoreApplication::processEvents();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntilStill(&dashboard));
     EXPECT_TRUE(dashboard.grab().save(folder + "/dashboard-700x900.png"));
 }
 

@@ -8,6 +8,7 @@
 #include "widgets/vyn_label.h"
 #include "widgets/vyn_panel.h"
 #include "widgets/vyn_text.h"
+#include "support/waiting.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -94,12 +95,11 @@ TEST_F(PanelsTest, BottleneckPanelUnfoldsItsAdviceOnATapAndFoldsOnTheNext) {
     EXPECT_FALSE(panel.isExpanded());
     EXPECT_EQ(hint()->text(), "Toque para entender");
     // The details go once the folding has played, whatever the machine's speed.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::waitUntil(
         [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return panel.findChild<QWidget *>("bottleneck-details") == nullptr;
-        },
-        5000));
+        }));
 
     // The expanded flag survives a changed verdict, which takes its colour.
     tap(root);
@@ -205,8 +205,8 @@ TEST_F(PanelsTest, GamePicturesComeOnlyOverHttpsFromTheOneHostAndFailToThePlaceh
     GameCard missing(withUrl(server.url("/steam/apps/2/header.jpg").toString()), source);
     GameCard otherHost(withUrl(server.url("/steam/apps/1/header.jpg", "localhost").toString()), source);
     GameCard plain(withUrl("http://127.0.0.1:1/steam/apps/1/header.jpg"), source);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.hasPicture(); }, 10000));
-    (void)QTest::qWaitFor([&] { return server.requests().size() >= 2; }, 5000);
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.hasPicture(); }));
+    (void)test::waitUntil([&] { return server.requests().size() >= 2; });
     QTest::qWait(50);
     EXPECT_FALSE(missing.hasPicture());
     EXPECT_FALSE(otherHost.hasPicture());

@@ -2,6 +2,8 @@
 
 // Finding the controls of a rebuilt screen by what the user sees.
 
+#include "support/waiting.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>

@@ -94,7 +94,7 @@ TEST_F(GamesPageTest, ACheckShowsTheInstalledPlayerAndItsVersion) {
     EXPECT_FALSE(launchButton()->isEnabled());
 
     environment->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == RobloxState::ready; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return controller.state() == RobloxState::ready; }));
     const QList<VynStatusBadge *> shown = badges();
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0]->text(), QStringLiteral("Instalado"));
@@ -120,7 +120,7 @@ TEST_F(GamesPageTest, TurningTheSwitchOffDeletesNothingOnLaunch) {
     EXPECT_FALSE(showsText(page, QStringLiteral("Logs com 7 dias ou mais serão removidos")));
 
     launchButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notification().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !notification().isEmpty(); }));
     EXPECT_EQ(notification(),
               QStringLiteral("Roblox aberto pelo protocolo oficial. Nenhum arquivo ou processo do "
                              "jogo foi modificado."));
@@ -133,14 +133,14 @@ TEST_F(GamesPageTest, ALaunchCleansOldLogsAndAFailedOneShowsItsError) {
     tree.file(tree.local + "/Roblox/logs/old.log", 5, 30 * 24h);
     tree.file(tree.local + "/Roblox/logs/new.log", 5, 1h);
     launchButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() == RobloxState::launched; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return controller.state() == RobloxState::launched; }));
     EXPECT_FALSE(QFileInfo::exists(tree.local + "/Roblox/logs/old.log"));
     EXPECT_TRUE(QFileInfo::exists(tree.local + "/Roblox/logs/new.log"));
 
     VynNotificationHost::of(page)->clear();
     opener.result = false;
     launchButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notification().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !notification().isEmpty(); }));
     EXPECT_EQ(notification(), QStringLiteral("Não foi possível iniciar o Explorer com roblox://."));
     EXPECT_EQ(launchButton()->text(), QStringLiteral("ABRIR ROBLOX"));
 }
@@ -156,15 +156,15 @@ TEST_F(GamesPageTest, TheLimitsPanelOpensOnTapAndKeepsItsStateAcrossRebuilds) {
         test::labelWithText(page, QStringLiteral("Cliente oficial preservado; toque para ver os limites."));
     QWidget *panel = caption->parentWidget()->parentWidget();
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::labelWithText(page, limits)->isVisibleTo(page); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return test::labelWithText(page, limits)->isVisibleTo(page); }));
 
     logSwitch()->click(); // a rebuild
-    EXPECT_TRUE(QTest::qWaitFor([&] { return test::labelWithText(page, limits)->isVisible(); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return test::labelWithText(page, limits)->isVisible(); }));
     if (qEnvironmentVariableIsSet("VYN_GRAB")) {
         page->grab().save(QStringLiteral("/tmp/games_page.png"));
         window.resize(700, 1400);
         page->resize(window.size());
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitUntilStill(page));
         page->grab().save(QStringLiteral("/tmp/games_page_narrow.png"));
     }
 }

@@ -74,6 +74,7 @@ protected:
     static QCoro::Task<QList<StoreSearchResult>> answer(MarketPageTest *self, QString query) {
         self->queries.append(query);
         co_await QCoro::sleepFor(self->delay);
+        ++self->answered;
         if (self->failure)
             std::rethrow_exception(self->failure);
         co_return self->results;
@@ -84,7 +85,7 @@ protected:
         return page->findChild<QPushButton *>(QStringLiteral("search-store-prices-button"));
     }
     void waitForResult() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isSearching(); }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return !page->isSearching(); }));
     }
 
     void searchFor(const QString &text) {
@@ -117,6 +118,7 @@ protected:
     std::exception_ptr failure;
     std::chrono::milliseconds delay{5};
     QStringList queries;
+    int answered = 0; // searches whose stores have answered
     test::RecordingLinkOpener opener;
 };
 
@@ -295,7 +297,8 @@ TEST_F(MarketPageTest, ASearchThatEndsAfterTheScreenIsGoneChangesNothing) {
     field()->setText(QStringLiteral("RTX 4060"));
     QTest::keyClick(field(), Qt::Key_Return);
     page.reset();
-    QTest::qWait(120);
+    ASSERT_TRUE(test::waitUntil([&] { return answered == 1; }));
+    test::drainEvents();
     EXPECT_EQ(queries.size(), 1);
 }
 
@@ -331,8 +334,8 @@ TEST_F(MarketPageTest, OfferPicturesComeOverHttpWithTheDesktopIdentityThroughThe
         return count;
     };
     // The best-offer panel and its card show the picture; the file link shows the placeholder.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == 2; }, 5000));
-    QTest::qWait(20);
+    EXPECT_TRUE(test::waitUntil([&] { return shown() == 2; }));
+    test::drainEvents();
     EXPECT_EQ(shown(), 2);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(

@@ -7,6 +7,7 @@
 #include "services/store/store_price_service.h"
 
 #include "features/feature_test_helpers.h"
+#include "support/case_names.h"
 #include "support/recording_link_opener.h"
 #include "theme/vyn_theme.h"
 #include "widgets/component_preview.h"
@@ -97,7 +98,7 @@ protected:
     void TearDown() override {
         delete page;
         // Searches still sleeping end before the next test starts.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stores->inFlight == 0; }, 5000));
+        EXPECT_TRUE(test::waitUntil([&] { return stores->inFlight == 0; }));
     }
 
     // Prices every part of the 5,500 tier ("Custo-benefício 1080p").
@@ -131,7 +132,7 @@ protected:
     }
 
     bool waitForPlan() {
-        return QTest::qWaitFor([&] { return page->plan().has_value(); }, 5000);
+        return test::waitUntil([&] { return page->plan().has_value(); });
     }
 
     QList<VynPanel *> partCards() {
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedBudget{"abc", 6000, "abc", "R$ 6000,00"}, TypedBudget{"nan", 6000, "nan", "R$ 6000,00"},
         TypedBudget{"inf", 6000, "inf", "R$ 6000,00"}, TypedBudget{"-inf", 6000, "-inf", "R$ 6000,00"},
         TypedBudget{"1e999", 6000, "1e999", "R$ 6000,00"}, TypedBudget{"", 6000, "", "R$ 6000,00"}),
-    [](const testing::TestParamInfo<TypedBudget> &info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<TypedBudget> &info) { return test::caseName(info.param.typed, "nothing"); });
 
 TEST_F(PcBuilderPageTest, ABudgetChangeShowsTheNewTier) {
     type(QStringLiteral("3000"));
@@ -282,8 +283,8 @@ TEST_F(PcBuilderPageTest, SearchingDisablesTheInputsAndCancelDropsTheLatePlan) {
     EXPECT_FALSE(cancelButton());
 
     // The cancelled search ends at its next check; what it ends with never reaches the screen.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stores->inFlight == 0; }, 5000));
-    QTest::qWait(20);
+    EXPECT_TRUE(test::waitUntil([&] { return stores->inFlight == 0; }));
+    test::drainEvents();
     EXPECT_FALSE(page->plan());
     EXPECT_EQ(stores->searched.size(), 2);
     EXPECT_TRUE(showsText(page, QStringLiteral("CONFIGURAÇÃO SUGERIDA")));
@@ -307,7 +308,7 @@ TEST_F(PcBuilderPageTest, ANewBuildAfterACancelShowsOnlyItsOwnPlan) {
 TEST_F(PcBuilderPageTest, AFailedSearchShowsTheLimitMessageAndNoPlan) {
     stores->fail = true;
     buildButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isSearching(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !page->isSearching(); }));
     EXPECT_FALSE(page->plan());
     EXPECT_EQ(page->message(),
               QStringLiteral("Não foi possível concluir a pesquisa dentro do limite. Confira a conexão "
@@ -437,8 +438,8 @@ TEST_F(PcBuilderPageTest, ClosingTheScreenCancelsItsBuild) {
     buildButton()->click();
     delete page;
     page = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stores->inFlight == 0; }, 5000));
-    QTest::qWait(50);
+    EXPECT_TRUE(test::waitUntil([&] { return stores->inFlight == 0; }));
+    test::drainEvents();
     // The first pair ran; the cancelled build searched nothing after it.
     EXPECT_EQ(stores->searched.size(), 2);
 }
@@ -539,9 +540,7 @@ TEST_F(PcBuilderPageTest, ScreenshotsWhenAsked) {
         for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
             window.resize(size);
             page->resize(size);
-            for (int i = 0; i < 6; ++i)
-                QCoreApplication::processEvents();
-            test::settle();
+            ASSERT_TRUE(test::waitUntilStill(page));
             const QString name = QStringLiteral("/pc-builder-%1-%2x%3").arg(state).arg(size.width()).arg(size.height());
             page->findChild<QScrollArea *>()->widget()->grab().save(folder + name + QStringLiteral("-full.png"));
             page->grab().save(folder + name + QStringLiteral(".png"));

@@ -1,6 +1,7 @@
 #include "features/shell/startup_intro.h"
 
 #include "theme/vyn_theme.h"
+#include "support/waiting.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTimer>
@@ -91,7 +92,7 @@ protected:
         gate_->fail = fail;
         gate_->release = true;
         ASSERT_TRUE(
-            QTest::qWaitFor([this] { return controller_->state() != HardwareScanState::scanning; }, 5000));
+            test::waitUntil([this] { return controller_->state() != HardwareScanState::scanning; }));
         task_.reset();
     }
 
@@ -314,15 +315,15 @@ TEST_F(StartupIntroTest, RealTimeSmoke) {
     intro->show();
     startScan();
     EXPECT_FALSE(intro->isSkipAllowed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->isSkipAllowed(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return intro->isSkipAllowed(); }));
     EXPECT_GE(elapsed.elapsed(), 1044);
     EXPECT_GT(intro->progress(), 0.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->skipOpacity() >= 1.0; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return intro->skipOpacity() >= 1.0; }));
     QTest::mouseClick(intro->findChild<QAbstractButton *>(QStringLiteral("skip-startup-intro")),
                       Qt::LeftButton);
     EXPECT_EQ(skips_, 1);
     endScan(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->progress() >= 1.0; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return intro->progress() >= 1.0; }));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Script tables: small scripts with the value they end with, or the failure they end in.
 
 #include "lua_run.h"
+#include "support/case_names.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"t = {} rawset(t, 'k', nil) return #t", "1"},
         ScriptCase{"t = {} rawset(t, 'k', nil) return t == {}", "true"},
         ScriptCase{"t = {x = 1} u = {x = 1} return tostring(t) == tostring(u)", "true"},
-        ScriptCase{"return next({}) == nil", "false"}));
+        ScriptCase{"return next({}) == nil", "false"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 struct FailureCase {
     const char *source;
@@ -163,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"function f(n) return 1 + f(n + 1) end return f(1)",
                     "EvaluationException: stack overflow"},
         FailureCase{"t = {} for i = 1, 300 do t = {t} end return t .. ''",
-                    "EvaluationException: stack overflow"}));
+                    "EvaluationException: stack overflow"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 TEST(ScriptOutput, PrintWritesScriptTextsJoinedByTabs) {
     const auto r = run(QStringLiteral("print(1, 'a', true, nil, 5.0, 0.5) print() print(math.huge)"));
@@ -258,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"function outer(x) local function mid() local y = x * 2 "
                    "local h = {} rawset(h, 'g', function() return y + rawget(h, 'v') end) rawset(h, 'v', 1) "
                    "return rawget(h, 'g')() end return mid() end return outer(4) + outer(5)",
-                   "20"}));
+                   "20"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 TEST(ScriptValues, DeeplyNestedTablesAreReleasedWithoutRecursion) {
     LuaEnv env = LuaEnv::withStdlib();
@@ -280,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"function f() local i = 3 i = i - 1 return i == 2.0 end return f()", "true"},
         // A local whose declaration has not run yet: the global of that name is the one changed.
         ScriptCase{"function f() x = 1 x = x + 1 local x = 10 x = x * 3 return x end return f() .. x", "302"},
-        ScriptCase{"function f() local a = 7 b = a - 2 return b end return f() + b", "10"}));
+        ScriptCase{"function f() local a = 7 b = a - 2 return b end return f() + b", "10"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 INSTANTIATE_TEST_SUITE_P(
     InPlace, ScriptFailure,
@@ -290,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"function f() local a = 'x' a = a - zzz end f()",
                     "EvaluationException: reference to unknown key: zzz"},
         FailureCase{"function f() local a = nil return a < 1 end f()",
-                    "TypeError: attempt to compare a nil value"}));
+                    "TypeError: attempt to compare a nil value"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 // Arguments of a call: computed left to right, all of them, before the body runs; missing ones are nil.
 INSTANTIATE_TEST_SUITE_P(
@@ -303,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"function h(a, b) return a .. b end return h('x', 'y', #'abc')", "xy"},
         ScriptCase{"s = '' function p(v) s = s .. v return v end function h(a, b) s = s .. '|' return a + b end "
                    "return h(p(1), p(2)) .. s",
-                   "312|"}));
+                   "312|"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 namespace {
 
@@ -342,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "201 102"},
         // Loops whose bodies make no function behave as before.
         ScriptCase{"s = 0 for i = 1, 10 do s = s + i end return s", "55"},
-        ScriptCase{"s = '' for k, v in pairs({a = 1, b = 2}) do s = s .. k .. v end return s", "a1b2"}));
+        ScriptCase{"s = '' for k, v in pairs({a = 1, b = 2}) do s = s .. k .. v end return s", "a1b2"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 // The passes of a loop body that makes no function share one scope: every pass still starts with its
 // locals undeclared, also after a break, in nested loops and when the loop runs again inside itself.
@@ -364,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"function h(n) local out = '' for k, v in pairs({'a', 'b'}) do local w = v .. n "
                    "if n > 0 then out = out .. h(n - 1) end out = out .. w end return out end return h(2)",
                    "a0b0a1a0b0b1a2a0b0a1a0b0b1b2"},
-        ScriptCase{"r = '' repeat local v = #r r = r .. v until #r > 3 return r", "0123"}));
+        ScriptCase{"r = '' repeat local v = #r r = r .. v until #r > 3 return r", "0123"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 // Locals live in slots of their scope: a slot is empty until its declaration runs, a shadowing local has a
 // slot of its own, and a function keeps the slots of the call that made it after that call has ended.
@@ -399,7 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A name declared by more enclosing scopes than a use keeps slots for.
         ScriptCase{"local a = 1 function f() local a = 2 if true then local a = 3 for a = 4, 4 do "
                    "if true then local a = 5 z = a end end end return a end return f() .. z",
-                   "25"}));
+                   "25"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 INSTANTIATE_TEST_SUITE_P(
     Scopes, ScriptFailure,
@@ -409,7 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"function f(n) local n = 1 end f(1)",
                     "Invalid argument(s): Cannot override local scope \"n\"."},
         FailureCase{"function f() return ... end return f()",
-                    "EvaluationException: Variadic arguments (...) can only be used inside variadic functions"}));
+                    "EvaluationException: Variadic arguments (...) can only be used inside variadic functions"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 // A function made by one run still reads the globals of that run when another run calls it.
 TEST(LocalSlots, FunctionsOfAnEndedRunKeepTheirGlobals) {
@@ -619,7 +630,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StepCase{"x = 1 + 2", 0}, StepCase{"for i = 1, 5 do x = i end", 5},
                       StepCase{"i = 0 while i < 3 do i = i + 1 end", 3},
                       StepCase{"function f(n) return n end return f(1) .. f(2)", 3},
-                      StepCase{"return tostring(1)", 1}));
+                      StepCase{"return tostring(1)", 1}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 struct Stop {};
 
@@ -669,7 +681,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"s = 9223372036854775800 for i = 1, 10 do s = s + 1 end return s", "-9223372036854775806"},
         ScriptCase{"s = 0 for i = 1, 4 do s = s + 0.5 end return s .. ''", "2.0"},
         ScriptCase{"s = 0 for i = 1, 100000 do s = s + i * 2 end return s", "10000100000"},
-        ScriptCase{"i = 0 s = 0 while i < 100000 do i = i + 1 s = s + i end return s", "5000050000"}));
+        ScriptCase{"i = 0 s = 0 while i < 100000 do i = i + 1 s = s + i end return s", "5000050000"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 INSTANTIATE_TEST_SUITE_P(
     CountedLoopCounter, Script,
@@ -683,7 +696,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "265"},
         ScriptCase{"function f(n) if n == 0 then return 0 end local s = 0 for i = 1, 2 do s = s + f(n - 1) + i "
                    "end return s end return f(3)",
-                   "21"}));
+                   "21"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 // A loop's value is the one of its last completed pass; a function without a return gives it back.
 INSTANTIATE_TEST_SUITE_P(
@@ -702,7 +716,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "4"},
         ScriptCase{"function g() break end function h(n) local t = {n} g() end s = 0 "
                    "for i = 1, 5 do s = s + i h(i) end return s",
-                   "1"}));
+                   "1"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 // Calls of script functions: how arguments reach the parameters, and closures that outlive the call or the
 // pass that made them.
@@ -716,7 +731,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"function f(a) x = a end return f(4)", "4"},
         ScriptCase{"function f(a, b) local t = {a, b} return t end return f(1) .. ''", "{1: 1, 2: null}"},
         ScriptCase{"function d(n) if n == 0 then return 0 end local m = n - 1 return 1 + d(m) end return d(2000)",
-                   "2000"}));
+                   "2000"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 // Functions made inside a call, in one of its blocks or loop passes, keep that call's variables after it
 // has ended; calls of functions that make none keep working beside them.
@@ -735,7 +751,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "13"},
         ScriptCase{"function add(a, b) return a + b end function mk(x) return function(y) return add(x, y) end end "
                    "return mk(2)(3)",
-                   "5"}));
+                   "5"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 // A failure inside calls leaves the run with its own message, and every value those calls held is
 // released by then.
@@ -775,11 +792,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"function f(n) local t = {n} while true do local u = {n} return f(n + 1) end end return f(1)",
                     "EvaluationException: stack overflow"},
         FailureCase{"function g() break end function h(n) local t = {n} g() end h(1)",
-                    "EvaluationException: break outside of a loop"}));
+                    "EvaluationException: break outside of a loop"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 INSTANTIATE_TEST_SUITE_P(
     ZeroStep, ScriptFailure,
     ::testing::Values(FailureCase{"for i = 3, 1, 0.0 do end", "EvaluationException: 'for' step is zero"},
-                      FailureCase{"for i = 1.5, 3, 0 do end", "EvaluationException: 'for' step is zero"}));
+                      FailureCase{"for i = 1.5, 3, 0 do end", "EvaluationException: 'for' step is zero"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // Library tables: calls of the basic, "string" and "math" functions with their results or refusals.
 
 #include "lua_run.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"getmetatable({})", "nil"}, CallCase{"getmetatable(1)", "nil"},
         CallCase{"setmetatable(1, {})", "EvaluationException: setmetatable() requires a table"},
         CallCase{"setmetatable({}, 1)", "EvaluationException: metatable must be a table or nil"},
-        CallCase{"getmetatable(setmetatable(setmetatable({}, {}), nil))", "nil"}));
+        CallCase{"getmetatable(setmetatable(setmetatable({}, {}), nil))", "nil"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.expression); });
 
 INSTANTIATE_TEST_SUITE_P(
     String, Library,
@@ -101,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"string.format('%d', 10.0 ^ 300)", "ArithmeticError: number has no integer representation"},
         CallCase{"string.format('%d', 0 / 0)", "ArithmeticError: number has no integer representation"},
         CallCase{"string.format()", ""},
-        CallCase{"string.format(1)", "EvaluationException: string.format requires a format string"}));
+        CallCase{"string.format(1)", "EvaluationException: string.format requires a format string"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.expression); });
 
 INSTANTIATE_TEST_SUITE_P(
     Math, Library,
@@ -136,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "ArithmeticError: math.random range is too large"},
         CallCase{"math.random(4294967297)", "ArithmeticError: math.random range is too large"},
         CallCase{"math.random(0, 4294967296)", "ArithmeticError: math.random range is too large"},
-        CallCase{"math.randomseed(42)", "nil"}));
+        CallCase{"math.randomseed(42)", "nil"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.expression); });
 
 TEST(LibraryRandom, DrawsStayInTheirRanges) {
     const auto r =

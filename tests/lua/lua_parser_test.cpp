@@ -2,6 +2,7 @@
 
 #include "lua/lua_engine.h"
 #include "tree_dump.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"if a then b = 1 elseif c then b = 2 else b = 3 end",
                  "{if a{b = 1} elseif c{b = 2} else{b = 3}}"},
         TreeCase{"x = 1 y = 2", "{x = 1; y = 2}"}, TreeCase{"a, b = 1", "{a,b = 1}"},
-        TreeCase{"x = function(a, b) return a end", "{x = function(a,b){return a}}"}));
+        TreeCase{"x = function(a, b) return a end", "{x = function(a,b){return a}}"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 struct ErrorCase {
     const char *source;
@@ -107,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"function f(a ) end", 1, 1}, ErrorCase{"x = {-- only\n}", 1, 1},
         ErrorCase{"x = {a = 1, -- x\n-- y\n}", 1, 1}, ErrorCase{"x = a\norder = 1", 2, 7},
         ErrorCase{"x = 1\r\ny = 2\r\n?", 3, 1}, ErrorCase{"s = '\xc3\xa1\xf0\x9f\x98\x80' ?", 1, 10},
-        ErrorCase{"f()\nlocal x\n", 2, 1}));
+        ErrorCase{"f()\nlocal x\n", 2, 1}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
 TEST(ParseFailure, DecimalEscapeAbove255IsAFormatException) {
     try {
@@ -289,7 +292,8 @@ TEST_P(NestedFunctions, ValidNestingParsesInBoundedTime) {
     EXPECT_EQ(parseWithin(text, std::chrono::seconds(20)), "parsed");
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, NestedFunctions, ::testing::Values(30, 40, 60, 150, 1000));
+INSTANTIATE_TEST_SUITE_P(Depths, NestedFunctions, ::testing::Values(30, 40, 60, 150, 1000),
+    [](const auto &info) { return std::to_string(info.param); });
 
 TEST(NestedFunctions, FallbackReadingIsKept) {
     // An anonymous function that does not close is read as a call of the variable "function", as ordered

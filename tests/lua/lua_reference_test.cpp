@@ -40,6 +40,7 @@ TEST_P(ReferenceLua, PrintsTheSameAsLua54) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReferenceLua,
                          ::testing::Values("arithmetic", "closures", "recursion", "loops", "strings",
-                                           "tables", "sieve", "sorting", "conditions", "format"));
+                                           "tables", "sieve", "sorting", "conditions", "format"),
+    [](const auto &info) { return std::string(info.param); });
 
 } // namespace

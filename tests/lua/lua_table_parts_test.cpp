@@ -2,6 +2,7 @@
 // pairs, ipairs, equality and hashing stay the same whichever keys came first and whatever breaks the run.
 
 #include "lua_run.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "local n = 0 for i, v in ipairs(t) do n = n + 1 end\n"
                        "return s .. ' ' .. n .. ' ' .. #t .. ' ' .. rawget(t, 'k50') .. ' ' .. rawget(t, 150) .. "
                        "' ' .. next(t, 100) .. next(t, 'k50')",
-                  "12600 150 200 50 150 [k1, 1][101, 101]"}));
+                  "12600 150 200 50 150 [k1, 1][101, 101]"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.value); });
 
 #undef FILL
 

@@ -4,6 +4,7 @@
 #include "widgets/component_preview.h"
 #include "widgets/network_picture_cache.h"
 #include "widgets/vyn_dialog.h"
+#include "support/waiting.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -109,7 +110,7 @@ TEST_F(PreviewPictures, BlankOrUnsafeLinksMakeNoRequest) {
         EXPECT_FALSE(enlarged->url());
         preview->openedPreview()->reject();
     }
-    QTest::qWait(30);
+    test::drainEvents();
     EXPECT_EQ(cache.requestsStarted(), 0);
     EXPECT_EQ(server.connectionCount(), 0);
 }

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "support/case_names.h"
 
 using namespace vyn;
 using namespace std::chrono_literals;
@@ -55,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         AssetCase{"Gabinete", "Gabinete gamer mesh airflow", "assets/previews/component_case.png"},
         AssetCase{"gabinete", "Gabinete gamer mesh airflow", "assets/previews/component_storage.png"},
         AssetCase{"Placa mãe", "Kit", "assets/previews/component_storage.png"}),
-    [](const testing::TestParamInfo<AssetCase> &info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<AssetCase> &info) {
+        return test::caseName(info.index, std::string(info.param.category) + " " + info.param.model);
+    });
 
 TEST(ComponentPreviewAssets, EveryPictureShipsAndDecodes) {
     for (const char *name : {"component_cpu_motherboard_kit", "component_motherboard", "component_cpu",

@@ -1,10 +1,10 @@
 #include "widgets/network_picture_cache.h"
 
 #include "support/test_tls.h"
+#include "support/waiting.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
@@ -68,11 +68,7 @@ protected:
     }
 
     static void waitFor(const std::shared_ptr<Answer> &answer) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!answer->answered && clock.elapsed() < 10000)
-            QTest::qWait(5);
-        ASSERT_TRUE(answer->answered);
+        ASSERT_TRUE(test::waitUntil([&] { return answer->answered; }));
     }
 
     static test::TestCertificates *certificates_;
@@ -135,7 +131,7 @@ TEST_F(NetworkPictureCacheTest, RefusedAddressesMakeNoRequestAndFailAtOnce) {
         EXPECT_TRUE(answer->answered) << url.toString().toStdString();
         EXPECT_TRUE(answer->picture.isNull()) << url.toString().toStdString();
     }
-    QTest::qWait(20);
+    test::drainEvents();
     EXPECT_EQ(cache.requestsStarted(), 0);
     EXPECT_EQ(plain.connectionCount(), 0);
     EXPECT_EQ(server.connectionCount(), 0);

@@ -120,12 +120,18 @@ private:
     QWidget *screen_;
 };
 
-QTimer *singleShotTimer(QObject *parent, std::chrono::milliseconds interval) {
-    auto *timer = new QTimer(parent);
+std::function<void()> preciseSingleShot(QObject *owner, std::chrono::milliseconds interval,
+                                        std::function<void()> elapsed) {
+    auto *timer = new QTimer(owner);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(interval);
-    return timer;
+    QObject::connect(timer, &QTimer::timeout, owner, std::move(elapsed));
+    timer->start();
+    return [timer = QPointer<QTimer>(timer)] {
+        if (timer)
+            timer->stop();
+    };
 }
 
 } // namespace
@@ -157,15 +163,11 @@ VynCoreShell::VynCoreShell(StorePriceService storePriceService, bool openGeneral
     if (startupVisible_) {
         startupListener_ = connect(&inventory_, &HardwareInventoryController::changed, this,
                                    &VynCoreShell::handleStartupState);
-        startupMinimumTimer_ = singleShotTimer(this, options_.startupMinimum);
-        connect(startupMinimumTimer_, &QTimer::timeout, this, [this] {
+        stopStartupMinimum_ = startStartupWait(options_.startupMinimum, [this] {
             startupMinimumElapsed_ = true;
             handleStartupState();
         });
-        startupMaximumTimer_ = singleShotTimer(this, options_.startupMaximum);
-        connect(startupMaximumTimer_, &QTimer::timeout, this, &VynCoreShell::dismissStartup);
-        startupMinimumTimer_->start();
-        startupMaximumTimer_->start();
+        stopStartupMaximum_ = startStartupWait(options_.startupMaximum, [this] { dismissStartup(); });
     }
 
     for (int index = 0; index < shellDestinations().size(); ++index) {
@@ -195,9 +197,9 @@ VynCoreShell::VynCoreShell(StorePriceService storePriceService, bool openGeneral
 VynCoreShell::~VynCoreShell() {
     disconnect(startupListener_);
     updateService_->dispose();
-    for (QTimer *timer : {startupMinimumTimer_, startupMaximumTimer_, startupRemovalTimer_})
-        if (timer)
-            timer->stop();
+    for (const std::function<void()> &stop : {stopStartupMinimum_, stopStartupMaximum_, stopStartupRemoval_})
+        if (stop)
+            stop();
     if (firstFrameWatched_)
         qApp->removeEventFilter(this);
 }
@@ -403,10 +405,10 @@ void VynCoreShell::handleStartupState() {
 void VynCoreShell::dismissStartup() {
     if (!startupVisible_ || startupFading_ || !startup_)
         return;
-    if (startupMinimumTimer_)
-        startupMinimumTimer_->stop();
-    if (startupMaximumTimer_)
-        startupMaximumTimer_->stop();
+    if (stopStartupMinimum_)
+        stopStartupMinimum_();
+    if (stopStartupMaximum_)
+        stopStartupMaximum_();
     startupFading_ = true;
     ensureChrome();
     static_cast<StartupLayer *>(startup_.data())->setSeeThrough();
@@ -426,9 +428,13 @@ void VynCoreShell::dismissStartup() {
     // Told before the removal wait starts, so that whoever follows the fade never sees the removal come
     // sooner than its delay after it.
     Q_EMIT startupFadeStarted();
-    startupRemovalTimer_ = singleShotTimer(this, options_.startupRemoval);
-    connect(startupRemovalTimer_, &QTimer::timeout, this, &VynCoreShell::removeStartup);
-    startupRemovalTimer_->start();
+    stopStartupRemoval_ = startStartupWait(options_.startupRemoval, [this] { removeStartup(); });
+}
+
+std::function<void()> VynCoreShell::startStartupWait(std::chrono::milliseconds interval,
+                                                     std::function<void()> elapsed) {
+    return options_.startupWait ? options_.startupWait(this, interval, std::move(elapsed))
+                                : preciseSingleShot(this, interval, std::move(elapsed));
 }
 
 void VynCoreShell::removeStartup() {

@@ -41,6 +41,12 @@ struct VynCoreShellOptions {
     std::chrono::milliseconds startupFade{420};      // its fade-out
     std::chrono::milliseconds startupRemoval{430};   // its removal after the fade started
     std::chrono::milliseconds pageTransition{260};   // the fade and slide of a newly selected page
+    // Starts one wait of the boot screen (its minimum, its maximum, its removal once the fade started):
+    // `elapsed` runs on `owner` once `interval` has passed, unless the returned function stopped it first.
+    // A precise single-shot timer of `owner` when empty; tests run the boot screen on a clock of their own.
+    std::function<std::function<void()>(QObject *owner, std::chrono::milliseconds interval,
+                                        std::function<void()> elapsed)>
+        startupWait;
     // The process-wide controllers when null.
     HardwareInventoryController *inventory = nullptr;
     CleanupController *cleanup = nullptr;
@@ -145,6 +151,7 @@ private:
     void startAutomaticUpdateCheck();
     void showSettingsNotice();
     void placeStartup();
+    std::function<void()> startStartupWait(std::chrono::milliseconds interval, std::function<void()> elapsed);
     void showNotification(const QString &message);
 
     // Update prompts.
@@ -186,9 +193,10 @@ private:
     std::optional<QString> lastPromptedTag_;
     AppUpdateService *updateService_ = nullptr;
     QPointer<VynDialog> updateDialog_;
-    QTimer *startupMinimumTimer_ = nullptr;
-    QTimer *startupMaximumTimer_ = nullptr;
-    QTimer *startupRemovalTimer_ = nullptr;
+    // Each stops a running wait of the boot screen; empty until it started.
+    std::function<void()> stopStartupMinimum_;
+    std::function<void()> stopStartupMaximum_;
+    std::function<void()> stopStartupRemoval_;
     QVariantAnimation *startupFadeAnimation_ = nullptr;
     QMetaObject::Connection startupListener_;
 

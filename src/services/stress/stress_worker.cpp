@@ -61,12 +61,15 @@ void runCpuStressWorker(std::stop_token stop, StressWorkerStart start) {
         return;
     std::vector<quint32> words(stressWordCount);
     FloatingPointWorkspace workspace = createFloatingPointWorkspace(qint64(start.index) + 1);
-    const Clock::time_point phaseClock = Clock::now();
-    Clock::time_point reportClock = phaseClock;
+    const Clock::time_point workStart = Clock::now();
+    std::function<milliseconds()> phaseClock = timing.phaseClock;
+    if (!phaseClock)
+        phaseClock = [workStart] { return since(workStart); };
+    Clock::time_point reportClock = workStart;
     qint64 batchCounter = qint64(start.index) + 1;
     StressBatchMetrics totals;
     while (!stop.stop_requested()) {
-        const StressWorkloadPhase phase = stressWorkloadPhaseAt(since(phaseClock), timing.phaseLength);
+        const StressWorkloadPhase phase = stressWorkloadPhaseAt(phaseClock(), timing.phaseLength);
         StressBatchMetrics batch;
         switch (phase) {
         case StressWorkloadPhase::integerAndCache:

@@ -23,6 +23,9 @@ struct StressWorkerTiming {
     std::chrono::milliseconds reportInterval{250};
     // Pause after every message: the only moment a working worker yields.
     std::chrono::milliseconds pauseAfterReport{2};
+    // The phase clock, read once before every batch on the worker's thread: the time since the work began.
+    // The steady clock when empty; a test gives its own, safe to call from several threads at once.
+    std::function<std::chrono::milliseconds()> phaseClock;
 };
 
 // Test hook: runs on the worker's thread after every batch, before its counts are added; it may change them

@@ -158,7 +158,7 @@ TEST_F(ComparePageTest, TheScannedProcessorArrivesOnSideAAfterTheBuild) {
 TEST_F(ComparePageTest, AScanThatEndedBeforeTheBuildIsAppliedAfterTheFirstFrame) {
     scan();
     ComparePage &p = page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.selection().detectedApplied; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return p.selection().detectedApplied; }));
     EXPECT_EQ(picker("A")->objectName(), "A-Ryzen 5 5600");
 }
 
@@ -263,7 +263,7 @@ TEST_F(ComparePageTest, DetailsShowTheTableTheRankingAndTheSources) {
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->cards().size(), 6);
     for (CompareStaggeredReveal *card : table->cards())
-        ASSERT_TRUE(QTest::qWaitFor([card] { return card->progress() >= 1; }, 2000));
+        ASSERT_TRUE(test::waitUntil([card] { return card->progress() >= 1; }));
     for (auto *card : p.findChildren<QWidget *>("metric-card")) {
         const QString label = card->property("metricLabel").toString();
         auto *badge = card->findChild<VynStatusBadge *>("metric-badge");
@@ -336,7 +336,7 @@ TEST_F(ComparePageTest, TabsFiltersDetailsAndTheVerdictMoveForTheirLengthsAndSet
     expectMotion(verdict->parentWidget(), {"compare-switch-in", 460, QEasingCurve::OutBack});
     expectMotion(verdict->parentWidget(), {"compare-switch-out", 460, QEasingCurve::InCubic});
     EXPECT_EQ(p.findChildren<QWidget *>("compare-verdict").size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         return gpuTab->property("raised").toDouble() == 1.0 && cpuTab->property("raised").toDouble() == 0.0 &&
                !verdict->graphicsEffect() && !verdict->parentWidget()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
     }));
@@ -358,12 +358,13 @@ TEST_F(ComparePageTest, TabsFiltersDetailsAndTheVerdictMoveForTheirLengthsAndSet
         click(reveal.toggle);
         EXPECT_TRUE(box->isVisible()) << reveal.box;
         expectMotion(box, reveal.motion);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return box->maximumHeight() == QWIDGETSIZE_MAX; })) << reveal.box;
+        ASSERT_TRUE(test::waitUntil([&] { return box->maximumHeight() == QWIDGETSIZE_MAX; })) << reveal.box;
+        test::settleLayouts(box); // the height the end of the reveal gave back is laid out
         EXPECT_GT(box->height(), 40) << reveal.box;
 
         click(reveal.toggle);
         expectMotion(box, reveal.motion);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); })) << reveal.box;
+        ASSERT_TRUE(test::waitUntil([&] { return !box->isVisible(); })) << reveal.box;
     }
     test::settle();
     EXPECT_EQ(p.findChild<QWidget *>("compare-details"), nullptr);
@@ -547,7 +548,7 @@ TEST(CompareScoreBars, TheStrongerPartsBarIsFullAndTheOtherProportional) {
             const QImage picture = bar->grab().toImage();
             return picture.pixelColor(std::clamp(int(picture.width() * share), 0, picture.width() - 1), 1);
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return inkAt(winner, 0.99) == VynTheme::color(VynTheme::secondaryText); }, 2000))
+        ASSERT_TRUE(test::waitUntil([&] { return inkAt(winner, 0.99) == VynTheme::color(VynTheme::secondaryText); }))
             << inkAt(winner, 0.99).name().toStdString();
         const double share = 19249.0 / 21496.0;
         EXPECT_EQ(inkAt(loser, share - 0.03), VynTheme::color(VynTheme::mutedText));
@@ -572,12 +573,12 @@ TEST_F(ComparePageTest, Screenshots) {
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
         ComparePage &p = page(size.width(), size.height());
         // The rows arrange themselves for the new width, and the verdict comes in, over the next turns.
-        QTest::qWait(600);
+        ASSERT_TRUE(test::waitUntilStill(&p));
         p.grab().save(QDir(folder).filePath(QStringLiteral("compare-%1.png").arg(size.width())));
         click("toggle-compare-filters");
         click("toggle-compare-details");
         click("add-third-component");
-        QTest::qWait(600);
+        ASSERT_TRUE(test::waitUntilStill(&p));
         auto *scroll = p.findChild<QScrollArea *>();
         scroll->widget()->grab().save(QDir(folder).filePath(QStringLiteral("compare-full-%1.png").arg(size.width())));
     }

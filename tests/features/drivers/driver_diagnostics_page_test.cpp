@@ -149,7 +149,7 @@ protected:
         QTest::mouseClick(scanButton(), Qt::LeftButton);
         ASSERT_TRUE(page->controller().isScanning());
         script.finish(std::move(value));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->controller().isScanning(); }, 3000));
+        ASSERT_TRUE(test::waitUntil([&] { return !page->controller().isScanning(); }));
         settle();
     }
 
@@ -209,7 +209,7 @@ TEST_F(DriverDiagnosticsPageTest, WhileBusyItShowsTheProgressAndIgnoresASecondRe
     page->controller().scan();
     EXPECT_EQ(script.calls, 1);
     script.finish(report({driver(QStringLiteral("Chipset"))}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->controller().isScanning(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !page->controller().isScanning(); }));
     EXPECT_EQ(scanButton()->text(), QStringLiteral("VERIFICAR NOVAMENTE"));
     EXPECT_FALSE(find<QProgressBar>());
 }
@@ -242,7 +242,7 @@ TEST_F(DriverDiagnosticsPageTest, AFailedScanShowsItsTextAboveThePreviousResult)
     QTest::mouseClick(scanButton(), Qt::LeftButton);
     EXPECT_TRUE(find<DriverSummaryGrid>()) << "the previous result stays while the new scan runs";
     script.fail(QStringLiteral("A consulta ao Windows Update ultrapassou 10 minutos."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->controller().isScanning(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !page->controller().isScanning(); }));
     EXPECT_TRUE(showsText(page.get(), QStringLiteral("Consulta não concluída")));
     EXPECT_TRUE(showsText(page.get(), QStringLiteral("A consulta ao Windows Update ultrapassou 10 minutos.")));
     EXPECT_TRUE(find<DriverSummaryGrid>());
@@ -253,7 +253,7 @@ TEST_F(DriverDiagnosticsPageTest, AFailedScanShowsItsTextAboveThePreviousResult)
     QTest::mouseClick(scanButton(), Qt::LeftButton);
     EXPECT_FALSE(showsText(page.get(), QStringLiteral("Consulta não concluída")));
     script.finish(report({driver(QStringLiteral("Chipset"))}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->controller().isScanning(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !page->controller().isScanning(); }));
 }
 
 TEST_F(DriverDiagnosticsPageTest, AFailedWindowsUpdateSearchHidesTheUpdatesAndSaysSo) {
@@ -373,18 +373,18 @@ TEST_F(DriverDiagnosticsPageTest, TypingInTheFilterKeepsTheFieldWhereTheReaderIs
     scanTo(report(drivers));
     QScrollBar *scroll = page->findChild<QScrollArea *>()->verticalScrollBar();
     auto *field = find<QLineEdit>(QStringLiteral("driver-filter"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > field->mapTo(page.get(), QPoint()).y(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return scroll->maximum() > field->mapTo(page.get(), QPoint()).y(); }));
     // The field near the top of the window, the rows under it.
     scroll->setValue(scroll->value() + field->mapTo(page.get(), QPoint()).y() - 100);
     const int reading = scroll->value();
     ASSERT_GT(reading, 0);
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("e"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inventoryRows().size() == 60; }, 3000)) << "every device has an e";
+    ASSERT_TRUE(test::waitUntil([&] { return inventoryRows().size() == 60; })) << "every device has an e";
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(scroll->value(), reading);
     QTest::keyClicks(field, QStringLiteral("altek"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inventoryRows().size() == 2; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return inventoryRows().size() == 2; }));
     QCoreApplication::sendPostedEvents();
     // Two rows leave less to scroll; the page stays as far down as it still can.
     EXPECT_EQ(scroll->value(), std::min(reading, scroll->maximum()));
@@ -611,7 +611,7 @@ protected:
 
     bool scan() {
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("scan-drivers")), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !page->controller().isScanning(); }, 30000);
+        return test::waitUntil([&] { return !page->controller().isScanning(); });
     }
 
     test::ScopedEnvironment environment;
@@ -654,9 +654,7 @@ TEST_F(DriverDiagnosticsStandInTest, ScreenshotsWhenAsked) {
     scope.show();
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
         scope.resize(size);
-        for (int i = 0; i < 6; ++i)
-            QCoreApplication::processEvents();
-        settle();
+        test::settleLayouts();
         QWidget *content = page->findChild<QScrollArea *>()->widget();
         content->grab().save(folder + QStringLiteral("/drivers-%1x%2-full.png").arg(size.width()).arg(size.height()));
         scope.grab().save(folder + QStringLiteral("/drivers-%1x%2.png").arg(size.width()).arg(size.height()));

@@ -112,7 +112,7 @@ protected:
     }
 
     void runToEnd() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return panel_->report().has_value() && !panel_->isRunning(); }, 120000));
+        ASSERT_TRUE(test::waitUntil([this] { return panel_->report().has_value() && !panel_->isRunning(); }));
     }
 
     test::RecordingLinkOpener opener_;
@@ -124,7 +124,7 @@ protected:
 TEST_F(GeneralPanel, ElevatedAutoStartShowsTheStepsAsTheyEndAndSumsTheRunUp) {
     useMachine(true);
     makePanel(true);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return panel_->isRunning(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([this] { return panel_->isRunning(); }));
     EXPECT_EQ(button("run-general-diagnostic")->text(), QStringLiteral("EXECUTANDO…"));
     EXPECT_FALSE(button("run-general-diagnostic")->isEnabled());
     EXPECT_TRUE(panel_->findChild<QProgressBar *>("general-diagnostic-progress")->isVisibleTo(panel_.get()));
@@ -132,7 +132,7 @@ TEST_F(GeneralPanel, ElevatedAutoStartShowsTheStepsAsTheyEndAndSumsTheRunUp) {
     // While running, each ended step is a card under the summary that counts the steps so far.
     bool sawRunningCard = false;
     bool sawEstimate = false;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitUntil(
         [&] {
             if (panel_->isRunning() && !cards().isEmpty()) {
                 sawRunningCard = true;
@@ -144,8 +144,7 @@ TEST_F(GeneralPanel, ElevatedAutoStartShowsTheStepsAsTheyEndAndSumsTheRunUp) {
                                               panel_->progress().stage);
             }
             return panel_->report().has_value();
-        },
-        120000));
+        }));
     runToEnd();
     EXPECT_TRUE(sawRunningCard);
     EXPECT_TRUE(sawEstimate);
@@ -165,12 +164,11 @@ TEST_F(GeneralPanel, WithoutRightsStartsTheElevatedCopyWithTheFlagAndEndsWithCod
     makePanel(false);
     button("run-general-diagnostic")->click();
     bool sawWaiting = false;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitUntil(
         [&] {
             sawWaiting = sawWaiting || progressText() == QStringLiteral("0% · Aguardando autorização do Windows");
             return !exitCodes_->isEmpty();
-        },
-        30000));
+        }));
     EXPECT_TRUE(sawWaiting);
     EXPECT_EQ(*exitCodes_, QList<int>{0});
     bool relaunched = false;
@@ -216,7 +214,7 @@ TEST_F(GeneralPanel, ARefusedElevationShowsTheMessageAndTheRunCanStartAgain) {
     EXPECT_EQ(progressText(), QStringLiteral("0% · Verificando permissão administrativa"));
     EXPECT_EQ(panel_->progress().stepId, QStringLiteral("administrator"));
     EXPECT_TRUE(test::showsText(panel_.get(), QStringLiteral("Testando cada área, uma de cada vez.")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isRunning(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([this] { return !panel_->isRunning(); }));
     ASSERT_TRUE(panel_->errorMessage().has_value());
     EXPECT_TRUE(panel_->errorMessage()->contains(QStringLiteral("canceled by the user")));
     QWidget *message = panel_->findChild<QWidget *>("general-diagnostic-error");
@@ -238,7 +236,7 @@ TEST_F(GeneralPanel, ARefusedElevationAfterARunKeepsThatRunsReportAndSteps) {
     useMachine(false);
     environment_.set("VYN_STANDIN_ELEVATION", "refuse");
     button("run-general-diagnostic")->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isRunning(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([this] { return !panel_->isRunning(); }));
     ASSERT_TRUE(panel_->errorMessage().has_value());
     EXPECT_TRUE(panel_->findChild<QWidget *>("general-diagnostic-error")->isVisibleTo(panel_.get()));
     EXPECT_TRUE(panel_->report().has_value()) << "the run never started, so the last one stays";
@@ -255,7 +253,7 @@ TEST_F(GeneralPanel, ExportsUnderTheSavedNameAndAsksForANameWhenBlank) {
     test::StandInSession::write(appData() + "/VYN Core/technician_identity.json", R"({"businessName":"Oficina  Central"})");
     makePanel(true);
     auto *field = panel_->findChild<QLineEdit *>("technical-business-name");
-    ASSERT_TRUE(QTest::qWaitFor([field] { return !field->text().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([field] { return !field->text().isEmpty(); }));
     EXPECT_EQ(field->text(), QStringLiteral("Oficina Central"));
     runToEnd();
 
@@ -267,7 +265,7 @@ TEST_F(GeneralPanel, ExportsUnderTheSavedNameAndAsksForANameWhenBlank) {
 
     field->setText(QStringLiteral("  Loja   do João "));
     button("export-general-diagnostic-pdf")->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }, 30000));
+    ASSERT_TRUE(test::waitUntil([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }));
     const QString file = opener_.protocolLinks.first().toLocalFile();
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("Laudo-Loja-do-João-")));
@@ -338,7 +336,7 @@ TEST_F(GeneralPanel, AReportWhoseViewerCannotStartIsStillSavedAndSaysWhere) {
     opener_.result = false;
     panel_->findChild<QLineEdit *>("technical-business-name")->setText(QStringLiteral("Oficina"));
     button("export-general-diagnostic-pdf")->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }, 30000));
+    ASSERT_TRUE(test::waitUntil([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }));
     const QString file = opener_.protocolLinks.first().toLocalFile();
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(VynNotificationHost::of(panel_.get())->currentMessage(),
@@ -356,7 +354,7 @@ TEST_F(GeneralPanel, AFailedExportSaysWhyKeepsTheReportAndHasSavedTheName) {
     auto *field = panel_->findChild<QLineEdit *>("technical-business-name");
     field->setText(QStringLiteral("Oficina Central"));
     button("export-general-diagnostic-pdf")->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && panel_->errorMessage(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([this] { return !panel_->isExporting() && panel_->errorMessage(); }));
     EXPECT_EQ(*panel_->errorMessage(),
               QStringLiteral("Não foi possível gerar o PDF: FileSystemException: Pasta do usuário não encontrada."));
     QWidget *message = panel_->findChild<QWidget *>("general-diagnostic-error");
@@ -377,7 +375,7 @@ TEST_F(GeneralPanel, AFailedExportSaysWhyKeepsTheReportAndHasSavedTheName) {
     // A second try with the folder back writes the report and clears the message.
     withoutProfile_ = false;
     button("export-general-diagnostic-pdf")->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }, 30000));
+    ASSERT_TRUE(test::waitUntil([this] { return !panel_->isExporting() && opener_.protocolLinks.size() == 1; }));
     EXPECT_FALSE(panel_->errorMessage().has_value());
 }
 
@@ -487,7 +485,7 @@ TEST_F(GeneralPanelFromShell, TheStartFlagOpensThePanelWhichWaitsForTheUserWitho
     page->show();
     auto *panel = page->findChild<GeneralDiagnosticPanel *>();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->errorMessage().has_value(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([panel] { return panel->errorMessage().has_value(); }));
     EXPECT_FALSE(panel->isRunning());
     EXPECT_TRUE(codes->isEmpty());
     EXPECT_TRUE(loggedScript("is-administrator"));
@@ -505,9 +503,9 @@ TEST_F(GeneralPanelFromShell, ARunKeepsItsViewAndTheNextGeneralViewStartsAfresh)
     };
     QPointer<GeneralDiagnosticPanel> first = page->findChild<GeneralDiagnosticPanel *>();
     ASSERT_TRUE(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->isRunning(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return first->isRunning(); }));
     EXPECT_FALSE(toggle()->isEnabled()) << "leaving would orphan the run";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->report().has_value() && !first->isRunning(); }, 120000));
+    ASSERT_TRUE(test::waitUntil([&] { return first->report().has_value() && !first->isRunning(); }));
     ASSERT_TRUE(toggle()->isEnabled());
 
     QTest::mouseClick(toggle(), Qt::LeftButton);
@@ -519,8 +517,8 @@ TEST_F(GeneralPanelFromShell, ARunKeepsItsViewAndTheNextGeneralViewStartsAfresh)
     QPointer<GeneralDiagnosticPanel> second = page->findChild<GeneralDiagnosticPanel *>();
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->report().has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isRunning(); }, 5000)) << "opened to run: it runs again";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->report().has_value() && !second->isRunning(); }, 120000));
+    ASSERT_TRUE(test::waitUntil([&] { return second->isRunning(); })) << "opened to run: it runs again";
+    ASSERT_TRUE(test::waitUntil([&] { return second->report().has_value() && !second->isRunning(); }));
 }
 
 // Pictures of the general view after a run, for a look by eye: set VYN_TECH_SHOTS to a folder to write them.
@@ -537,17 +535,14 @@ TEST_F(GeneralPanelFromShell, ScreenshotsWhenAsked) {
     auto *panel = page->findChild<GeneralDiagnosticPanel *>();
     ASSERT_NE(panel, nullptr);
     // Under way: the bar and the first step cards.
-    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->steps().size() >= 2 || panel->report(); }, 120000));
-    for (int i = 0; i < 6; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitUntil([panel] { return panel->steps().size() >= 2 || panel->report(); }));
+    test::settleLayouts();
     scope.grab().save(folder + QStringLiteral("/general-running-1366x768.png"));
-    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->report().has_value() && !panel->isRunning(); }, 120000));
+    ASSERT_TRUE(test::waitUntil([panel] { return panel->report().has_value() && !panel->isRunning(); }));
     panel->findChild<QLineEdit *>("technical-business-name")->setText(QStringLiteral("Oficina Central"));
     for (const QSize size : {QSize(1366, 768), QSize(1024, 700)}) {
         scope.resize(size);
-        for (int i = 0; i < 6; ++i)
-            QCoreApplication::processEvents();
-        test::settle();
+        test::settleLayouts();
         QWidget *content = page->findChild<QScrollArea *>()->widget();
         content->grab().save(folder + QStringLiteral("/general-%1x%2-full.png").arg(size.width()).arg(size.height()));
         scope.grab().save(folder + QStringLiteral("/general-%1x%2.png").arg(size.width()).arg(size.height()));

@@ -155,13 +155,13 @@ protected:
         return nullptr;
     }
     bool idle() {
-        return QTest::qWaitFor([&] { return !page->controller().isBusy(); }, 3000);
+        return test::waitUntil([&] { return !page->controller().isBusy(); });
     }
     // A confirmed repair, its administrator test and the repair itself let through to the end.
     void repairToItsEnd() {
         page->repair(true);
         work.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return work.repairs == 1; }, 3000));
+        ASSERT_TRUE(test::waitUntil([&] { return work.repairs == 1; }));
         work.release();
         ASSERT_TRUE(idle());
     }
@@ -312,13 +312,13 @@ TEST_F(SystemIntegrityPageTest, AConfirmedRepairWithoutElevationRestartsElevated
     EXPECT_EQ(progressText(), QStringLiteral("0% · Verificando permissão administrativa"));
     EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARANDO…"));
     work.release(); // not elevated
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.relaunches.size() == 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return work.relaunches.size() == 1; }));
     EXPECT_EQ(progressText(), QStringLiteral("0% · Aguardando autorização do Windows"));
     EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARANDO…"));
     EXPECT_EQ(work.relaunches[0], QStringList{QStringLiteral("--open-system-repair")});
     EXPECT_TRUE(work.exitCodes.isEmpty());
     work.release(); // Windows started the copy
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !work.exitCodes.isEmpty(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !work.exitCodes.isEmpty(); }));
     EXPECT_EQ(work.exitCodes, QList<int>{0});
 }
 
@@ -327,7 +327,7 @@ TEST_F(SystemIntegrityPageTest, ARefusedPromptShowsItsTextAndFreesTheButtons) {
     work.refuse = true;
     page->repair(true);
     work.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.relaunches.size() == 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return work.relaunches.size() == 1; }));
     work.release();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(showsText(page.get(), QStringLiteral("Diagnóstico não concluído")));
@@ -340,11 +340,11 @@ TEST_F(SystemIntegrityPageTest, ARefusedPromptShowsItsTextAndFreesTheButtons) {
 TEST_F(SystemIntegrityPageTest, TheRepairFlagRepairsAfterTheFirstFrameWithoutTheDialog) {
     work.elevated = true;
     build(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.administratorTests == 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return work.administratorTests == 1; }));
     EXPECT_FALSE(openDialog());
     EXPECT_EQ(progressText(), QStringLiteral("0% · Verificando permissão administrativa"));
     work.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.repairs == 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return work.repairs == 1; }));
     work.progress({30, QStringLiteral("Executando componentStoreRepair"), false});
     EXPECT_EQ(progressText(), QStringLiteral("30% · Executando componentStoreRepair"));
     work.release();
@@ -362,7 +362,7 @@ TEST_F(SystemIntegrityPageTest, TheRepairFlagRepairsAfterTheFirstFrameWithoutThe
 
 TEST_F(SystemIntegrityPageTest, ACopyStartedToRepairNeverStartsAnotherOne) {
     build(true); // still not elevated
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.administratorTests == 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return work.administratorTests == 1; }));
     work.release();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(work.relaunches.isEmpty());
@@ -398,7 +398,7 @@ TEST_F(SystemIntegrityPageTest, TheRelaunchButtonWaitsForWindowsAndIsNeverOffere
     work.refuse = false;
     QTest::mouseClick(button("relaunch-as-administrator"), Qt::LeftButton);
     work.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !work.exitCodes.isEmpty(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !work.exitCodes.isEmpty(); }));
     EXPECT_EQ(work.exitCodes, QList<int>{0});
 }
 
@@ -407,7 +407,7 @@ TEST_F(SystemIntegrityPageTest, TheRepairsElevatedRestartWaitsOnTheRelaunchButto
     scan(); // not elevated: the relaunch button is offered
     page->repair(true);
     work.release(); // still not elevated
-    ASSERT_TRUE(QTest::qWaitFor([&] { return work.relaunches.size() == 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return work.relaunches.size() == 1; }));
     EXPECT_EQ(button("repair-windows")->text(), QStringLiteral("REPARANDO…"));
     EXPECT_EQ(button("relaunch-as-administrator")->text(), QStringLiteral("AGUARDANDO PERMISSÃO…"));
     EXPECT_FALSE(button("relaunch-as-administrator")->isEnabled());
@@ -453,7 +453,7 @@ TEST_F(SystemIntegrityPageTest, ANewScansProgressKeepsTheReaderWhereTheEarlierRe
     ASSERT_NO_FATAL_FAILURE(repairToItsEnd());
     scan();
     QScrollBar *scroll = page->findChild<QScrollArea *>()->verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > 200; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return scroll->maximum() > 200; }));
     scroll->setValue(scroll->maximum());
     const int reading = scroll->value();
 
@@ -462,12 +462,11 @@ TEST_F(SystemIntegrityPageTest, ANewScansProgressKeepsTheReaderWhereTheEarlierRe
     for (const int percent : {8, 40}) {
         work.progress({percent, QStringLiteral("Verificando repositório de componentes"), false});
         const QString line = QString::number(percent) + QStringLiteral("% · Verificando repositório de componentes");
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::waitUntil(
             [&] {
                 auto *text = page->findChild<QLabel *>(QStringLiteral("system-integrity-progress-text"));
                 return text && text->isVisible() && text->text() == line;
-            },
-            3000));
+            }));
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(scroll->value(), reading) << percent;
     }
@@ -492,8 +491,7 @@ TEST_F(SystemIntegrityPageTest, ResultsArrivingAfterThePageWentAwayAreDropped) {
 TEST_F(SystemIntegrityPageTest, TheHeaderButtonsWrapInRowsAlignedToTheEnd) {
     for (const int width : {1920, 1366, 1024, 760}) {
         build(false, false, width);
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
+        test::settleLayouts();
         QWidget *row = button("run-system-integrity")->parentWidget();
         QMap<int, int> rightmostOfRow; // top of each row: right edge of its last button
         for (const char *key : {"run-system-integrity", "repair-windows", "open-general-diagnostic"}) {
@@ -524,9 +522,7 @@ TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
     scope.show();
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
         scope.resize(size);
-        for (int i = 0; i < 6; ++i)
-            QCoreApplication::processEvents();
-        settle();
+        test::settleLayouts();
         QWidget *content = page->findChild<QScrollArea *>()->widget();
         content->grab().save(folder + QStringLiteral("/integrity-%1x%2-full.png").arg(size.width()).arg(size.height()));
         scope.grab().save(folder + QStringLiteral("/integrity-%1x%2.png").arg(size.width()).arg(size.height()));
@@ -535,9 +531,7 @@ TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
     // A second scan under way, with its bar over the earlier results.
     QTest::mouseClick(button("run-system-integrity"), Qt::LeftButton);
     work.progress({8, QStringLiteral("Verificando repositório de componentes"), true});
-    for (int i = 0; i < 6; ++i)
-        QCoreApplication::processEvents();
-    settle();
+    test::settleLayouts();
     scope.grab().save(folder + QStringLiteral("/integrity-scanning-1024x700.png"));
     work.release();
     ASSERT_TRUE(idle());
@@ -546,9 +540,7 @@ TEST_F(SystemIntegrityPageTest, ScreenshotsWhenAsked) {
     VynDialog *dialog = nullptr;
     for (VynDialog *shown : scope.findChildren<VynDialog *>())
         dialog = shown->isOpen() ? shown : dialog;
-    for (int i = 0; i < 6; ++i)
-        QCoreApplication::processEvents();
-    settle();
+    test::settleLayouts();
     if (dialog) {
         scope.grab().save(folder + QStringLiteral("/integrity-confirmation-1024x700.png"));
         dialog->reject();

@@ -51,7 +51,7 @@ TEST_F(ShellIntegrityFlagsTest, AnElevatedCopyRepairsByItself) {
     environment.set("VYN_STANDIN_MACHINE", "administrator");
     SystemIntegrityPage &page = start({QStringLiteral("--open-system-repair")});
     EXPECT_EQ(rig.shell->selectedIndex(), destination::systemIntegrity);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller().repairReport().has_value(); }, 20000))
+    ASSERT_TRUE(test::waitUntil([&] { return page.controller().repairReport().has_value(); }))
         << page.controller().errorMessage().value_or(QString()).toStdString();
     EXPECT_FALSE(page.controller().isBusy());
     EXPECT_TRUE(exitCodes.isEmpty());
@@ -61,14 +61,14 @@ TEST_F(ShellIntegrityFlagsTest, AnElevatedCopyRepairsByItself) {
 TEST_F(ShellIntegrityFlagsTest, ACopyStillWithoutRightsWaitsForTheUser) {
     environment.set("VYN_STANDIN_ELEVATION", "accept");
     SystemIntegrityPage &page = start({QStringLiteral("--open-system-repair")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.controller().errorMessage().has_value(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return page.controller().errorMessage().has_value(); }));
     EXPECT_FALSE(page.controller().isBusy());
     EXPECT_FALSE(logText().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
     EXPECT_TRUE(exitCodes.isEmpty());
 
     // The user's own confirmed repair does start the elevated copy, and the program then ends.
     page.repair(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exitCodes.isEmpty(); }, 20000))
+    ASSERT_TRUE(test::waitUntil([&] { return !exitCodes.isEmpty(); }))
         << page.controller().errorMessage().value_or(QString()).toStdString();
     EXPECT_EQ(exitCodes, QList<int>{0});
     EXPECT_TRUE(logText().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
@@ -82,9 +82,8 @@ TEST_F(ShellIntegrityFlagsTest, TheGeneralFlagOpensTheGeneralView) {
     EXPECT_FALSE(page.options().autoStartRepair);
     // The run it started by itself ends at the administrator test (the sample machine has no administrator
     // rights), and the program goes on.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains(QStringLiteral("# vyn-script: is-administrator")); },
-                                20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.isGeneralRunning(); }, 20000));
+    EXPECT_TRUE(test::waitUntil([&] { return logText().contains(QStringLiteral("# vyn-script: is-administrator")); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !page.isGeneralRunning(); }));
     EXPECT_TRUE(exitCodes.isEmpty());
 }
 
@@ -106,7 +105,7 @@ class ShellIntegrityFlagWithoutRights : public ShellIntegrityFlagsTest,
 TEST_P(ShellIntegrityFlagWithoutRights, ShowsTheNoticeAndStartsNoSecondCopy) {
     SystemIntegrityPage &page = start({QString::fromUtf8(GetParam().flag)});
     const QString notice = QString::fromUtf8(GetParam().notice);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsText(&page, notice); }, 20000)) << logText().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return test::showsText(&page, notice); })) << logText().toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("# vyn-script: is-administrator")));
     EXPECT_FALSE(logText().contains(QStringLiteral("# vyn-script: relaunch-as-administrator")));
     EXPECT_TRUE(exitCodes.isEmpty());

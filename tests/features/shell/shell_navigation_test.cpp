@@ -75,7 +75,7 @@ TEST_P(ShellLayoutTest, PicksTheLayoutByWidthAndKeepsTheOnePageStack) {
 
     shell.resize(c.width, 700);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return shell.width() == c.width && shell.currentLayout() == c.layout; }, 2000));
+        test::waitUntil([&] { return shell.width() == c.width && shell.currentLayout() == c.layout; }));
     EXPECT_EQ(shell.sidebar()->isVisible(), c.railWidth > 0);
     EXPECT_EQ(shell.bottomNav()->isVisible(), c.railWidth == 0);
     if (c.railWidth > 0) {
@@ -95,9 +95,9 @@ TEST_P(ShellLayoutTest, PicksTheLayoutByWidthAndKeepsTheOnePageStack) {
     // Back to the wide layout and again: the same stack, the same pages, the same selection.
     shell.resize(1380, 700);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return shell.currentLayout() == VynCoreShell::Layout::expandedRail; }, 2000));
+        test::waitUntil([&] { return shell.currentLayout() == VynCoreShell::Layout::expandedRail; }));
     shell.resize(c.width, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLayout() == c.layout; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return shell.currentLayout() == c.layout; }));
     EXPECT_EQ(shell.pageStack(), stack);
     EXPECT_EQ(stack->parentWidget(), stackParent);
     for (int i = 0; i < 11; ++i)
@@ -206,7 +206,7 @@ TEST(ShellNavigationTest, SelectingRunsTheTransitionAndSwitchesTitleAndPage) {
     EXPECT_LT(shell.pageTransitionValue(), 0.5);
     // The stack starts shifted to the right and slides back.
     EXPECT_GT(shell.pageStack()->x(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() == 1.0; }, 3000));
+    EXPECT_TRUE(test::waitUntil([&] { return shell.pageTransitionValue() == 1.0; }));
     EXPECT_EQ(shell.pageStack()->x(), 0);
 
     // Selecting the shown destination again starts nothing.
@@ -258,7 +258,7 @@ TEST(ShellNavigationTest, TheStressScreenTakesItsLoadProfileFromTheShellsInvento
     ShellRig rig;
     VynCoreShell &shell = rig.show();
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.inventory->state() == HardwareScanState::success; }));
     shell.goTo(7);
     auto *stress = qobject_cast<StressTestPage *>(shell.screen(7));
     ASSERT_NE(stress, nullptr);
@@ -283,12 +283,12 @@ TEST(ShellNavigationTest, TheUpgradesScreenSearchesItsTopPartOnItsFirstShowing) 
                                    });
     VynCoreShell &shell = rig.show();
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.inventory->state() == HardwareScanState::success; }));
     shell.goTo(2); // builds the screen and shows it
     auto *upgrades = qobject_cast<UpgradesPage *>(shell.screen(2));
     ASSERT_NE(upgrades, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return upgrades->message() == UpgradeCandidateService::searchFailedMessage(); }, 5000))
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return upgrades->message() == UpgradeCandidateService::searchFailedMessage(); }))
         << upgrades->message().toStdString() << " searching " << upgrades->isSearching();
     ASSERT_NE(upgrades->selected(), nullptr);
     EXPECT_EQ(upgrades->selected()->category, memory.category);
@@ -330,7 +330,7 @@ TEST(ShellNavigationTest, DestinationFourComparesTheScannedProcessorOnSideA) {
     auto *compare = qobject_cast<ComparePage *>(shell.screen(destination::compare));
     ASSERT_NE(compare, nullptr);
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return compare->selection().detectedApplied; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return compare->selection().detectedApplied; }));
     EXPECT_EQ(compare->selection().leftName, QStringLiteral("Ryzen 5 5600"));
     EXPECT_EQ(compare->selection().rightName, QStringLiteral("Ryzen 5 5600X"));
 }
@@ -360,7 +360,7 @@ TEST(ShellTopBarTest, ScanBadgeAndEngineChipFollowTheController) {
     EXPECT_EQ(badge->label(), QStringLiteral("Analisando PC"));
     EXPECT_EQ(badge->color(), VynTheme::color(VynTheme::secondaryText));
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.inventory->state() == HardwareScanState::success; }));
     EXPECT_EQ(badge->label(), QStringLiteral("PC analisado"));
     EXPECT_EQ(badge->color(), VynTheme::color(VynTheme::success));
     EXPECT_EQ(chip->statusText(), QStringLiteral("ATIVO · SCORE 82"));
@@ -369,7 +369,7 @@ TEST(ShellTopBarTest, ScanBadgeAndEngineChipFollowTheController) {
     // A failing analyzer keeps the scan a success; the chip says the engine failed.
     rig.analysis.reset();
     rig.inventory->scan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.inventory->state() == HardwareScanState::success; }));
     EXPECT_EQ(chip->statusText(), QStringLiteral("FALHA AO CARREGAR"));
     EXPECT_EQ(chip->statusColor(), VynTheme::color(VynTheme::error));
 
@@ -377,7 +377,7 @@ TEST(ShellTopBarTest, ScanBadgeAndEngineChipFollowTheController) {
     shell.show();
     shell.resize(900, 700);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return shell.currentLayout() == VynCoreShell::Layout::compactRail; }, 2000));
+        test::waitUntil([&] { return shell.currentLayout() == VynCoreShell::Layout::compactRail; }));
     EXPECT_EQ(chip->toolTip(), QStringLiteral("Motor Lua: FALHA AO CARREGAR"));
 }
 
@@ -386,7 +386,7 @@ TEST(ShellTopBarTest, ScanBadgeShowsAFailedScan) {
     VynCoreShell &shell = rig.build();
     rig.gate.fail();
     rig.inventory->scan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::error; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.inventory->state() == HardwareScanState::error; }));
     EXPECT_EQ(shell.topBar()->scanBadge()->label(), QStringLiteral("Falha na análise"));
     EXPECT_EQ(shell.topBar()->scanBadge()->color(), VynTheme::color(VynTheme::error));
     EXPECT_EQ(shell.sidebar()->engineChip()->statusText(), QStringLiteral("AGUARDANDO ANÁLISE"));
@@ -408,15 +408,15 @@ TEST(ShellLookTest, DISABLED_Screenshots) {
             test::ShellRig rig;
             rig.options.startupMinimum = std::chrono::milliseconds(boot ? 60000 : 1);
             VynCoreShell &shell = rig.show(false, false, size.width(), size.height());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.width() == size.width(); }, 2000));
+            ASSERT_TRUE(test::waitUntil([&] { return shell.width() == size.width(); }));
             if (!boot) {
                 rig.gate.succeed();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.isStartupVisible(); }, 5000));
+                ASSERT_TRUE(test::waitUntil([&] { return !shell.isStartupVisible(); }));
                 shell.goTo(2);
             } else {
-                QTest::qWait(1500);
+                ASSERT_TRUE(test::waitUntil([&] { return rig.shell->hasFirstFrame(); }));
             }
-            QTest::qWait(400);
+            ASSERT_TRUE(test::waitUntilStill(&shell));
             const QString name = QStringLiteral("%1/shell-%2x%3%4.png")
                                      .arg(folder)
                                      .arg(size.width())

@@ -25,6 +25,10 @@ struct ScreenSize {
     int height;
 };
 
+void PrintTo(const ScreenSize &size, std::ostream *out) {
+    *out << size.width << "x" << size.height;
+}
+
 class ShellScreensTest : public testing::TestWithParam<ScreenSize> {};
 
 // The destinations with a screen of their own so far.
@@ -40,14 +44,14 @@ TEST_P(ShellScreensTest, NoBuiltScreenCutsTextOrBreaksAWordThatFits) {
     VynCoreShell &shell = rig.show(false, false, size.width, size.height);
     ASSERT_TRUE(rig.waitForFirstFrame());
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.isStartupVisible(); }, 8000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shell.isStartupVisible(); }));
 
     const QString folder = qEnvironmentVariable("VYN_SCREENSHOT_DIR");
     for (const int index : builtDestinations) {
         shell.goTo(index);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() >= 1.0; }, 3000));
-        QTest::qWait(700); // the entrance and count-up animations of the screen
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(test::waitUntil([&] { return shell.pageTransitionValue() >= 1.0; }));
+        // The entrance and count-up animations of the screen have played, its layouts are settled.
+        ASSERT_TRUE(test::waitUntilStill(&shell));
         const std::string where = std::to_string(size.width) + "x" + std::to_string(size.height) + ", #" +
                                   std::to_string(index) + ": ";
         const QStringList clipped = test::clippedTexts(&shell);

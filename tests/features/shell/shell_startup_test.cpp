@@ -15,8 +15,9 @@ namespace vyn {
 namespace {
 
 using test::ShellRig;
+using test::waitUntil;
 
-// Milliseconds since the rig built the shell, recorded when each boot-screen step happens.
+// The time of the rig's startup clock, recorded when each boot-screen step happens.
 struct StartupTimeline {
     qint64 fade = -1;
     qint64 removal = -1;
@@ -26,13 +27,13 @@ struct StartupTimeline {
     explicit StartupTimeline(ShellRig &rig) {
         VynCoreShell *shell = rig.shell.get();
         QObject::connect(shell, &VynCoreShell::startupFadeStarted,
-                         [this, &rig] { fade = rig.clock.elapsed(); });
+                         [this, &rig] { fade = rig.startupClock.nowMs(); });
         QObject::connect(shell, &VynCoreShell::startupRemoved,
-                         [this, &rig] { removal = rig.clock.elapsed(); });
+                         [this, &rig] { removal = rig.startupClock.nowMs(); });
         QObject::connect(shell, &VynCoreShell::firstFrameActionRan,
-                         [this, &rig] { firstFrame = rig.clock.elapsed(); });
+                         [this, &rig] { firstFrame = rig.startupClock.nowMs(); });
         QObject::connect(shell, &VynCoreShell::automaticUpdateCheckStarted,
-                         [this, &rig] { updateCheck = rig.clock.elapsed(); });
+                         [this, &rig] { updateCheck = rig.startupClock.nowMs(); });
     }
 };
 
@@ -43,6 +44,7 @@ QAbstractButton *skipButton(VynCoreShell &shell) {
 TEST(ShellStartupTest, QuickScanKeepsTheBootScreenForTheMinimumThenFadesAndRemovesIt) {
     ShellRig rig;
     rig.options.startupMinimum = 1000ms;
+    rig.runStartupOnTheTestsClock();
     rig.build();
     StartupTimeline timeline(rig);
     ASSERT_TRUE(rig.shell->isStartupVisible());
@@ -55,17 +57,21 @@ TEST(ShellStartupTest, QuickScanKeepsTheBootScreenForTheMinimumThenFadesAndRemov
     EXPECT_EQ(timeline.updateCheck, -1);
 
     // The scan ends well before the minimum (600 ms of 2,400 ms in the program).
+    rig.startupClock.advance(600ms);
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 3000));
-    const qint64 scanEnded = rig.clock.elapsed();
-    if (scanEnded < 900) {
-        EXPECT_FALSE(rig.shell->isStartupFading());
-    }
+    ASSERT_TRUE(waitUntil([&] { return rig.inventory->state() == HardwareScanState::success; }));
+    test::drainEvents();
+    EXPECT_FALSE(rig.shell->isStartupFading());
+    rig.startupClock.advance(399ms);
+    EXPECT_FALSE(rig.shell->isStartupFading());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.removal >= 0; }, 5000));
-    EXPECT_GE(timeline.fade, 1000);
-    EXPECT_LT(timeline.fade, 5000); // the minimum closed it, not the maximum
-    EXPECT_GE(timeline.removal - timeline.fade, 43);
+    rig.startupClock.advance(1ms);
+    EXPECT_TRUE(rig.shell->isStartupFading());
+    EXPECT_EQ(timeline.fade, 1000); // the minimum closed it, not the maximum
+    rig.startupClock.advance(42ms);
+    EXPECT_TRUE(rig.shell->isStartupVisible());
+    rig.startupClock.advance(1ms);
+    EXPECT_EQ(timeline.removal - timeline.fade, 43);
     EXPECT_FALSE(rig.shell->isStartupVisible());
     EXPECT_EQ(rig.shell->startupScreen(), nullptr);
     // The automatic update check starts once the boot screen is gone.
@@ -76,19 +82,22 @@ TEST(ShellStartupTest, MaximumFadesTheBootScreenWhileTheScanStillRuns) {
     ShellRig rig;
     rig.options.startupMinimum = 50ms;
     rig.options.startupMaximum = 300ms;
+    rig.runStartupOnTheTestsClock();
     rig.build();
     StartupTimeline timeline(rig);
     std::optional<HardwareScanState> stateAtFade;
     QObject::connect(rig.shell.get(), &VynCoreShell::startupFadeStarted,
                      [&] { stateAtFade = rig.inventory->state(); });
     rig.shell->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.removal >= 0; }, 5000));
-    EXPECT_GE(timeline.fade, 300);
-    // The scan had not ended (on a slow start it may not even have begun).
-    ASSERT_TRUE(stateAtFade.has_value());
-    EXPECT_NE(*stateAtFade, HardwareScanState::success);
-    EXPECT_NE(*stateAtFade, HardwareScanState::error);
     ASSERT_TRUE(rig.waitForFirstFrame());
+    rig.startupClock.advance(299ms);
+    EXPECT_FALSE(rig.shell->isStartupFading());
+    rig.startupClock.advance(1ms + 43ms);
+    EXPECT_EQ(timeline.fade, 300);
+    EXPECT_EQ(timeline.removal, 343);
+    // The scan had not ended.
+    ASSERT_TRUE(stateAtFade.has_value());
+    EXPECT_EQ(*stateAtFade, HardwareScanState::scanning);
     EXPECT_EQ(rig.inventory->state(), HardwareScanState::scanning);
     EXPECT_EQ(rig.shell->topBar()->scanBadge()->label(), QStringLiteral("Analisando PC"));
     EXPECT_GE(timeline.updateCheck, timeline.removal);
@@ -121,7 +130,7 @@ TEST(ShellStartupTest, NothingUnderTheBootScreenIsPaintedOrBuiltBeforeTheFirstFr
     rig.shell->show();
     ASSERT_TRUE(rig.waitForFirstFrame());
     // The shown destination's screen follows the first frame, in its place in the stack.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.shell->isPageBuilt(destination::dashboard); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return rig.shell->isPageBuilt(destination::dashboard); }));
     EXPECT_EQ(rig.shell->pageStack()->currentWidget(), rig.shell->page(destination::dashboard));
     for (int i = 0; i < destination::count; ++i)
         EXPECT_EQ(rig.shell->isPageBuilt(i), i == destination::dashboard) << i;
@@ -129,12 +138,12 @@ TEST(ShellStartupTest, NothingUnderTheBootScreenIsPaintedOrBuiltBeforeTheFirstFr
     auto *intro = rig.shell->findChild<VynStartupIntro *>();
     ASSERT_NE(intro, nullptr);
     PaintCounter boot{intro};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boot.paints >= 3 && intro->isSkipAllowed(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return boot.paints >= 3 && intro->isSkipAllowed(); }));
     EXPECT_EQ(covered.paints, 0);
     // Once it fades, the shell under it shows.
     QTest::mouseClick(skipButton(*rig.shell), Qt::LeftButton);
     ASSERT_TRUE(rig.shell->isStartupFading());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return covered.paints > 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return covered.paints > 0; }));
 }
 
 // How the shell starts: under the program's boot screen, which paints all of itself, under a boot screen that
@@ -163,7 +172,7 @@ TEST_P(ShellNavigationTimingTest, NavigationUnderACoveringBootScreenIsMadeAfterT
     ASSERT_TRUE(rig.shell->chromeBuilt());
     ShellSidebar *sidebar = rig.shell->sidebar();
     ASSERT_NE(sidebar, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sidebar->isVisible() && rig.shell->topBar()->isVisible(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return sidebar->isVisible() && rig.shell->topBar()->isVisible(); }));
     EXPECT_EQ(sidebar->geometry(), QRect(0, 0, ShellSidebar::expandedWidth, rig.shell->height()));
     // The boot screen stays above everything made after it.
     if (QWidget *boot = rig.shell->startupScreen()) {
@@ -201,6 +210,7 @@ TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     ShellRig rig;
     rig.options.startupMinimum = 60000ms;
     rig.options.startupMaximum = 60000ms;
+    rig.runStartupOnTheTestsClock();
     rig.build();
     StartupTimeline timeline(rig);
     rig.shell->show();
@@ -210,23 +220,24 @@ TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
     auto *intro = rig.shell->findChild<VynStartupIntro *>();
     ASSERT_NE(intro, nullptr);
     // The button takes clicks once the entrance has played, while the scan runs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return intro->isSkipAllowed() && intro->skipOpacity() > 0.5; }, 3000));
-    const qint64 clicked = rig.clock.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return intro->isSkipAllowed() && intro->skipOpacity() > 0.5; }));
+    rig.startupClock.advance(700ms);
     QTest::mouseClick(skip, Qt::LeftButton);
     // At once: the fade starts inside the click.
     EXPECT_TRUE(rig.shell->isStartupFading());
-    EXPECT_GE(timeline.fade, clicked);
+    EXPECT_EQ(timeline.fade, 700);
     // While it fades the pointer goes through to the shell.
     EXPECT_TRUE(rig.shell->startupScreen()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     // A second skip or the maximum timer does nothing more.
     rig.shell->findChild<QAbstractButton *>(QStringLiteral("skip-startup-intro"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.removal >= 0; }, 5000));
-    EXPECT_GE(timeline.removal - timeline.fade, 43);
+    EXPECT_EQ(rig.startupClock.runningWaits(), 1); // the removal's
+    rig.startupClock.advance(60000ms);
+    EXPECT_EQ(timeline.removal - timeline.fade, 43);
     EXPECT_EQ(rig.inventory->state(), HardwareScanState::scanning);
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 3000));
-    QTest::qWait(80);
+    ASSERT_TRUE(waitUntil([&] { return rig.inventory->state() == HardwareScanState::success; }));
+    test::drainEvents();
     EXPECT_FALSE(rig.shell->isStartupVisible());
     EXPECT_EQ(rig.scanCalls, 1);
 }
@@ -234,13 +245,15 @@ TEST(ShellStartupTest, SkipClosesAtOnceAndTheScanGoesOn) {
 TEST(ShellStartupTest, ScanThatFailsClosesTheBootScreenToo) {
     ShellRig rig;
     rig.options.startupMinimum = 60ms;
+    rig.runStartupOnTheTestsClock();
     rig.build();
     StartupTimeline timeline(rig);
     rig.shell->show();
     rig.gate.fail();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.removal >= 0; }, 5000));
-    EXPECT_LT(timeline.fade, 5000);
-    EXPECT_EQ(rig.inventory->state(), HardwareScanState::error);
+    ASSERT_TRUE(waitUntil([&] { return rig.inventory->state() == HardwareScanState::error; }));
+    rig.startupClock.advance(60ms + 43ms);
+    EXPECT_EQ(timeline.fade, 60); // the minimum closed it, not the maximum
+    EXPECT_EQ(timeline.removal, 103);
 }
 
 TEST(ShellStartupTest, OpenFlagStartsOnTheAnalyzerWithoutBootScreen) {
@@ -254,7 +267,7 @@ TEST(ShellStartupTest, OpenFlagStartsOnTheAnalyzerWithoutBootScreen) {
         EXPECT_EQ(rig.shell->startupScreen(), nullptr);
         EXPECT_EQ(skipButton(*rig.shell), nullptr);
         // Nothing starts before the first frame.
-        QTest::qWait(20);
+        test::drainEvents();
         EXPECT_EQ(rig.scanCalls, 0);
         rig.shell->show();
         ASSERT_TRUE(rig.waitForFirstFrame());
@@ -269,7 +282,7 @@ TEST(ShellStartupTest, FirstFrameStartsNoScanWhenTheControllerIsNotIdle) {
     ShellRig rig;
     rig.inventory->scan();
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return rig.inventory->state() == HardwareScanState::success; }));
     rig.show(false, true);
     ASSERT_TRUE(rig.waitForFirstFrame());
     EXPECT_EQ(rig.scanCalls, 1);
@@ -281,14 +294,17 @@ TEST(ShellStartupTest, ScanEndedBeforeTheMinimumIsHonouredWhenTheMinimumPasses) 
     ShellRig rig;
     rig.inventory->scan();
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inventory->state() == HardwareScanState::success; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return rig.inventory->state() == HardwareScanState::success; }));
     rig.options.startupMinimum = 80ms;
+    rig.runStartupOnTheTestsClock();
     rig.build();
     StartupTimeline timeline(rig);
     rig.shell->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.removal >= 0; }, 5000));
-    EXPECT_GE(timeline.fade, 80);
-    EXPECT_LT(timeline.fade, 5000);
+    rig.startupClock.advance(79ms);
+    EXPECT_FALSE(rig.shell->isStartupFading());
+    rig.startupClock.advance(1ms + 43ms);
+    EXPECT_EQ(timeline.fade, 80);
+    EXPECT_EQ(timeline.removal, 123);
 }
 
 } // namespace

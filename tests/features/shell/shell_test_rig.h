@@ -7,10 +7,11 @@
 #include "controllers/hardware_inventory_controller.h"
 #include "features/shell/vyn_core_shell.h"
 #include "services/update/app_update_service.h"
+#include "support/manual_clock.h"
+#include "support/waiting.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
 
@@ -80,8 +81,8 @@ struct ShellRig {
     std::unique_ptr<HardwareInventoryController> inventory;
     std::unique_ptr<CleanupController> cleanup;
     VynCoreShellOptions options;
+    ManualClock startupClock; // the boot screen's waits, once runStartupOnTheTestsClock() is called
     std::unique_ptr<VynCoreShell> shell;
-    QElapsedTimer clock;
 
     ShellRig() {
         inventory = std::make_unique<HardwareInventoryController>(
@@ -135,13 +136,15 @@ struct ShellRig {
         shell.reset();
         // A scan still held ends here, while its controller exists.
         gate.succeed();
-        (void)QTest::qWaitFor([this] { return inventory->state() != HardwareScanState::scanning; }, 2000);
-        (void)QTest::qWaitFor([this] { return cleanup->state() != CleanupState::scanning; }, 2000);
+        (void)waitUntil([this] { return inventory->state() != HardwareScanState::scanning; });
+        (void)waitUntil([this] { return cleanup->state() != CleanupState::scanning; });
     }
+
+    // The boot screen's minimum, maximum and removal end only when the test moves `startupClock` on.
+    void runStartupOnTheTestsClock() { options.startupWait = startupClock.starter(); }
 
     VynCoreShell &build(bool openGeneralDiagnostic = false, bool openSystemRepair = false, int width = 1380,
                         int height = 860) {
-        clock.start();
         shell =
             std::make_unique<VynCoreShell>(stores, openGeneralDiagnostic, openGeneralDiagnostic,
                                            openSystemRepair, openSystemRepair, options);
@@ -157,7 +160,7 @@ struct ShellRig {
     }
 
     bool waitForFirstFrame() {
-        return QTest::qWaitFor([this] { return shell->hasFirstFrame(); }, 5000);
+        return waitUntil([this] { return shell->hasFirstFrame(); });
     }
 };
 

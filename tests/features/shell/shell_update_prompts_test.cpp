@@ -118,9 +118,10 @@ struct UpdateFeed {
         settings.trustedHosts = {QStringLiteral("127.0.0.1")};
         settings.trustedHostDomain.clear();
         settings.extraCaCertificates = {certificates().caCertificate};
-        settings.connectTimeout = 10s;
-        settings.sendTimeout = 10s;
-        settings.idleTimeout = 10s;
+        // No request here runs into a limit: a busy machine may hold the event loop for seconds.
+        settings.connectTimeout = 10min;
+        settings.sendTimeout = 10min;
+        settings.idleTimeout = 10min;
         AppUpdateCollaborators &collaborators = rig.options.updateCollaborators;
         transport = std::make_shared<HoldingTransport>(settings);
         collaborators.transport = transport;
@@ -173,11 +174,10 @@ struct PromptRig {
     AppUpdateService &service() { return *rig.shell->updateService(); }
 
     bool waitForState(AppUpdateState state) {
-        return QTest::qWaitFor([&] { return service().state() == state; }, 10000);
+        return test::waitUntil([&] { return service().state() == state; });
     }
     bool waitForDialog() {
-        return QTest::qWaitFor([&] { return shell().updateDialog() && shell().updateDialog()->isOpen(); },
-                               10000);
+        return test::waitUntil([&] { return shell().updateDialog() && shell().updateDialog()->isOpen(); });
     }
     QAbstractButton *button(const char *key) { return child<QAbstractButton>(shell(), key); }
 };
@@ -196,7 +196,7 @@ TEST(ShellUpdatePromptTest, ManualCheckWithNothingNewerSaysSoAndTheAutomaticOneS
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->toolTip(), QStringLiteral("Verificar atualizações"));
     check->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(prompts.shell()).isEmpty(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !notice(prompts.shell()).isEmpty(); }));
     EXPECT_EQ(notice(prompts.shell()), QStringLiteral("Você já está usando a versão mais recente."));
     EXPECT_EQ(prompts.feed().feedRequests(), 2);
     EXPECT_EQ(prompts.shell().updateDialog(), nullptr);
@@ -207,13 +207,13 @@ TEST(ShellUpdatePromptTest, FailedChecksShowInTheTopBarAndOnlyTheManualOneNotifi
     feed.server.route("/feed", LoopbackReply::status(503, "{}"));
     PromptRig prompts(feed);
     ASSERT_TRUE(prompts.waitForState(AppUpdateState::error));
-    QTest::qWait(20);
+    test::drainEvents();
     EXPECT_TRUE(notice(prompts.shell()).isEmpty());
     QAbstractButton *retry = prompts.button("check-app-updates");
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->toolTip(), QStringLiteral("Falha na atualização. Tentar novamente"));
     retry->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(prompts.shell()).isEmpty(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !notice(prompts.shell()).isEmpty(); }));
     EXPECT_EQ(notice(prompts.shell()), QStringLiteral("Servidor respondeu com HTTP 503."));
 }
 
@@ -256,7 +256,7 @@ TEST(ShellUpdatePromptTest, InstallDownloadsProvesStartsTheInstallerAndEndsWithC
     QTest::keyClick(prompts.shell().updateDialog(), Qt::Key_Escape);
     EXPECT_TRUE(prompts.shell().updateDialog()->isOpen());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.exitCode.has_value(); }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return prompts.exitCode.has_value(); }));
     EXPECT_EQ(*prompts.exitCode, 0);
     EXPECT_EQ(prompts.feed().verifications, 1);
     ASSERT_EQ(prompts.feed().launched.size(), 1);
@@ -285,12 +285,11 @@ TEST(ShellUpdatePromptTest, FailureShowsRetryAndCloseAndTheTopBarOffersTheReleas
     // Retrying downloads and checks again, and fails the same way.
     const int downloads = prompts.feed().server.requests().size();
     retry->click();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitUntil(
         [&] {
             return prompts.feed().server.requests().size() > downloads &&
                    prompts.service().state() == AppUpdateState::error;
-        },
-        15000));
+        }));
     EXPECT_FALSE(prompts.exitCode.has_value());
 
     prompts.button("close-app-update")->click();
@@ -313,12 +312,12 @@ TEST(ShellUpdatePromptTest, ARefusedStartWithoutFailureClosesTheProgressDialog) 
     QCoro::Task<std::optional<AppUpdateInfo>> check = prompts.service().checkForUpdates();
     ASSERT_EQ(prompts.service().state(), AppUpdateState::checking);
     prompts.button("install-app-update")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.shell().updateDialog() == nullptr; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return prompts.shell().updateDialog() == nullptr; }));
     EXPECT_FALSE(prompts.exitCode.has_value());
     EXPECT_EQ(prompts.feed().launched.size(), 0);
     feed.transport->release();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return prompts.service().state() == AppUpdateState::available; }, 10000));
+        test::waitUntil([&] { return prompts.service().state() == AppUpdateState::available; }));
 }
 
 TEST(ShellUpdatePromptTest, SiteButtonOpensTheTrustedPageAndLeavesTheDialogOpen) {

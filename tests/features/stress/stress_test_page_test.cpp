@@ -80,7 +80,7 @@ struct PageFixture : testing::Test {
     bool waitArranged() {
         auto *row = page->findChild<ResponsiveRow *>("stress-controls-row");
         QWidget *controls = row->rowLayout()->itemAt(0)->widget();
-        return QTest::qWaitFor([&] {
+        return test::waitUntil([&] {
             return row->width() > 0 && row->isSideBySide() == (row->width() >= StressTestPageOptions::sideBySideFrom) &&
                    (controls->y() == page->preview()->y()) == row->isSideBySide();
         });
@@ -98,11 +98,11 @@ struct PageFixture : testing::Test {
     // Starts a run through the start button and the confirmation.
     void startAndConfirm() {
         click("start-stress-test");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }));
         QTest::mouseClick(page->findChild<QPushButton *>("confirm-stress-test"), Qt::LeftButton);
     }
     bool waitState(StressTestState state, int ms = 10000) {
-        return QTest::qWaitFor([&] { return run().engine().state() == state; }, ms);
+        return test::waitUntil([&] { return run().engine().state() == state; }, ms);
     }
 };
 
@@ -143,7 +143,7 @@ TEST_F(PageFixture, ARefusedStartShowsItsMessageAndStartsNothing) {
         samples->full.cpuTemperatureC = c.cpuT;
         samples->full.cpuLoadPercent = c.cpuLoad;
         click("start-stress-test");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("stress-status") == c.message; }, 5000)) << c.message.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return textOf("stress-status") == c.message; })) << c.message.toStdString();
         EXPECT_EQ(textOf("stress-verdict"), c.message);
         EXPECT_EQ(page->findChild<QLabel *>("stress-verdict-icon")->property("iconName").toString(), "warning_amber");
         EXPECT_EQ(run().engine().state(), StressTestState::idle);
@@ -154,12 +154,12 @@ TEST_F(PageFixture, ARefusedStartShowsItsMessageAndStartsNothing) {
 TEST_F(PageFixture, CancellingTheConfirmationStartsNothingAndRestrictsWithoutTemperature) {
     build();
     click("start-stress-test");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("cancel-stress-test"); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return page->findChild<QPushButton *>("cancel-stress-test"); }));
     const QString body = page->findChild<QLabel *>("stress-confirmation-text")->text();
     EXPECT_TRUE(body.contains("O modo restrito limitará o teste a 20 segundos")) << body.toStdString();
     EXPECT_TRUE(body.contains("Duração máxima desta execução: 20 segundos.")) << body.toStdString();
     QTest::mouseClick(page->findChild<QPushButton *>("cancel-stress-test"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !run().isPreparing(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !run().isPreparing(); }));
     EXPECT_EQ(run().engine().state(), StressTestState::idle);
     EXPECT_EQ(textOf("stress-status"), "Pronto. Escolha a duração e inicie quando quiser.");
 }
@@ -170,14 +170,14 @@ TEST_F(PageFixture, ClosingTheScreenWhileItsConfirmationIsOpenStartsNothingAndKe
     samples->full.cpuTemperatureC = 55.0;
     build();
     click("start-stress-test");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }));
     ASSERT_TRUE(run().isPreparing());
     QPointer<QWidget> dialog = page->findChild<QWidget *>("stress-confirmation");
     ASSERT_TRUE(dialog);
     page.reset();
     EXPECT_FALSE(dialog);
     // The waiting start ends once the dialog is gone; the leak check at exit sees whether it did.
-    QTest::qWait(50);
+    test::drainEvents();
     EXPECT_EQ(samples->lightCount, 0) << "no run started";
 }
 
@@ -190,7 +190,7 @@ TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext)
     startAndConfirm();
     ASSERT_TRUE(waitState(StressTestState::running));
     // The light sample taken as the run starts shows the load over the full sample of the pre-checks.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("gpu-stress-fps") == "64% CPU"; }, 5000))
+    ASSERT_TRUE(test::waitUntil([&] { return textOf("gpu-stress-fps") == "64% CPU"; }))
         << textOf("gpu-stress-fps").toStdString();
     EXPECT_EQ(textOf("stress-verdict").left(43), "Teste em andamento. Pico térmico até agora:");
     // A full sample's own load replaces it.
@@ -199,7 +199,7 @@ TEST_F(PageFixture, ACpuRunCompletesWithTheSampledLoadAndAHotSampleStopsTheNext)
     deliverSample(false);
     EXPECT_EQ(textOf("gpu-stress-fps"), "64% CPU");
     // A run counts as passed only with work its workers verified.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run().engine().verifiedBlocks() > 0; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return run().engine().verifiedBlocks() > 0; }));
     ASSERT_TRUE(finishRun());
     EXPECT_TRUE(run().engine().workerNames().isEmpty());
     EXPECT_TRUE(textOf("stress-status").startsWith("Triagem concluída: ")) << textOf("stress-status").toStdString();
@@ -223,8 +223,7 @@ TEST_F(PageFixture, WhileARunGoesOnBothSamplersKeepSamplingAndStopWithIt) {
     ASSERT_TRUE(waitState(StressTestState::running));
     const int light = samples->lightCount;
     const int full = samples->fullCount;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return samples->lightCount >= light + 3 && samples->fullCount >= full + 3; },
-                                10000));
+    ASSERT_TRUE(test::waitUntil([&] { return samples->lightCount >= light + 3 && samples->fullCount >= full + 3; }));
     EXPECT_TRUE(run().isMonitoring());
     run().stop();
     ASSERT_TRUE(waitState(StressTestState::stopped));
@@ -290,7 +289,7 @@ TEST_F(PageFixture, AGpuRunWithoutTheNativeEngineRendersTheFallbackAndMeasuresIt
     run().setSelectedDuration(milliseconds(3000));
     startAndConfirm();
     ASSERT_TRUE(waitState(StressTestState::running));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run().fps() > 0; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return run().fps() > 0; }));
     StressLoadCanvas *canvas = page->preview()->canvas();
     EXPECT_GT(canvas->renderedFrames(), 0);
     EXPECT_GE(canvas->lastMeshLayers(), 1);
@@ -350,14 +349,14 @@ TEST(StressTelemetryTiles, FivePerRowFromSixHundredEightyOfTheirOwnWidthElseTwo)
         // The panel width that leaves `inner` for the tiles, whatever its padding.
         int outer = inner + 36;
         panel.resize(outer, 600);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tiles->width() > 0 && panel.width() == outer; }));
+        ASSERT_TRUE(test::waitUntil([&] { return tiles->width() > 0 && panel.width() == outer; }));
         outer += inner - tiles->width();
         panel.resize(outer, 600);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tiles->width() == inner; })) << inner;
+        ASSERT_TRUE(test::waitUntil([&] { return tiles->width() == inner; })) << inner;
         const int columns = inner >= 680 ? 5 : 2;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.columns() == columns; })) << inner;
+        ASSERT_TRUE(test::waitUntil([&] { return panel.columns() == columns; })) << inner;
         QWidget *first = panel.findChild<QWidget *>("stress-tile-0");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(first->width() - (inner - (columns - 1) * 8) / columns) <= 1; }))
+        ASSERT_TRUE(test::waitUntil([&] { return std::abs(first->width() - (inner - (columns - 1) * 8) / columns) <= 1; }))
             << inner << " tile " << first->width();
     }
 }
@@ -379,7 +378,7 @@ TEST(StressPreviewFrame, ThePanelBorderFramesTheCanvasAndMarksARun) {
         preview.present(state);
         const QColor border = running ? QColor(0xFFAA6048) : VynTheme::color(VynTheme::border);
         QImage image;
-        const bool framed = QTest::qWaitFor([&] {
+        const bool framed = test::waitUntil([&] {
             image = preview.grab().toImage();
             return near(image.pixelColor(0, 150), border) && near(image.pixelColor(300, 0), border) &&
                    near(image.pixelColor(599, 150), border) && near(image.pixelColor(300, 299), border);
@@ -446,20 +445,21 @@ TEST_F(PageFixture, Screenshots) {
     grab("idle");
     run().setSelectedDuration(milliseconds(2000));
     click("start-stress-test");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return page->findChild<QPushButton *>("confirm-stress-test"); }));
     grab("confirmation");
     QTest::mouseClick(page->findChild<QPushButton *>("confirm-stress-test"), Qt::LeftButton);
     ASSERT_TRUE(waitState(StressTestState::running));
-    QTest::qWait(600);
+    ASSERT_TRUE(test::waitUntil([&] { return samples->lightCount > 0; }));
+    ASSERT_TRUE(test::waitUntilStill(page.get()));
     grab("running");
     ASSERT_TRUE(finishRun());
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntilStill(page.get()));
     grab("finished");
     samples->full.gpuTemperatureC = 61.0;
     click("stress-target-gpu");
     startAndConfirm();
     ASSERT_TRUE(waitState(StressTestState::running));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run().fps() > 0; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return run().fps() > 0; }));
     grab("gpu-running");
     ASSERT_TRUE(finishRun());
     QTest::qWait(100);

@@ -5,6 +5,7 @@
 #include "support/run_task.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_text.h"
+#include "support/waiting.h"
 
 #include <QTest>
 
@@ -32,7 +33,7 @@ struct EngineOnHand {
     }
     void finish(StressTestService &engine) {
         *now += std::chrono::minutes(5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return engine.state() == StressTestState::completed; }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return engine.state() == StressTestState::completed; }));
     }
 };
 
@@ -149,7 +150,7 @@ struct VerdictRun {
     // One frame-rate window of `fps` frames in one second, after 3 s of run time.
     void frameWindow(int fps) {
         *hand.now = milliseconds(3000);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run->engine().elapsed() >= milliseconds(3000); }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return run->engine().elapsed() >= milliseconds(3000); }));
         const milliseconds start = *frameNow;
         *frameNow = start + milliseconds(500);
         for (int i = 0; i < fps - 1; ++i)
@@ -389,14 +390,14 @@ TEST(StressPreviewCaption, ChangingTheTargetWhileIdleRepaintsAtOnce) {
     preview.resize(600, 300);
     preview.show();
     StressLoadCanvas *canvas = preview.canvas();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->renderedFrames() > 0; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return canvas->renderedFrames() > 0; }));
     QCoreApplication::processEvents(); // the first showing's paints are done; idle paints nothing more
     const qint64 before = canvas->renderedFrames();
     StressPreviewState gpu;
     gpu.target = StressTarget::gpu;
     preview.present(gpu);
     EXPECT_FALSE(preview.isAnimating());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas->renderedFrames() > before; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return canvas->renderedFrames() > before; }));
 }
 
 } // namespace

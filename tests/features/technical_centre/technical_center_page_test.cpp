@@ -47,10 +47,10 @@ protected:
     void TearDown() override {
         if (page_) {
             page_->setActive(false);
-            EXPECT_TRUE(QTest::qWaitFor([&] {
+            EXPECT_TRUE(test::waitUntil([&] {
                 return !page_->controller().isSampling() && !page_->controller().isLoading() &&
                        !page_->workbench().isBusy();
-            }, 20000));
+            }));
         }
         page_.reset();
         StandInSession::TearDown();
@@ -69,7 +69,7 @@ protected:
     }
 
     void waitReport() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controller().report().has_value(); }, 20000));
+        ASSERT_TRUE(test::waitUntil([&] { return page_->controller().report().has_value(); }));
     }
 
     std::unique_ptr<TechnicalCenterPage> page_;
@@ -83,7 +83,7 @@ TEST_F(TechnicalCenterPageTest, ShowsTheDefaultMachineAndCopiesItsReport) {
     EXPECT_FALSE(find(QStringLiteral("scan-technical-center"))->isEnabled());
     waitReport();
     EXPECT_EQ(find(QStringLiteral("scan-technical-center"))->text(), QStringLiteral("ATUALIZAR LEITURA"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page_->controller().snapshot().has_value(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return page_->controller().snapshot().has_value(); }));
     click(QStringLiteral("copy-technical-report"));
     ASSERT_EQ(copied_.size(), 1);
     EXPECT_EQ(copied_[0], page_->controller().report()->toText());
@@ -113,9 +113,9 @@ TEST_F(TechnicalCenterPageTest, DestroyedInTheMiddleOfAWorkbenchTestEndsItsChild
         page_->setActive(true);
         waitReport();
         click(QStringLiteral("technical-view-workbench"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page_->workbench().report().has_value(); }, 20000));
+        ASSERT_TRUE(test::waitUntil([&] { return page_->workbench().report().has_value(); }));
         page_->setActive(false); // no sampler left to tell apart from the test's children
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->controller().isSampling(); }, 20000));
+        ASSERT_TRUE(test::waitUntil([&] { return !page_->controller().isSampling(); }));
 
         const QByteArray marker = "workbench-teardown-" + test::uniqueProcessMarker();
         environment_.set("VYN_STANDIN_SLEEP_MS", "120000");
@@ -124,12 +124,12 @@ TEST_F(TechnicalCenterPageTest, DestroyedInTheMiddleOfAWorkbenchTestEndsItsChild
         click(section);
         click(button);
         ASSERT_TRUE(page_->workbench().isTestRunning());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).size() >= 2; }, 20000));
+        ASSERT_TRUE(test::waitUntil([&] { return test::livingProcessesMarked(marker).size() >= 2; }));
 
         page_.reset();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).isEmpty(); }, 20000))
+        EXPECT_TRUE(test::waitUntil([&] { return test::livingProcessesMarked(marker).isEmpty(); }))
             << test::livingProcessesMarked(marker).size() << " children left";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return temporaryEntries().isEmpty(); }, 20000))
+        EXPECT_TRUE(test::waitUntil([&] { return temporaryEntries().isEmpty(); }))
             << temporaryEntries().join(QLatin1Char(' ')).toStdString();
     }
 }
@@ -141,7 +141,7 @@ TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsI
     EXPECT_FALSE(bench.isScanning()); // no triage before the view is selected
     click(QStringLiteral("technical-view-workbench"));
     EXPECT_TRUE(bench.isScanning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.report().has_value() && !bench.isScanning(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return bench.report().has_value() && !bench.isScanning(); }));
     ASSERT_FALSE(bench.error()) << bench.error()->toStdString();
 
     const QList<std::pair<QString, QString>> tests = {
@@ -156,7 +156,7 @@ TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsI
         QTest::qWait(0);
         click(button);
         EXPECT_TRUE(bench.isTestRunning()) << button.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !bench.isTestRunning(); }, 30000)) << button.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return !bench.isTestRunning(); })) << button.toStdString();
         ASSERT_FALSE(bench.error()) << button.toStdString() << ": " << bench.error()->toStdString();
     }
     QStringList keys;
@@ -195,8 +195,8 @@ TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsI
                 return true;
             };
             QStringList clipped;
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return allShown() && (clipped = test::clippedTexts(page_.get())).isEmpty(); }, 3000))
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return allShown() && (clipped = test::clippedTexts(page_.get())).isEmpty(); }))
                 << file.toStdString() << ": " << clipped.join(QStringLiteral("; ")).toStdString();
             QPixmap column(body->size());
             column.fill(VynTheme::color(VynTheme::background));
@@ -207,7 +207,7 @@ TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsI
             page_->resize(size);
             for (const QString &name : names) {
                 click(QStringLiteral("technical-view-") + name);
-                QTest::qWait(50);
+                ASSERT_TRUE(test::waitUntilStill(page_.get()));
                 page_->grab().save(shots.filePath(QStringLiteral("tc-%1-%2.png").arg(name).arg(size.width())));
                 grabColumn(QStringLiteral("tc-%1-%2-full.png").arg(name).arg(size.width()));
             }

@@ -6,6 +6,7 @@
 #include "services/technician/technical_machine_service.h"
 #include "support/living_processes.h"
 #include "support/scoped_environment.h"
+#include "support/waiting.h"
 
 #include <QCoro/QCoroSignal>
 #include <QSignalSpy>
@@ -79,13 +80,13 @@ TEST(TechnicalCentreSampling, RunsOnlyWhileActiveWithOneSampleInFlight) {
     EXPECT_EQ(jobs.maxInFlight, 1);
 
     jobs.sampleGate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.kinds.size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return jobs.kinds.size() == 2; }));
     EXPECT_FALSE(jobs.kinds[1]); // light until the hardware interval has passed
 
     centre->setActive(false);
     EXPECT_FALSE(centre->isTimerRunning());
     jobs.sampleGate.open(); // the answer of the left page is dropped
-    QTest::qWait(30);
+    test::drainEvents();
     EXPECT_EQ(jobs.kinds.size(), 2);
     EXPECT_EQ(jobs.maxInFlight, 1);
     EXPECT_TRUE(centre->isLoading()); // a reading goes on
@@ -98,7 +99,7 @@ TEST(TechnicalCentreSampling, RunsOnlyWhileActiveWithOneSampleInFlight) {
     centre->setActive(false);
     jobs.sampleGate.open();
     jobs.readGate.open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !centre->isSampling() && !centre->isLoading(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !centre->isSampling() && !centre->isLoading(); }));
 }
 
 TEST(TechnicalCentreSampling, HistoriesKeepTheNewestSixtyAndRepeatTheLastKnownValue) {
@@ -112,10 +113,10 @@ TEST(TechnicalCentreSampling, HistoriesKeepTheNewestSixtyAndRepeatTheLastKnownVa
         const int before = int(jobs.kinds.size());
         jobs.sampleGate.open();
         if (i < 60) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.kinds.size() > before; }));
+            ASSERT_TRUE(test::waitUntil([&] { return jobs.kinds.size() > before; }));
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return centre->history(QStringLiteral("cpuLoad")).value(59) == 60; }));
+    ASSERT_TRUE(test::waitUntil([&] { return centre->history(QStringLiteral("cpuLoad")).value(59) == 60; }));
     const QList<double> cpu = centre->history(QStringLiteral("cpuLoad"));
     EXPECT_EQ(cpu.first(), 1);
     EXPECT_EQ(cpu.last(), 60);
@@ -124,7 +125,7 @@ TEST(TechnicalCentreSampling, HistoriesKeepTheNewestSixtyAndRepeatTheLastKnownVa
     centre->setActive(false);
     jobs.sampleGate.open();
     jobs.readGate.open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !centre->isSampling() && !centre->isLoading(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !centre->isSampling() && !centre->isLoading(); }));
 }
 
 TEST(TechnicalCentreReading, AFailedReadingIsRetriedOnTheNextActivationOnly) {
@@ -136,7 +137,7 @@ TEST(TechnicalCentreReading, AFailedReadingIsRetriedOnTheNextActivationOnly) {
     centre->loadReport(); // ignored while reading
     EXPECT_EQ(jobs.readings, 1);
     jobs.readGate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !centre->isLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !centre->isLoading(); }));
     EXPECT_EQ(centre->error(), QStringLiteral("TimeoutException: Processo técnico excedeu o tempo limite."));
     EXPECT_EQ(jobs.readings, 1);
 
@@ -146,13 +147,13 @@ TEST(TechnicalCentreReading, AFailedReadingIsRetriedOnTheNextActivationOnly) {
     EXPECT_EQ(jobs.readings, 2);
     EXPECT_FALSE(centre->error());
     jobs.readGate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return centre->report().has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return centre->report().has_value(); }));
     centre->setActive(false);
     centre->setActive(true);
     EXPECT_EQ(jobs.readings, 2); // a report that exists is not read again
     centre->setActive(false);
     jobs.sampleGate.open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !centre->isSampling(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !centre->isSampling(); }));
 }
 
 // Counts the samples that came to their end, whatever their owner became meanwhile.
@@ -183,12 +184,12 @@ TEST(TechnicalCentreTeardown, DestroyedInTheMiddleOfASampleEndsItsChildrenAndThe
     centre->setActive(true);
     ASSERT_TRUE(centre->isSampling());
     // The telemetry script, its grandchild and nvidia-smi.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).size() >= 3; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return test::livingProcessesMarked(marker).size() >= 3; }));
 
     centre.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).isEmpty(); }, 20000))
+    EXPECT_TRUE(test::waitUntil([&] { return test::livingProcessesMarked(marker).isEmpty(); }))
         << test::livingProcessesMarked(marker).size() << " children left";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *ended == 1; }, 20000));
+    EXPECT_TRUE(test::waitUntil([&] { return *ended == 1; }));
 }
 
 // Counts the readings that came to their end, whatever their owner became meanwhile.
@@ -223,12 +224,12 @@ TEST(TechnicalCentreTeardown, DestroyedInTheMiddleOfAReadingEndsItsChildrenAndTh
     centre->setActive(true);
     ASSERT_TRUE(centre->isLoading());
     // The inventory script and its grandchild.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).size() >= 2; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return test::livingProcessesMarked(marker).size() >= 2; }));
 
     centre.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return test::livingProcessesMarked(marker).isEmpty(); }, 20000))
+    EXPECT_TRUE(test::waitUntil([&] { return test::livingProcessesMarked(marker).isEmpty(); }))
         << test::livingProcessesMarked(marker).size() << " children left";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *ended == 1; }, 20000));
+    EXPECT_TRUE(test::waitUntil([&] { return *ended == 1; }));
 }
 
 } // namespace

@@ -74,7 +74,7 @@ protected:
     // Activates the page and waits for the reading and the first sample.
     void activate() {
         page_->setActive(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->controller().isLoading() && !page_->controller().isSampling(); }, 5000));
+        ASSERT_TRUE(test::waitUntil([&] { return !page_->controller().isLoading() && !page_->controller().isSampling(); }));
         test::settle();
     }
 
@@ -113,7 +113,7 @@ TEST_F(TechnicalCentreViewsTest, ANewReadingReplacesTheViewsEvenWhenItCarriesThe
     EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Saúde dos discos indisponível")));
 
     page_->findChild<QAbstractButton *>(QStringLiteral("scan-technical-center"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->controller().isLoading(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !page_->controller().isLoading(); }));
     test::settle();
     EXPECT_FALSE(test::showsText(page_.get(), QStringLiteral("Sistema")));
     EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Processador")));
@@ -169,7 +169,7 @@ TEST_F(TechnicalCentreViewsTest, TheLiveStripCountsItsTilesPerRowByTheStripsWidt
     ASSERT_EQ(tiles->parentWidget(), strip);
     for (const int width : {1100, 1080, 1070, 1064, 1000, 700, 680, 664, 650, 600}) {
         page_->resize(width, 800);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return strip->width() > 0 && tiles->width() < strip->width() && tiles->width() > strip->width() - 40; }));
+        ASSERT_TRUE(test::waitUntil([&] { return strip->width() > 0 && tiles->width() < strip->width() && tiles->width() > strip->width() - 40; }));
         const int expected = strip->width() >= 1020 ? 6 : strip->width() >= 620 ? 3 : 2;
         EXPECT_EQ(tiles->columns(), expected) << "page " << width << " strip " << strip->width();
     }
@@ -201,7 +201,7 @@ TEST_F(TechnicalCentreViewsTest, LongInventoryLabelsWrapInTheirColumnInsteadOfBe
         open(width);
         activate();
         QStringList clipped;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (clipped = test::clippedTexts(page_.get())).isEmpty(); }, 3000))
+        EXPECT_TRUE(test::waitUntil([&] { return (clipped = test::clippedTexts(page_.get())).isEmpty(); }))
             << width << ": " << clipped.join(QStringLiteral("; ")).toStdString();
         centre_.reports = {report};
     }
@@ -228,10 +228,10 @@ TEST_F(TechnicalCentreViewsTest, RebuiltViewsAndSectionsFitTheirContentAtEveryWi
             ASSERT_NE(chip, nullptr) << step.toStdString();
             chip->click();
             if (step == QStringLiteral("technical-view-workbench")) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page_->workbench().report().has_value(); }, 5000));
+                ASSERT_TRUE(test::waitUntil([&] { return page_->workbench().report().has_value(); }));
             }
             auto *scroll = page_->findChild<ScrollPage *>();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return test::columnSettled(scroll); }, 3000)) << size.width() << " " << step.toStdString();
+            ASSERT_TRUE(test::waitUntil([&] { return test::columnSettled(scroll); })) << size.width() << " " << step.toStdString();
             EXPECT_EQ(test::columnFitFault(scroll).toStdString(), "") << size.width() << " after " << step.toStdString();
         }
     }

@@ -131,7 +131,7 @@ protected:
         bench_.scanGate.open();
         bench_.testGate.open();
         if (controller_) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !controller_->isBusy(); }, 5000));
+            EXPECT_TRUE(test::waitUntil([&] { return !controller_->isBusy(); }));
         }
         window_.reset();
         controller_.reset();
@@ -370,7 +370,7 @@ TEST_F(WorkbenchPanelTest, ARunningVolumeScanLabelsItsButtonAndHoldsEveryOtherTe
     EXPECT_EQ(bench_.ran, QStringList{QStringLiteral("disk-scan-C:")});
 
     bench_.testGate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller_->isTestRunning(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !controller_->isTestRunning(); }));
     EXPECT_TRUE(shows(QStringLiteral("Tudo que o técnico precisa, organizado por função.")));
     openSection(QStringLiteral("disks"));
     EXPECT_TRUE(shows(QStringLiteral("disk-scan-C:")));
@@ -420,7 +420,7 @@ TEST_F(WorkbenchPanelTest, AFailedOpenerIsANotificationAndLeavesTheFrameAlone) {
     panel_->setActive(true);
     openSection(QStringLiteral("memory"));
     click(QStringLiteral("open-full-memory-test"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return VynNotificationHost::of(panel_)->isShowing(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return VynNotificationHost::of(panel_)->isShowing(); }));
     EXPECT_EQ(VynNotificationHost::of(panel_)->currentMessage(),
               QStringLiteral("Não foi possível abrir: A elevação administrativa foi cancelada."));
     EXPECT_FALSE(shows(QStringLiteral("A operação não foi concluída")));
@@ -479,7 +479,7 @@ TEST_F(WorkbenchPanelTest, TheMakersButtonStandsBesideTheTextFromAPanelOf680Pixe
         window_->resize(width, 900);
         QPushButton *button = nullptr;
         VynPanel *card = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             test::settle();
             button = find(QStringLiteral("open-vendor-dell"));
             card = nullptr;
@@ -490,7 +490,7 @@ TEST_F(WorkbenchPanelTest, TheMakersButtonStandsBesideTheTextFromAPanelOf680Pixe
         auto *row = qobject_cast<ResponsiveRow *>(button->parentWidget());
         ASSERT_NE(row, nullptr);
         // Settled: the row has taken the arrangement of its own width.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return row->isSideBySide() == row->isSideBySideAt(row->width()); })) << width;
+        ASSERT_TRUE(test::waitUntil([&] { return row->isSideBySide() == row->isSideBySideAt(row->width()); })) << width;
         EXPECT_EQ(row->isSideBySide(), width >= 680) << width << " panel " << card->width() << " row " << row->width();
     }
 }
@@ -508,7 +508,7 @@ TEST_F(WorkbenchPanelTest, LongDetailsAndMetricValuesStopAtTwoLinesWithAnEllipsi
     for (const QString &section : {QStringLiteral("overview"), QStringLiteral("security")}) {
         openSection(section);
         VynText *shown = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             shown = qobject_cast<VynText *>(test::labelWithText(panel_, joined));
             return shown && shown->isVisible() && shown->width() > 0 && shown->height() == shown->heightForWidth(shown->width());
         })) << section.toStdString();

@@ -124,7 +124,7 @@ protected:
         if (button == nullptr)
             return false;
         button->click();
-        return page_->isPlanning() && QTest::qWaitFor([this] { return !page_->isPlanning(); }, 90000);
+        return page_->isPlanning() && test::waitUntil([this] { return !page_->isPlanning(); });
     }
 
     QStringList searchedTargets() const {

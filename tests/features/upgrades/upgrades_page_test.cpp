@@ -490,7 +490,7 @@ protected:
     }
 
     bool waitIdle() {
-        return QTest::qWaitFor([this] { return !page_->isSearching() && stores_.inFlight == 0; }, 5000);
+        return test::waitUntil([this] { return !page_->isSearching() && stores_.inFlight == 0; });
     }
 
     test::ScriptedStoreSearch stores_;
@@ -521,7 +521,7 @@ TEST_F(UpgradesPageTest, ReturningToThePageSearchesTheTopVisiblePart) {
     EXPECT_TRUE(stores_.searched.isEmpty()); // nothing is searched while the page is not on show
 
     shown.setActive(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isSearching(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return shown.isSearching(); }));
     EXPECT_EQ(shown.selected(), shown.orderedRecommendations().first());
     ASSERT_TRUE(waitIdle());
     const int searches = static_cast<int>(stores_.searched.size());
@@ -532,7 +532,7 @@ TEST_F(UpgradesPageTest, ReturningToThePageSearchesTheTopVisiblePart) {
     // A second return searches the same part again with its budget.
     shown.setActive(false);
     shown.setActive(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stores_.searched.size() > searches; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return stores_.searched.size() > searches; }));
     ASSERT_TRUE(waitIdle());
 }
 
@@ -568,7 +568,7 @@ TEST_F(UpgradesPageTest, ASearchAndAPlanEndingBehindAnotherDestinationAreShown) 
     ASSERT_TRUE(shown.isSearching());
     ASSERT_TRUE(shown.isPlanning());
     shown.setActive(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isSearching() && !shown.isPlanning(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.isSearching() && !shown.isPlanning(); }));
     EXPECT_FALSE(shown.searches().isEmpty());
     EXPECT_NE(shown.message(), UpgradeCandidateService::searchingMessage());
     EXPECT_FALSE(shown.planItems().isEmpty());
@@ -583,7 +583,7 @@ TEST_F(UpgradesPageTest, AResultArrivingAfterThePageIsGoneTouchesNothing) {
     shown.buildPlan();
     ASSERT_TRUE(shown.isSearching());
     page_.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stores_.inFlight == 0; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return stores_.inFlight == 0; }));
     QCoreApplication::processEvents();
 }
 
@@ -712,7 +712,7 @@ TEST_F(UpgradesPageTest, HidingTheOpenPartDuringItsSearchLetsThePageSearchAgain)
 
     // The dropped result frees the page; the next part opens and is searched.
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isSearching(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.isSearching(); }));
     EXPECT_EQ(shown.selected(), nullptr);
     EXPECT_TRUE(shown.searches().isEmpty());
     clickKey(&shown, QStringLiteral("upgrade-") + ordered[2]->category);
@@ -731,7 +731,7 @@ TEST_F(UpgradesPageTest, AFailedSearchShowsTheConnectionSentenceUntilPricesAreRe
         upgradeCandidates(*top, *controller_->inventory(), shown.strategy(), shown.budgetFor(*top));
     ASSERT_FALSE(candidates.isEmpty());
     shown.openRecommendation(top);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isSearching(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.isSearching(); }));
     EXPECT_EQ(shown.message(), QStringLiteral("A pesquisa não pôde ser concluída. Verifique a conexão e use "
                                               "ATUALIZAR PREÇOS para tentar novamente."));
     EXPECT_EQ(shown.selected(), top);
@@ -791,7 +791,7 @@ TEST_F(UpgradesPageTest, DuringAScanTheHeaderButtonWaitsAndThePreviousCardsStay)
     EXPECT_TRUE(showsText(&shown, QStringLiteral("Suas peças. O próximo passo. O melhor preço.")));
 
     scanGate_->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->state() == HardwareScanState::success; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return controller_->state() == HardwareScanState::success; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(keyed<QPushButton>(&shown, QStringLiteral("upgrades-scan-button"))->text(),
               QStringLiteral("ATUALIZAR ANÁLISE"));
@@ -815,7 +815,7 @@ TEST_F(UpgradesPageTest, ASecondPlanRequestWhileOneIsBuiltDoesNothing) {
 
     // Nothing priced: the plan says so in its panel.
     gate.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isPlanning(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.isPlanning(); }));
     EXPECT_TRUE(shown.planItems().isEmpty());
     EXPECT_TRUE(showsText(&shown, QStringLiteral("Nenhuma oferta exata e disponível encontrada dentro do orçamento "
                                                  "atual.")));
@@ -834,7 +834,7 @@ TEST_F(UpgradesPageTest, AFailedStoreSearchFailsThePlanWithTheStoresSentence) {
             throw std::runtime_error("sem conexão");
     };
     clickKey(&shown, QStringLiteral("build-pc-upgrade-plan"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isPlanning(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.isPlanning(); }));
     EXPECT_TRUE(shown.planItems().isEmpty());
     EXPECT_EQ(shown.planMessage(), QStringLiteral("As lojas não responderam o suficiente para montar um plano "
                                                   "confiável."));
@@ -849,7 +849,7 @@ TEST_F(UpgradesPageTest, BudgetsLoweredAfterThePlanKeepItsItemsAndTheLeftoverGoe
         for (const UpgradeCandidate &c : upgradeCandidates(*r, *controller_->inventory(), shown.strategy(), shown.budgetFor(*r)))
             stores_.prices.insert(c.query, 700);
     clickKey(&shown, QStringLiteral("build-pc-upgrade-plan"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isPlanning(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.isPlanning(); }));
     const qsizetype taken = shown.planItems().size();
     ASSERT_GE(taken, 2);
     const double total = 700.0 * double(taken);
@@ -889,10 +889,10 @@ TEST(UpgradeSafetyPanel, UnfoldsAndFoldsAwayWithItsMotion) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_TRUE(panel.isExpanded());
     EXPECT_TRUE(text->isVisibleTo(&panel));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text->maximumHeight() == QWIDGETSIZE_MAX && text->height() > 10; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return text->maximumHeight() == QWIDGETSIZE_MAX && text->height() > 10; }));
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_FALSE(panel.isExpanded());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !text->isVisibleTo(&panel); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !text->isVisibleTo(&panel); }));
 }
 
 TEST_F(UpgradesPageTest, FoldedPanelsHideTheirTextsUntilTapped) {
@@ -946,16 +946,13 @@ TEST_F(UpgradesPageTest, ScreenshotsWhenAsked) {
     UpgradesPage &shown = page(false);
     scan();
     shown.setActive(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isSearching(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return shown.isSearching(); }));
     ASSERT_TRUE(waitIdle());
     shown.buildPlan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isPlanning(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.isPlanning(); }));
     for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1024, 700)}) {
         shown.resize(size);
-        for (int i = 0; i < 6; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(20);
-        }
+        ASSERT_TRUE(test::waitUntilStill(&shown));
         auto *scroll = shown.findChild<QScrollArea *>();
         QWidget *content = scroll->widget();
         content->grab().save(folder + QStringLiteral("/upgrades-%1x%2-full.png").arg(size.width()).arg(size.height()));

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QSet>
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -94,7 +96,11 @@ StressWorkerTiming quickTiming() {
 }
 
 TEST(StressWorkerLoop, EachMessageCarriesFiveIntegersOfTheBatchesItSums) {
-    WorkerRun run(quickTiming());
+    StressWorkerTiming timing = quickTiming();
+    // Each batch finds the phase clock 1 ms on, however long the batch took: the phases follow one another.
+    auto now = std::make_shared<std::atomic<qint64>>(0);
+    timing.phaseClock = [now] { return milliseconds(now->fetch_add(1)); };
+    WorkerRun run(timing);
     const QList<QVariantList> messages = run.waitFor(40);
     run.stop();
     QSet<qint64> phases;
