@@ -77,7 +77,7 @@ TEST_F(OfflineStores, TheMarketSaysNoStoreCouldBeReached) {
     ASSERT_TRUE(field);
     field->setText(QStringLiteral("Ryzen 5 5600"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isSearching(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isSearching(); }));
 
     ASSERT_EQ(page.results().size(), 6);
     for (const StoreSearchResult &result : page.results())
@@ -108,7 +108,7 @@ TEST_F(OfflineStores, TheUpgradesDealAndPlanSayTheStoresCouldNotBeReached) {
     ASSERT_FALSE(ordered.isEmpty());
     page.openRecommendation(ordered.first());
     ASSERT_TRUE(page.isSearching());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isSearching(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isSearching(); }));
     EXPECT_EQ(page.message(), QStringLiteral("Nenhuma das seis lojas pôde ser alcançada. Verifique a conexão e use "
                                              "ATUALIZAR PREÇOS para tentar novamente."));
     ASSERT_EQ(page.offers().size(), 6);
@@ -119,7 +119,7 @@ TEST_F(OfflineStores, TheUpgradesDealAndPlanSayTheStoresCouldNotBeReached) {
 
     page.buildPlan();
     ASSERT_TRUE(page.isPlanning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isPlanning(); }, 90000));
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isPlanning(); }));
     EXPECT_TRUE(page.planItems().isEmpty());
     EXPECT_EQ(page.planMessage(), UpgradePlanService::storesFailedMessage());
 }
@@ -130,7 +130,7 @@ TEST_F(OfflineStores, ThePcBuilderFindsNoPriceBecauseNoStoreWasReached) {
     page.show();
     page.setBudget(2500);
     page.build();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isSearching(); }, 110000));
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isSearching(); }));
     ASSERT_TRUE(page.plan().has_value()) << page.message().value_or(QString()).toStdString();
     EXPECT_TRUE(PcBuilderPage::noPriceFound(*page.plan()));
     test::settle();
@@ -167,7 +167,7 @@ TEST_F(OfflineStores, ScreenshotsWhenAsked) {
     auto *field = market.findChild<QLineEdit *>(QStringLiteral("store-price-search"));
     field->setText(QStringLiteral("Ryzen 5 5600"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !market.isSearching(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return !market.isSearching(); }));
     grabAll(market, QStringLiteral("market-offline"));
     market.hide();
 
@@ -185,7 +185,7 @@ TEST_F(OfflineStores, ScreenshotsWhenAsked) {
     upgrades.setActive(true);
     upgrades.grab().save(folder + QStringLiteral("/upgrades-placeholder-1366x768.png"));
     upgrades.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return upgrades.selected() && !upgrades.isSearching(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return upgrades.selected() && !upgrades.isSearching(); }));
     grabAll(upgrades, QStringLiteral("upgrades-offline"));
     upgrades.QWidget::hide();
 
@@ -193,7 +193,7 @@ TEST_F(OfflineStores, ScreenshotsWhenAsked) {
     builder.show();
     builder.setBudget(2500);
     builder.build();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !builder.isSearching(); }, 110000));
+    ASSERT_TRUE(test::waitUntil([&] { return !builder.isSearching(); }));
     grabAll(builder, QStringLiteral("pc-builder-offline"));
 }
 

@@ -185,7 +185,7 @@ TEST_F(GeneralPanel, WithoutRightsStartsTheElevatedCopyWithTheFlagAndEndsWithCod
 TEST_F(GeneralPanel, ACopyStartedWithTheFlagAndStillWithoutRightsWaitsForTheUser) {
     useMachine(false);
     makePanel(true);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return panel_->errorMessage().has_value(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([this] { return panel_->errorMessage().has_value(); }));
     EXPECT_EQ(panel_->errorMessage()->toStdString(),
               "O teste geral exige permissão de administrador. Reabra o VYN Core pelo botão do teste geral.");
     EXPECT_FALSE(panel_->isRunning());
@@ -198,7 +198,7 @@ TEST_F(GeneralPanel, ACopyStartedWithTheFlagAndStillWithoutRightsWaitsForTheUser
     EXPECT_TRUE(loggedScript("is-administrator"));
 
     button("run-general-diagnostic")->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !exitCodes_->isEmpty(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([this] { return !exitCodes_->isEmpty(); }));
     EXPECT_EQ(*exitCodes_, QList<int>{0});
     EXPECT_TRUE(loggedScript("relaunch-as-administrator"));
 }

@@ -136,7 +136,7 @@ TEST_P(ShellSidebarHeightTest, EveryDestinationShowsWithoutScrollingAndTakesItsC
     VynCoreShell &shell = rig.show(false, false, c.width, c.height);
     ASSERT_TRUE(rig.waitForFirstFrame());
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.isStartupVisible(); }, 8000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shell.isStartupVisible(); }));
     ASSERT_EQ(shell.size(), QSize(c.width, c.height));
     const ShellSidebar &sidebar = *shell.sidebar();
     ASSERT_TRUE(sidebar.isVisible());
@@ -170,7 +170,7 @@ TEST(ShellNavigationTest, ALowerWindowThanTheTightListScrollsIt) {
     ASSERT_TRUE(rig.waitForFirstFrame());
     EXPECT_TRUE(shell.sidebar()->isDense());
     QScrollBar *bar = shell.sidebar()->scrollArea()->verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0; }));
     EXPECT_FALSE(insideShownList(*shell.sidebar(), shell.sidebar()->items()[10]));
     shell.sidebar()->scrollArea()->ensureWidgetVisible(shell.sidebar()->items()[10], 0, 0);
     EXPECT_TRUE(insideShownList(*shell.sidebar(), shell.sidebar()->items()[10]));

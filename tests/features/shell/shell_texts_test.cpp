@@ -67,7 +67,7 @@ TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue)
     VynCoreShell &shell = rig.show(false, false, size.width(), size.height());
     ASSERT_TRUE(rig.waitForFirstFrame());
     rig.gate.succeed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.isStartupVisible(); }, 8000));
+    ASSERT_TRUE(test::waitUntil([&] { return !shell.isStartupVisible(); }));
 
     QStringList texts;
     const QString folder = qEnvironmentVariable("VYN_SCREENSHOT_DIR");
@@ -87,7 +87,7 @@ TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue)
     };
     for (int index = 0; index < destination::count; ++index) {
         shell.goTo(index);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() >= 1.0; }, 3000));
+        ASSERT_TRUE(test::waitUntil([&] { return shell.pageTransitionValue() >= 1.0; }));
         look(QStringLiteral("destination%1").arg(index));
     }
 
@@ -95,38 +95,38 @@ TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue)
     shell.goTo(destination::technicalCenter);
     auto *centre = qobject_cast<TechnicalCenterPage *>(shell.screen(destination::technicalCenter));
     ASSERT_NE(centre, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return centre->controller().report().has_value(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return centre->controller().report().has_value(); }));
     for (const char *view : {"sensors", "workbench", "stability", "overview"}) {
         clickNamed(centre, QStringLiteral("technical-view-") + QLatin1String(view));
-        QTest::qWait(50);
+        ASSERT_TRUE(test::waitUntilStill(centre));
         look(QLatin1String(view));
     }
     QApplication::clipboard()->clear();
     clickNamed(centre, QStringLiteral("copy-technical-report"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->text().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
     const QString copied = QApplication::clipboard()->text();
     texts << copied.split(u'\n');
 
     // The workbench after its triage, in each of its sections, and the report it copies.
     clickNamed(centre, QStringLiteral("technical-view-workbench"));
     clickNamed(centre, QStringLiteral("scan-technical-workbench"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return centre->workbench().report().has_value(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return centre->workbench().report().has_value(); }));
     for (const char *section : {"disks", "memory", "security", "network", "manufacturer", "overview"}) {
         test::settle();
         clickNamed(centre, QStringLiteral("workbench-section-") + QLatin1String(section));
-        QTest::qWait(50);
+        ASSERT_TRUE(test::waitUntilStill(centre));
         look(QStringLiteral("workbench-") + QLatin1String(section));
     }
     QApplication::clipboard()->clear();
     test::settle();
     clickNamed(centre, QStringLiteral("copy-workbench-report"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::clipboard()->text().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
     const QString workbenchCopy = QApplication::clipboard()->text();
     texts << workbenchCopy.split(u'\n');
 
     // The stress screen with each duration chosen.
     shell.goTo(destination::stress);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() >= 1.0; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return shell.pageTransitionValue() >= 1.0; }));
     auto *stress = shell.screen(destination::stress);
     for (const int seconds : {15, 30, 60}) {
         clickNamed(stress, QStringLiteral("stress-duration-") + QString::number(seconds));
@@ -135,12 +135,12 @@ TEST_P(ShownTexts, EveryDestinationAfterAScanSpeaksPortugueseAndShowsNoRawValue)
 
     // The drivers after their scan.
     shell.goTo(destination::drivers);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.pageTransitionValue() >= 1.0; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return shell.pageTransitionValue() >= 1.0; }));
     auto *drivers = qobject_cast<DriverDiagnosticsPage *>(shell.screen(destination::drivers));
     ASSERT_NE(drivers, nullptr);
     clickNamed(drivers, QStringLiteral("scan-drivers"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drivers->controller().report().has_value(); }, 30000));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return drivers->controller().report().has_value(); }));
+    ASSERT_TRUE(test::waitUntilStill(drivers));
     look(QStringLiteral("drivers"));
 
     const QStringList found = test::foreignWords(texts);
@@ -174,7 +174,7 @@ TEST(StressReview, ShowsTheChosenDurationAsTheTimeLeft) {
     // The review before the start still shows the duration chosen, not the engine's default.
     clickNamed(stress, QStringLiteral("stress-duration-15"));
     clickNamed(stress, QStringLiteral("start-stress-test"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.findChild<QPushButton *>("cancel-stress-test"); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return shell.findChild<QPushButton *>("cancel-stress-test"); }));
     EXPECT_EQ(remaining->text(), QStringLiteral("15s"));
     QTest::mouseClick(shell.findChild<QPushButton *>("cancel-stress-test"), Qt::LeftButton);
 }

@@ -253,8 +253,7 @@ TEST_F(PageFixture, AConfirmedRunKeepsTheProfileOfTheScannedMachine) {
     EXPECT_EQ(run().shownProfile().label.toStdString(), "FORTE");
     const int light = samples->lightCount;
     const int full = samples->fullCount;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return samples->lightCount >= light + 2 && samples->fullCount >= full + 2; },
-                                10000));
+    ASSERT_TRUE(test::waitUntil([&] { return samples->lightCount >= light + 2 && samples->fullCount >= full + 2; }));
     EXPECT_EQ(badge->text().toStdString(), "Forte · alvo CPU 75%");
     click("stop-stress-test");
     ASSERT_TRUE(waitState(StressTestState::stopped));
@@ -299,7 +298,7 @@ TEST_F(PageFixture, AGpuRunWithoutTheNativeEngineRendersTheFallbackAndMeasuresIt
     EXPECT_EQ(textOf("stress-verdict"), fallback);
     ASSERT_TRUE(finishRun());
     // Completed: the completed-run verdict with its own icon and colour, the fallback a note beside it.
-    QTest::qWait(50);
+    EXPECT_TRUE(test::waitUntil([&] { return textOf("stress-verdict") != fallback; }));
     EXPECT_TRUE(textOf("stress-verdict")
                     .startsWith("Carga Direct3D curta concluída sem interrupção. Pico de 50.0 °C"))
         << textOf("stress-verdict").toStdString();
@@ -462,7 +461,7 @@ TEST_F(PageFixture, Screenshots) {
     ASSERT_TRUE(test::waitUntil([&] { return run().fps() > 0; }));
     grab("gpu-running");
     ASSERT_TRUE(finishRun());
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntilStill(page.get()));
     grab("gpu-finished");
 }
 

@@ -113,9 +113,8 @@ protected:
         page_->show();
         QCoreApplication::processEvents();
         // Opened with a scanned PC, the page paints its placeholder first and builds its parts after.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return page_->findChild<QPushButton *>(QStringLiteral("build-pc-upgrade-plan")) != nullptr; },
-            5000));
+        ASSERT_TRUE(test::waitUntil(
+            [this] { return page_->findChild<QPushButton *>(QStringLiteral("build-pc-upgrade-plan")) != nullptr; }));
     }
 
     // Presses the plan button and waits for the plan to come back.

@@ -1016,7 +1016,7 @@ TEST_F(UpgradesPageTest, TheFirstOpenPaintsThePlaceholderBeforeTheParts) {
 
     page_->resize(1366, 768);
     page_->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page_->findChild<UpgradePartsGrid *>() != nullptr; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return page_->findChild<UpgradePartsGrid *>() != nullptr; }));
     test::settle();
     EXPECT_EQ(page_->findChild<QWidget *>(QStringLiteral("upgrades-skeleton")), nullptr);
     ASSERT_TRUE(waitIdle());
