@@ -317,9 +317,12 @@ QCoro::Task<bool> ProcessTree::waitForEnd(QDeadlineTimer deadline) {
 QCoro::Task<void> ProcessTree::abandon(std::chrono::milliseconds settleLimit,
                                        std::chrono::milliseconds taskkillLimit) {
     co_await terminate(taskkillLimit);
-    co_await settle(waitForExit(settleLimit));
-    co_await settle(waitForStreamEnd(Stream::output, settleLimit));
-    co_await settle(waitForStreamEnd(Stream::error, settleLimit));
+    QCoro::Task<bool> exiting = waitForExit(settleLimit);
+    co_await settle(std::move(exiting));
+    QCoro::Task<bool> output = waitForStreamEnd(Stream::output, settleLimit);
+    co_await settle(std::move(output));
+    QCoro::Task<bool> errors = waitForStreamEnd(Stream::error, settleLimit);
+    co_await settle(std::move(errors));
 }
 
 void ProcessTree::endWhenDestroyed(QPointer<const QObject> asker) {
