@@ -302,10 +302,4 @@ QString wholeGigabytes(qint64 bytes) {
     return QString::number(std::llround(static_cast<double>(bytes) / 1073741824.0));
 }
 
-QString memorySizeText(qint64 bytes, const QString &unknown) {
-    if (bytes < 1)
-        return unknown;
-    return wholeGigabytes(bytes) + QStringLiteral(" GB");
-}
-
 } // namespace vyn

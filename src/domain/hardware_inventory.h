@@ -144,11 +144,8 @@ struct UpgradeRecommendation {
     bool operator==(const UpgradeRecommendation &) const = default;
 };
 
-// Memory sizes, and free space, as every screen and report shows them: GB of 2^30 bytes rounded to a whole
-// number, so 17,179,869,184 bytes read "16". Without the unit.
+// Memory sizes and free space as the screens and the hardware report show them: GB of 2^30 bytes rounded to a
+// whole number, so 17,179,869,184 bytes read "16". Without the unit.
 QString wholeGigabytes(qint64 bytes);
-
-// A memory size with its unit ("16 GB"), or `unknown` below 1 byte.
-QString memorySizeText(qint64 bytes, const QString &unknown = QStringLiteral("não informado"));
 
 } // namespace vyn

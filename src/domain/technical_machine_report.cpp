@@ -2,7 +2,6 @@
 
 #include "domain/json_reading.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -103,34 +102,6 @@ bool TechnicalDiskStatus::isHealthy() const {
                         [&status](const QString &trouble) { return status.contains(trouble); });
 }
 
-QString diskStateText(const QString &state) {
-    static const QHash<QString, QString> words = {
-        {QStringLiteral("healthy"), QStringLiteral("saudável")},
-        {QStringLiteral("warning"), QStringLiteral("alerta")},
-        {QStringLiteral("unhealthy"), QStringLiteral("com defeito")},
-        {QStringLiteral("unknown"), QStringLiteral("desconhecido")},
-        {QStringLiteral("degraded"), QStringLiteral("degradado")},
-        {QStringLiteral("predictive failure"), QStringLiteral("falha prevista")},
-        {QStringLiteral("pred fail"), QStringLiteral("falha prevista")},
-        {QStringLiteral("error"), QStringLiteral("erro")},
-        {QStringLiteral("failed"), QStringLiteral("com falha")},
-        {QStringLiteral("unspecified"), QStringLiteral("não especificado")},
-        {QStringLiteral("lost comm"), QStringLiteral("sem comunicação")},
-        {QStringLiteral("no contact"), QStringLiteral("sem contato")},
-        {QStringLiteral("nonrecover"), QStringLiteral("irrecuperável")},
-        {QStringLiteral("starting"), QStringLiteral("iniciando")},
-        {QStringLiteral("stopping"), QStringLiteral("parando")},
-        {QStringLiteral("stressed"), QStringLiteral("sobrecarregado")},
-        {QStringLiteral("service"), QStringLiteral("em manutenção")},
-    };
-    QStringList parts = state.split(QLatin1Char(','));
-    for (QString &part : parts) {
-        const QString word = part.trimmed();
-        part = words.value(word.toLower(), word);
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
 QString TechnicalDiskStatus::capacityLabel() const {
     if (sizeBytes <= 0)
         return QStringLiteral("capacidade não informada");
@@ -185,7 +156,7 @@ QString TechnicalMachineReport::toText() const {
     lines.append(QStringLiteral("[SAÚDE DOS DISCOS]"));
     for (const TechnicalDiskStatus &disk : disks)
         lines.append(
-            QStringList{disk.name, disk.capacityLabel(), diskStateText(disk.health), diskStateText(disk.operationalStatus)}.join(dot));
+            QStringList{disk.name, disk.capacityLabel(), disk.health, disk.operationalStatus}.join(dot));
     lines.append(QString());
     lines.append(QStringLiteral("[ESTABILIDADE · %1 DIAS]").arg(stability.periodDays));
     lines.append(QStringLiteral("Kernel-Power: %1").arg(stability.kernelPowerCount));

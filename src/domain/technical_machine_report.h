@@ -50,12 +50,6 @@ struct TechnicalDiskStatus {
     QString capacityLabel() const;
 };
 
-// A state Windows reports for a disk, in the user's words: each of the comma-separated English states
-// ("Healthy", "Warning", "Unhealthy", "Unknown", "Degraded", "Predictive Failure", "Error", "Unspecified", and
-// the status words of the older disk query such as "Pred Fail" or "Lost Comm") in lower-case Portuguese,
-// compared without regard to case; any other text unchanged ("OK", "SSD").
-QString diskStateText(const QString &state);
-
 // One event of the System log that speaks of the machine's stability.
 struct TechnicalStabilityEvent {
     QString kind;

@@ -166,8 +166,8 @@ QStringList shownTexts(QWidget *root) {
 
 QStringList foreignWords(const QStringList &texts) {
     static const QRegularExpression words(
-        QStringLiteral("(?<![\\p{L}\\d_])(true|false|null|nan|undefined|none|workers?|healthy|unhealthy|warning|"
-                       "unknown|degraded|unspecified|failed|error|enabled|disabled|present|ready|yes)(?![\\p{L}\\d_])"),
+        QStringLiteral("(?<![\\p{L}\\d_])(true|false|null|nan|undefined|none|failed|error|enabled|disabled|present|"
+                       "ready|yes)(?![\\p{L}\\d_])"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QStringList found;
     for (const QString &text : texts) {

@@ -64,8 +64,9 @@ QStringList wordsBrokenInside(QWidget *root);
 QStringList shownTexts(QWidget *root);
 
 // The words among `texts` that the program never shows, each with the text it stands in: raw booleans and
-// empty values ("True", "false", "null", "NaN", "undefined") and English words of the program or of Windows
-// ("workers", "Healthy", "Warning", "Unknown", "Degraded", ...), whole words in any letter case.
+// empty values ("True", "false", "null", "NaN", "undefined") and English words a script could pass through
+// ("Failed", "Enabled", "Present", ...), whole words in any letter case. The states Windows reports for a disk
+// ("Healthy · OK") are shown as Windows words them and are not among them.
 QStringList foreignWords(const QStringList &texts);
 
 } // namespace vyn::test

@@ -162,9 +162,7 @@ void StressControlsPanel::present(const StressRunController &run) {
     for (QPushButton *button : targetChips_ + durationChips_)
         button->setEnabled(choosing);
 
-    // Until a run starts (while choosing and during the review), the time left is the chosen duration.
-    remaining_->setText(QString::number(running ? stressRemainingSeconds(engine) : shownSeconds_) +
-                        QStringLiteral("s"));
+    remaining_->setText(QString::number(stressRemainingSeconds(engine)) + QStringLiteral("s"));
     loadCaption_->setText(loadCaption(target));
     if (target == StressTarget::gpu) {
         load_->setText(QStringLiteral("70–92% Direct3D · progressiva"));
@@ -173,7 +171,7 @@ void StressControlsPanel::present(const StressRunController &run) {
         const int a = running ? engine.activeCpuWorkers() : profile.initialCpuWorkers(m);
         const int b = running ? engine.cpuWorkerLimit() : profile.maximumCpuWorkers(m);
         load_->setText(QString::number(a) + QStringLiteral("/") + QString::number(b) +
-                       QStringLiteral(" threads · rampa estável"));
+                       QStringLiteral(" workers · rampa estável"));
     }
     progress_->setValue(static_cast<int>(std::lround(engine.progress() * 1000)));
 

@@ -1,7 +1,5 @@
 #include "features/technical_centre/technical_texts.h"
 
-#include "domain/hardware_inventory.h"
-
 #include <QStringList>
 
 #include <algorithm>
@@ -51,7 +49,11 @@ QString workbenchDuration(std::chrono::milliseconds duration) {
 }
 
 QString workbenchBytes(qint64 bytes) {
-    return memorySizeText(bytes);
+    if (bytes < 1)
+        return QStringLiteral("não informado");
+    const double gigabytes = double(bytes) / 1e9;
+    return (gigabytes >= 100 ? QString::number(gigabytes, 'f', 0) : oneDecimal(gigabytes)) +
+           QStringLiteral(" GB");
 }
 
 QString workbenchOperationName(const QString &key) {

@@ -27,7 +27,7 @@ const TechnicianOperationResult *findWorkbenchResult(const WorkbenchResults &res
 
 // "42s" below a minute, else "3min 7s".
 QString workbenchDuration(std::chrono::milliseconds duration);
-// A memory size as every screen shows it (`memorySizeText`): "16 GB" for 16 GiB, "não informado" below 1 byte.
+// Decimal gigabytes: "não informado" below 1 byte, one decimal below 100 GB ("17.2 GB"), else whole ("137 GB").
 QString workbenchBytes(qint64 bytes);
 // The header's name of a running test key ("scan do volume", "teste de leitura", ... "diagnóstico").
 QString workbenchOperationName(const QString &key);

@@ -310,8 +310,7 @@ public:
 
 QString diskLine(const TechnicalDiskStatus &disk) {
     const QString dot = QStringLiteral(" · ");
-    QString line = disk.capacityLabel() + dot + diskStateText(disk.mediaType) + dot + diskStateText(disk.health) + dot +
-                   diskStateText(disk.operationalStatus);
+    QString line = disk.capacityLabel() + dot + disk.mediaType + dot + disk.health + dot + disk.operationalStatus;
     if (disk.temperatureC)
         line += dot + QString::number(std::lround(*disk.temperatureC)) + QStringLiteral(" °C");
     return line;

@@ -1,7 +1,6 @@
 #include "services/technician/general_diagnostic_service.h"
 
 #include "domain/errors.h"
-#include "domain/hardware_inventory.h"
 #include "platform/process_tree.h"
 
 #include <QStringList>
@@ -139,7 +138,9 @@ int GeneralDiagnosticService::bandPercent(int start, int end, int partPercent) {
 }
 
 QString GeneralDiagnosticService::bytesText(qint64 bytes) {
-    return memorySizeText(bytes);
+    if (bytes <= 0)
+        return QStringLiteral("não informado");
+    return QString::number(static_cast<double>(bytes) / 1e9, 'f', 1) + QStringLiteral(" GB");
 }
 
 QString GeneralDiagnosticService::errorText(const std::exception_ptr &error) {

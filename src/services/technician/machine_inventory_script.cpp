@@ -57,14 +57,6 @@ function BytesLabel($bytes) {
     return ('{0:N1} GB' -f ($value / 1000000000))
 }
 
-# Memory as every screen shows it: whole GB of 2^30 bytes, halves rounded up.
-function MemoryLabel($bytes) {
-    if ($null -eq $bytes) { return '' }
-    $value = [double]$bytes
-    if ($value -le 0) { return '' }
-    return ('{0} GB' -f [math]::Round($value / 1073741824, [System.MidpointRounding]::AwayFromZero))
-}
-
 function YesNo($flag) {
     if ($flag -eq $true) { return 'sim' }
     return 'não'
@@ -186,7 +178,7 @@ $memoryArrays = @(Get-CimInstance -ClassName Win32_PhysicalMemoryArray)
 $memoryLines = New-Object System.Collections.ArrayList
 $installed = [int64](($modules | Measure-Object -Property Capacity -Sum).Sum)
 $slotCount = [int64](($memoryArrays | Measure-Object -Property MemoryDevices -Sum).Sum)
-[void]$memoryLines.Add((Item 'Total instalado' (MemoryLabel $installed)))
+[void]$memoryLines.Add((Item 'Total instalado' (BytesLabel $installed)))
 [void]$memoryLines.Add((Item 'Módulos / slots' ('{0} / {1}' -f $modules.Count, $slotCount)))
 foreach ($module in $modules) {
     $locator = ([string]$module.DeviceLocator).Trim()
@@ -194,7 +186,7 @@ foreach ($module in $modules) {
     $speed = ''
     if ($null -ne $module.ConfiguredClockSpeed) { $speed = '{0} MHz' -f $module.ConfiguredClockSpeed }
     $maker = Join-Text ' ' @($module.Manufacturer, $module.PartNumber)
-    $value = Join-Text ' · ' @((MemoryLabel $module.Capacity), (MemoryType $module.SMBIOSMemoryType), $speed, $maker)
+    $value = Join-Text ' · ' @((BytesLabel $module.Capacity), (MemoryType $module.SMBIOSMemoryType), $speed, $maker)
     [void]$memoryLines.Add((Item ('Módulo ' + $locator) $value))
 }
 
@@ -203,7 +195,7 @@ $videoControllers = @(Get-CimInstance -ClassName Win32_VideoController |
     Where-Object { ([string]$_.Name) -notmatch 'Remote Display|Basic Display' })
 foreach ($video in $videoControllers) {
     $videoMemory = 'não informada pelo Windows'
-    if ([double]$video.AdapterRAM -gt 0) { $videoMemory = MemoryLabel $video.AdapterRAM }
+    if ([double]$video.AdapterRAM -gt 0) { $videoMemory = BytesLabel $video.AdapterRAM }
     $mode = '{0}x{1} · {2} Hz · VRAM {3}' -f $video.CurrentHorizontalResolution, $video.CurrentVerticalResolution,
         $video.CurrentRefreshRate, $videoMemory
     [void]$graphicsLines.Add((Item 'Adaptador gráfico' $video.Name))

@@ -19,11 +19,10 @@ TEST(WorkbenchTexts, DurationsAndSizesReadAsTheWorkbenchWritesThem) {
 
     const std::pair<qint64, const char *> sizes[] = {{0, "não informado"},
                                                      {-5, "não informado"},
-                                                     {8'589'934'592, "8 GB"},
-                                                     {17'179'869'184, "16 GB"},
-                                                     {17'000'000'000, "16 GB"},
-                                                     {137'438'953'472, "128 GB"},
-                                                     {2'000'000'000'000, "1863 GB"}};
+                                                     {8'589'934'592, "8.6 GB"},
+                                                     {17'179'869'184, "17.2 GB"},
+                                                     {137'438'953'472, "137 GB"},
+                                                     {2'000'000'000'000, "2000 GB"}};
     for (const auto &[bytes, text] : sizes)
         EXPECT_EQ(workbenchBytes(bytes), QString::fromUtf8(text)) << bytes;
 }
@@ -129,7 +128,7 @@ TEST_F(WorkbenchReportText, WritesEverySectionInLocalTimeWithoutATrailingLineFee
     const QString expected = QStringLiteral(
         "VYN CORE · LAUDO DA BANCADA\n"
         "Coletado em: 2026-05-04 09:07:03.512\n"
-        "\n[MEMÓRIA]\n16 GB · 2 módulo(s)\n"
+        "\n[MEMÓRIA]\n17.2 GB · 2 módulo(s)\n"
         "Último teste completo: 2026-04-30 07:00:00.000 · páginas ruins 0\n"
         "\n[PROTEÇÃO]\nProvedores: Microsoft Defender, Outro AV\n"
         "Tempo real: ativo · assinaturas: não informado dia(s) · ameaças ativas: 0\n"

@@ -209,8 +209,8 @@ TEST(TechnicalReportServiceTest, DisksPrintTheirRoundedTemperatureOrTheBoxWhenWi
         folder, "b.pdf",
         TechnicalReportService::buildDocument("Loja", GeneralDiagnosticReport(machine, {}), exportTime, {}));
     const QString disks = flat(pdfText(withDisks));
-    EXPECT_TRUE(disks.contains("Samsung SSD 512 GB · SSD · saudável · OK · 42 °C")) << disks.toStdString();
-    EXPECT_TRUE(disks.contains("Seagate HDD 512 GB · SSD · saudável · OK "));
+    EXPECT_TRUE(disks.contains("Samsung SSD 512 GB · SSD · Healthy · OK · 42 °C")) << disks.toStdString();
+    EXPECT_TRUE(disks.contains("Seagate HDD 512 GB · SSD · Healthy · OK "));
     EXPECT_FALSE(disks.contains("O Windows não publicou"));
 }
 

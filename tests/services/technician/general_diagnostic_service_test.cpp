@@ -438,7 +438,7 @@ TEST(GeneralDiagnosticSteps, TriageStatusFollowsItsRulesInOrder) {
     const GeneralDiagnosticStepResult step = GeneralDiagnosticService::toolkitStep(healthyTriage());
     EXPECT_EQ(step.summary, "1 volume(s), 2 módulo(s) de RAM e 1 rede(s) ativa(s).");
     EXPECT_EQ(step.details, "Fabricante: ASUS · modelo: PRIME");
-    EXPECT_EQ(step.metrics, (TechnicianMetrics{{"Administrador", "sim"}, {"Volumes", "1"}, {"RAM", "16 GB"}}));
+    EXPECT_EQ(step.metrics, (TechnicianMetrics{{"Administrador", "sim"}, {"Volumes", "1"}, {"RAM", "17.2 GB"}}));
     EXPECT_EQ(GeneralDiagnosticService::bytesText(0), "não informado");
 }
 

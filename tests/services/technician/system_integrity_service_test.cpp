@@ -168,8 +168,8 @@ TEST_F(IntegrityService, ScansTheDefaultMachineWithoutElevationAsAnEncodedComman
     EXPECT_EQ(independent.status, Status::healthy);
     EXPECT_EQ(independent.summary,
               QStringLiteral("A análise própria do VYN não encontrou sinais adicionais de instabilidade."));
-    EXPECT_EQ(independent.output, QStringLiteral("Disco Samsung SSD 980 1TB: saudável · OK\n"
-                                                 "Disco ST2000DM008-2FR102: saudável · OK\n"
+    EXPECT_EQ(independent.output, QStringLiteral("Disco Samsung SSD 980 1TB: Healthy · OK\n"
+                                                 "Disco ST2000DM008-2FR102: Healthy · OK\n"
                                                  "Eventos de armazenamento (7 dias): 0\n"
                                                  "Alertas WHEA de hardware (7 dias): 0\n"
                                                  "Previsões S.M.A.R.T. de falha: 0\n"
@@ -332,8 +332,8 @@ TEST_F(IntegrityService, ClassifiesTheIndependentAnalysis) {
     EXPECT_EQ(report.checks[0].summary,
               QStringLiteral("Sinais para revisão: 1 disco(s) com saúde diferente de normal; 3 evento(s) "
                              "crítico(s) de armazenamento em 7 dias."));
-    EXPECT_EQ(report.checks[0].output, QStringLiteral("Disco NVMe A: saudável · OK\n"
-                                                      "Disco HDD B: alerta · degradado, falha prevista\n"
+    EXPECT_EQ(report.checks[0].output, QStringLiteral("Disco NVMe A: Healthy · OK\n"
+                                                      "Disco HDD B: Warning · Degraded, Predictive Failure\n"
                                                       "Eventos de armazenamento (7 dias): 3\n"
                                                       "Alertas WHEA de hardware (7 dias): 0\n"
                                                       "Previsões S.M.A.R.T. de falha: 0\n"
@@ -345,7 +345,7 @@ TEST_F(IntegrityService, ClassifiesTheIndependentAnalysis) {
                              "de hardware WHEA em 7 dias; 1 disco(s) com previsão S.M.A.R.T. de falha; "
                              "reinicialização pendente no Windows."));
     EXPECT_TRUE(report.checks[1].output.startsWith(
-        QStringLiteral("Disco X: Desconhecido · \nDisco Y: desconhecido · OK\nDisco Z:  · \n")));
+        QStringLiteral("Disco X: Desconhecido · \nDisco Y: UNKNOWN · OK\nDisco Z:  · \n")));
     EXPECT_TRUE(report.checks[1].output.endsWith(QStringLiteral("Reinicialização pendente: sim")));
 
     EXPECT_EQ(report.checks[2].status, Status::healthy);

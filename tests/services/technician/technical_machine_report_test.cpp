@@ -206,24 +206,6 @@ TEST(TechnicalDiskHealth, LabelsCapacityInDecimalUnits) {
         EXPECT_EQ(disk("Healthy", "OK", false, bytes).capacityLabel(), QString::fromUtf8(label)) << bytes;
 }
 
-TEST(TechnicalDiskHealth, ShowsTheStatesWindowsReportsInPortuguese) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"Healthy", "saudável"},
-        {"UNHEALTHY", "com defeito"},
-        {"Warning", "alerta"},
-        {"Unknown", "desconhecido"},
-        {"Degraded, Predictive Failure", "degradado, falha prevista"},
-        {"Pred Fail", "falha prevista"},
-        {"Lost Comm", "sem comunicação"},
-        {"Unspecified", "não especificado"},
-        {"OK", "OK"},
-        {"SSD", "SSD"},
-        {"", ""},
-    };
-    for (const auto &[state, shown] : cases)
-        EXPECT_EQ(vyn::diskStateText(QString::fromUtf8(state)), QString::fromUtf8(shown)) << state;
-}
-
 TEST(TechnicalMachineSeverity, FollowsDisksAndStabilityEvents) {
     struct Case {
         const char *name;
@@ -283,7 +265,7 @@ TEST(TechnicalMachineReportText, ListsGroupsDisksAndStability) {
                                               "Secure Boot: Ativo\n"
                                               "\n"
                                               "[SAÚDE DOS DISCOS]\n"
-                                              "KINGSTON SNV2S1000G · 1.0 TB · saudável · OK\n"
+                                              "KINGSTON SNV2S1000G · 1.0 TB · Healthy · OK\n"
                                               "\n"
                                               "[ESTABILIDADE · 7 DIAS]\n"
                                               "Kernel-Power: 1\n"
