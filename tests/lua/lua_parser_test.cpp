@@ -112,6 +112,45 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"f()\nlocal x\n", 2, 1}),
     [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
 
+// Comments in every place a script puts them. A comment statement begins exactly where the parser
+// stands: after a trimmed piece (a keyword, a number, a name, a call's ")"), after a separator or at the
+// start of the text. After a raw end (a parameter list's ")", a constructor's "}", a string literal) the
+// blanks of an indented line are skipped by nothing, and the statement cannot be read.
+INSTANTIATE_TEST_SUITE_P(
+    CommentPlacement, ParseTree,
+    ::testing::Values(
+        TreeCase{"local function f(a)\n-- c\nreturn a\nend", "{local function f(a){--' c'; return a}}"},
+        TreeCase{"function f(a)-- c\nreturn a end", "{function f(a){--' c'; return a}}"},
+        TreeCase{"f = function()--[[ c ]]\nreturn 1 end", "{f = function(){--[[' c ']]; return 1}}"},
+        TreeCase{"function f()\n  local x = 1\n  -- c\n  return x\nend",
+                 "{function f(){local x = 1; --' c'; return x}}"},
+        TreeCase{"local k = {}\n-- c\nreturn k", "{local k = Table{}; --' c'; return k}"},
+        TreeCase{"x = {1}-- c", "{x = Table{1}; --' c'}"},
+        TreeCase{"x = {\n  -- c\n  1}", "{x = Table{1 #c}}"},
+        TreeCase{"x = {1, --[[ c ]] 2}", "{x = Table{1; ' c ' #; 2}}"},
+        TreeCase{"if c then -- c\n  f()\nend", "{if c{--' c'; Call f()}}"},
+        TreeCase{"if c then\n  f() -- c\nend", "{if c{Call f(); --' c'}}"},
+        TreeCase{"if c then f() else\n  -- c\n  g()\nend", "{if c{Call f()} else{--' c'; Call g()}}"},
+        TreeCase{"while c do --[[ c ]] f() end", "{while c{--[[' c ']]; Call f()}}"},
+        TreeCase{"for i = 1, 2 do\n  -- c\nend", "{for i=1,2{--' c'}}"},
+        TreeCase{"repeat -- c\n  f()\nuntil c", "{repeat{--' c'; Call f()} until c}"},
+        TreeCase{"x = 1\n-- c\ny = 2", "{x = 1; --' c'; y = 2}"},
+        TreeCase{"x = 1\n  --[[ a\n b ]]\ny = 2", "{x = 1; --[[' a\n b ']]; y = 2}"},
+        TreeCase{"return 1 --[[ c ]]", "{return 1; --[[' c ']]}"},
+        TreeCase{"x = 'a'-- c\n", "{x = 'a'; --' c'}"}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
+
+INSTANTIATE_TEST_SUITE_P(
+    CommentPlacement, ParseError,
+    ::testing::Values(
+        ErrorCase{"local function f(a)\n  -- c\n  return a\nend", 1, 1},
+        ErrorCase{"function f(a) -- c\nreturn a end", 1, 1},
+        ErrorCase{"function f()\n  local k = {}\n  -- c\n  return k\nend", 1, 1},
+        ErrorCase{"local k = {}\n  -- c\nreturn k", 2, 1}, ErrorCase{"x = {1} -- c", 1, 8},
+        ErrorCase{"x = 'a' --[[ c ]]", 1, 8}, ErrorCase{"--[==[ c ]==]", 1, 3},
+        ErrorCase{"x = 1 +\n  -- c\n  2", 1, 7}, ErrorCase{"x = f(1, -- c\n2)", 1, 6}),
+    [](const auto &info) { return vyn::test::caseName(info.index, info.param.source); });
+
 TEST(ParseFailure, DecimalEscapeAbove255IsAFormatException) {
     try {
         parse(QStringLiteral("x = \"\\300\""));
