@@ -6,8 +6,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
@@ -241,6 +244,33 @@ QString formatDirective(QChar d, const Value &v) {
     }
 }
 
+// Where needle first occurs in text from start on, -1 where it does not: QString::indexOf's answer. A search
+// through a long text (a word list) skips ahead by the needle's length at a time (Horspool, on the low byte of
+// each code unit) instead of hashing every position.
+qsizetype plainFind(const QString &text, const QString &needle, qsizetype start) {
+    const qsizetype m = needle.size();
+    const qsizetype n = text.size();
+    if (m < 2 || n - start < 64 || m > 255) {
+        return text.indexOf(needle, start);
+    }
+    std::array<std::uint8_t, 256> skip;
+    skip.fill(static_cast<std::uint8_t>(m));
+    const char16_t *const p = reinterpret_cast<const char16_t *>(needle.constData());
+    for (qsizetype i = 0; i + 1 < m; ++i) {
+        skip[p[i] & 0xff] = static_cast<std::uint8_t>(m - 1 - i);
+    }
+    const char16_t *const t = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t last = p[m - 1];
+    for (qsizetype at = start; at + m <= n;) {
+        const char16_t c = t[at + m - 1];
+        if (c == last && std::memcmp(t + at, p, static_cast<std::size_t>(m - 1) * sizeof(char16_t)) == 0) {
+            return at;
+        }
+        at += skip[c & 0xff];
+    }
+    return -1;
+}
+
 Value stringTable() {
     auto t = TableInstance::make();
     auto put = [&t](const char *name, std::function<Value(Args)> fn) {
@@ -303,7 +333,7 @@ Value stringTable() {
         if (auto init = optionalInteger(a, 2)) {
             start = std::clamp<std::int64_t>(std::clamp<std::int64_t>(*init, -1, n + 1) - 1, 0, n);
         }
-        const qsizetype at = s.indexOf(p, start);
+        const qsizetype at = plainFind(s, p, start);
         if (at < 0) {
             return Value();
         }

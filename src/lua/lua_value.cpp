@@ -88,6 +88,7 @@ void Object::destroy(const Object *object) noexcept {
 }
 
 GcObject::GcObject() {
+    collectable_ = true;
     track();
 }
 
@@ -175,8 +176,11 @@ public:
 private:
     static GcObject *tracked(const Object *o) {
         // An object left untracked is held from outside the tracked ones: it counts as such a reference.
-        auto *g = const_cast<GcObject *>(dynamic_cast<const GcObject *>(o));
-        return g && g->tracked_ ? g : nullptr;
+        if (!o || !o->collectable_) {
+            return nullptr;
+        }
+        auto *g = const_cast<GcObject *>(static_cast<const GcObject *>(o));
+        return g->tracked_ ? g : nullptr;
     }
 };
 

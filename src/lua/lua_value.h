@@ -47,7 +47,9 @@ public:
 private:
     static void destroy(const Object *object) noexcept;
     friend class Collector;
+    friend class GcObject;
     mutable std::uint32_t refs_ = 0;
+    bool collectable_ = false; // a GcObject: the collector tells them apart without a dynamic_cast
 };
 
 // A heap value that can take part in a reference cycle; tracked by the cycle collector of its thread.
@@ -67,7 +69,7 @@ protected:
     // An object that cannot be part of a cycle until something refers to it in a way the collector must
     // see may start untracked and be tracked later, before such a reference is made.
     struct Untracked {};
-    explicit GcObject(Untracked) noexcept {}
+    explicit GcObject(Untracked) noexcept { collectable_ = true; }
 
 private:
     friend class Collector;
