@@ -88,11 +88,38 @@ QString formEncode(const QString &text) {
     return encoded.join(u'+');
 }
 
+// The lower case of a Latin-1 character, as QString::toLower gives it: only A-Z and À-Þ (but ×) change.
+char16_t latin1Lower(char16_t c) {
+    const bool upper = (c >= u'A' && c <= u'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7);
+    return upper ? static_cast<char16_t>(c + 0x20) : c;
+}
+
 QString fold(const QString &text) {
-    QString lowered = text.toLower();
-    for (QChar &c : lowered)
-        c = plainLetter(c);
-    return collapseToWords(lowered);
+    const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xff; });
+    if (!latin1) {
+        QString lowered = text.toLower();
+        for (QChar &c : lowered)
+            c = plainLetter(c);
+        return collapseToWords(lowered);
+    }
+    // The same in one pass for the common case (store titles are Latin-1): lower, plain letters, words.
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *at = begin;
+    bool pendingBlank = false;
+    for (const QChar c : text) {
+        const QChar plain = plainLetter(QChar(latin1Lower(c.unicode())));
+        if (isAsciiAlnum(plain)) {
+            if (pendingBlank && at != begin)
+                *at++ = u' ';
+            pendingBlank = false;
+            *at++ = plain.unicode();
+        } else {
+            pendingBlank = true;
+        }
+    }
+    out.truncate(at - begin);
+    return out;
 }
 
 QString normalize(const QString &text) {
