@@ -36,6 +36,8 @@ public:
     // A new environment over a copy of the given globals (the caller's map is not changed); every call makes
     // new "math" and "string" tables and a new output buffer.
     static LuaEnv withStdlib(const QHash<QString, Value> &globals = {});
+    // The same over globals the caller hands over (a map made for this run only is not copied).
+    static LuaEnv withStdlib(QHash<QString, Value> &&globals);
 
     LuaEnv(QHash<QString, Value> globals, QHash<QString, Value> builtins,
            std::shared_ptr<LuaOutputBuffer> output);

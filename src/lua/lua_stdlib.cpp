@@ -589,33 +589,13 @@ Value mathTable() {
     return Value(t);
 }
 
-using Entries = std::vector<std::pair<Value, Value>>;
-
-Entries entriesOf(const Value &table) {
-    const TableInstance &t = *table.asTable();
-    Entries entries;
-    entries.reserve(static_cast<std::size_t>(t.size()));
-    for (int i = 0; i < t.size(); ++i) {
-        entries.emplace_back(t.keyAt(i), t.valueAt(i));
-    }
-    return entries;
-}
-
-Value tableOf(const Entries &entries) {
-    auto t = TableInstance::make();
-    for (const auto &[key, value] : entries) {
-        t->set(key, value);
-    }
-    return Value(t);
-}
-
 // The library's functions and constants, made once per thread and shared by the thread's runs (they hold no
 // state of a run). Each run still gets "math" and "string" tables of its own, which its script may change, and
 // a print of its own.
 struct Library {
     QHash<QString, Value> basics;
-    Entries math;
-    Entries string;
+    TableInstance::Contents math;
+    TableInstance::Contents string;
 };
 
 const Library &library() {
@@ -623,7 +603,7 @@ const Library &library() {
         // Releasing a value goes through a queue of this thread; made before the library, it is destroyed
         // after it when the thread ends.
         { const Value first = host(QString(), [](Args) { return Value(); }); }
-        return Library{basicFunctions(), entriesOf(mathTable()), entriesOf(stringTable())};
+        return Library{basicFunctions(), mathTable().asTable()->contents(), stringTable().asTable()->contents()};
     }();
     return made;
 }
@@ -646,11 +626,15 @@ LuaEnv::~LuaEnv() {
 }
 
 LuaEnv LuaEnv::withStdlib(const QHash<QString, Value> &globals) {
+    return withStdlib(QHash<QString, Value>(globals));
+}
+
+LuaEnv LuaEnv::withStdlib(QHash<QString, Value> &&globals) {
     const Library &made = library();
     auto output = std::make_shared<LuaOutputBuffer>();
-    QHash<QString, Value> all = globals;
-    all.insert(QStringLiteral("math"), tableOf(made.math));
-    all.insert(QStringLiteral("string"), tableOf(made.string));
+    QHash<QString, Value> all = std::move(globals);
+    all.insert(QStringLiteral("math"), Value(TableInstance::fromContents(made.math)));
+    all.insert(QStringLiteral("string"), Value(TableInstance::fromContents(made.string)));
     QHash<QString, Value> builtins = made.basics;
     builtins.insert(QStringLiteral("print"), printFunction(output));
     return LuaEnv(std::move(all), std::move(builtins), output);

@@ -538,6 +538,14 @@ template <class F> void TableInstance::forEachEntry(F &&f) const {
     }
 }
 
+Ref<TableInstance> TableInstance::fromContents(const Contents &contents) {
+    auto t = make();
+    t->array_ = contents.array;
+    t->entries_ = contents.entries;
+    t->slots_ = contents.slots;
+    return t;
+}
+
 void TableInstance::rehash(std::size_t capacity) {
     slots_.assign(capacity, -1);
     const std::size_t mask = capacity - 1;

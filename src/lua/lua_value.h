@@ -367,6 +367,19 @@ private:
         Value key;
         Value value;
     };
+
+public:
+    // The entries of a table, held outside any table (so not by the cycle collector): a table made from them
+    // has the same entries in the same order, without storing them one by one. The metatable is not kept.
+    struct Contents {
+        std::vector<Value> array;
+        std::vector<Entry> entries;
+        std::vector<std::int32_t> slots;
+    };
+    Contents contents() const { return Contents{array_, entries_, slots_}; }
+    static Ref<TableInstance> fromContents(const Contents &contents);
+
+private:
     // Position in the array part of an integer key (an integer or a whole real), or -1.
     std::int64_t arrayPosition(const Value &key) const noexcept;
     // Position of the key in the hash part, or -1.
