@@ -204,8 +204,16 @@ ProductRuleFacts factsOfNormalized(const QString &q, const QString &t) {
 lua::Value wordSequence(const QString &normalized) {
     auto words = lua::TableInstance::make();
     std::int64_t position = 0;
-    for (const QStringView word : QStringView(normalized).split(u' ', Qt::SkipEmptyParts))
-        words->set(lua::Value(++position), lua::Value(word.toString()));
+    // The words between blanks, read in place (no list of the parts is made first).
+    const qsizetype size = normalized.size();
+    for (qsizetype start = 0; start < size;) {
+        qsizetype end = normalized.indexOf(u' ', start);
+        if (end < 0)
+            end = size;
+        if (end > start)
+            words->set(lua::Value(++position), lua::Value(normalized.mid(start, end - start)));
+        start = end + 1;
+    }
     return lua::Value(words);
 }
 
