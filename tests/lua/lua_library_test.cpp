@@ -83,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"string.find('abcabc', 'bc', 3) .. ''", "[5, 6]"},
         CallCase{"string.find('abc', '') .. ''", "[1, 0]"}, CallCase{"string.find('abc')", "nil"},
         CallCase{"string.find('abc', 1)", "EvaluationException: string.find requires two strings"},
+        // Texts long enough to be searched by skipping ahead: first, last and later matches, none, and code
+        // units that share their low byte with the needle's ('Ł' and 'A').
+        CallCase{"string.find(string.rep('ab', 40), 'abab') .. ''", "[1, 4]"},
+        CallCase{"string.find(string.rep('ab', 40) .. 'abc', 'abc') .. ''", "[81, 83]"},
+        CallCase{"string.find(string.rep('ab', 40), 'abba')", "nil"},
+        CallCase{"string.find('word ' .. string.rep('-', 70) .. ' word ', ' word ', 2) .. ''", "[76, 81]"},
+        CallCase{"string.find(string.rep('xŁ', 40) .. 'xA', 'xA') .. ''", "[81, 82]"},
+        CallCase{"string.find(string.rep('-A', 40), '-Ł')", "nil"},
         CallCase{"string.rep('ab', 3)", "ababab"}, CallCase{"string.rep('ab', -1)", ""},
         CallCase{"string.rep('ab', 2, 'x')", "abab"}, CallCase{"string.rep('ab')", ""},
         CallCase{"string.rep('ab', 1.5)", "EvaluationException: string.rep requires a string and number"},
