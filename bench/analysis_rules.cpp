@@ -1,5 +1,6 @@
 // Time per call of the analysis rules the dashboard runs on every rebuild: the game estimates with the PC
 // rating, the bottleneck verdict and the upgrade recommendations, for one scanned machine.
+#include "bench_support.h"
 #include "domain/hardware_inventory.h"
 #include "services/analysis/bottleneck_service.h"
 #include "services/analysis/compatibility_service.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-vyn::HardwareInventory sampleMachine() {
-    QFile file(QStringLiteral(VYN_SOURCE_DIR "/tests/fixtures/rules/am4_b550_ddr4.json"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "missing sample machine\n";
-        std::exit(1);
-    }
-    return vyn::HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
-}
+vyn::HardwareInventory sampleMachine() { return vyn::bench::fixtureInventory("rules/am4_b550_ddr4.json"); }
 
 const vyn::HardwareInventory &machine() {
     static const vyn::HardwareInventory inventory = sampleMachine();

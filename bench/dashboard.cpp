@@ -1,6 +1,7 @@
 // The dashboard's two costly moments: one refresh after a controller notification (the analysis rules and
 // the in-place update of every part, with the layout it triggers) at a width of 1380, offscreen; and one PDF
 // export of the sample PC into a temporary user folder.
+#include "bench_support.h"
 #include "controllers/cleanup_controller.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "features/dashboard/dashboard_page.h"
@@ -24,14 +25,7 @@ using namespace vyn;
 
 namespace {
 
-HardwareInventory samplePc() {
-    QFile file(QStringLiteral(VYN_SOURCE_DIR "/tests/fixtures/dashboard/sample_pc.json"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "missing sample PC\n";
-        std::exit(1);
-    }
-    return HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
-}
+HardwareInventory samplePc() { return vyn::bench::fixtureInventory("dashboard/sample_pc.json"); }
 
 template <typename T> T finish(QCoro::Task<T> task) {
     QEventLoop loop;
@@ -92,13 +86,4 @@ BENCHMARK(BM_ReportExportSamplePc)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    VynTheme::dark().apply(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return vyn::bench::runWidgetBenchmarks(argc, argv); }

@@ -1,6 +1,7 @@
 // CPU time of one frame of the boot screen at 1920 × 1080, offscreen, while the hardware scan runs:
 // the animations brought to the frame's time, then the whole screen painted into an image, as the
 // window does about every 16 ms.
+#include "bench_support.h"
 #include "features/shell/startup_intro.h"
 
 #include "theme/vyn_theme.h"
@@ -105,13 +106,4 @@ BENCHMARK(BM_StartupIntroCircuitDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupIntroFrameEntrance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupIntroFrameAmbient)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    VynTheme::dark().apply(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return vyn::bench::runWidgetBenchmarks(argc, argv); }

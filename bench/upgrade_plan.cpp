@@ -4,6 +4,7 @@
 // beside the longest stall of an idle loop ticking as long on the same machine (what other processes' load
 // alone causes).
 
+#include "bench_support.h"
 #include "services/analysis/upgrade_recommendation_service.h"
 #include "services/upgrades/upgrade_plan.h"
 
@@ -29,11 +30,7 @@ const QStringList storeNames{QStringLiteral("KaBuM"),         QStringLiteral("Pi
                              QStringLiteral("Terabyte"),      QStringLiteral("Mercado Livre"),
                              QStringLiteral("Amazon Brasil"), QStringLiteral("Magazine Luiza")};
 
-HardwareInventory defaultMachine() {
-    QFile file(QStringLiteral(VYN_SOURCE_DIR "/tests/fixtures/machines/default/hardware_scan.json"));
-    file.open(QIODevice::ReadOnly);
-    return HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
-}
+HardwareInventory defaultMachine() { return vyn::bench::fixtureInventory("machines/default/hardware_scan.json"); }
 
 // Each store's page arrives after the delay, all six at once; every store has one in-stock offer.
 QCoro::Task<StoreSearchResult> storePage(std::chrono::milliseconds delay, QString store, QString query) {

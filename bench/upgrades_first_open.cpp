@@ -3,6 +3,7 @@
 // from the start of the construction: to the first painted frame (the intro and the placeholder) and to the
 // page filled with its parts, budgets and deal. The store search answers at once with six empty results, so
 // only the screen's own work is measured.
+#include "bench_support.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "features/upgrades/upgrades_page.h"
 #include "services/analysis/upgrade_recommendation_service.h"
@@ -25,14 +26,7 @@ using namespace vyn;
 
 namespace {
 
-HardwareInventory defaultMachine() {
-    QFile file(QStringLiteral(VYN_SOURCE_DIR "/tests/fixtures/machines/default/hardware_scan.json"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "missing sample machine\n";
-        std::exit(1);
-    }
-    return HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
-}
+HardwareInventory defaultMachine() { return vyn::bench::fixtureInventory("machines/default/hardware_scan.json"); }
 
 // Notes the first paint of any widget of the page.
 class FirstPaint : public QObject {
@@ -95,13 +89,4 @@ BENCHMARK(BM_UpgradesFirstOpen)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    VynTheme::dark().apply(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return vyn::bench::runWidgetBenchmarks(argc, argv); }
