@@ -34,6 +34,12 @@ namespace {
 using namespace std::chrono_literals;
 using test::showsText;
 
+HardwareInventory defaultMachine() {
+    QFile file(QStringLiteral(VYN_TEST_FIXTURES "/machines/default/hardware_scan.json"));
+    file.open(QIODevice::ReadOnly);
+    return HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
+}
+
 class OfflineStores : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,14 +64,23 @@ protected:
         return count;
     }
 
-    test::LoopbackStores stores_;
-};
+    // The upgrades screen's seams on the scanned sample machine, searching the real (unreachable) stores.
+    UpgradesPageSeams scannedUpgradesSeams() {
+        controller_ = std::make_unique<HardwareInventoryController>(
+            []() -> QCoro::Task<HardwareInventory> { co_return defaultMachine(); },
+            [](const HardwareInventory &pc) { return UpgradeRecommendationService().evaluate(pc); },
+            [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return LuaAnalysis{}; });
+        test::runTask(controller_->scan(), 10s);
+        UpgradesPageSeams seams;
+        seams.inventory = controller_.get();
+        seams.search = upgradeStoreSearch(StorePriceService());
+        seams.timings = UpgradesTimings::none();
+        return seams;
+    }
 
-HardwareInventory defaultMachine() {
-    QFile file(QStringLiteral(VYN_TEST_FIXTURES "/machines/default/hardware_scan.json"));
-    file.open(QIODevice::ReadOnly);
-    return HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
-}
+    test::LoopbackStores stores_;
+    std::unique_ptr<HardwareInventoryController> controller_;
+};
 
 TEST_F(OfflineStores, TheMarketSaysNoStoreCouldBeReached) {
     const StorePriceService service;
@@ -90,15 +105,7 @@ TEST_F(OfflineStores, TheMarketSaysNoStoreCouldBeReached) {
 }
 
 TEST_F(OfflineStores, TheUpgradesDealAndPlanSayTheStoresCouldNotBeReached) {
-    HardwareInventoryController controller(
-        []() -> QCoro::Task<HardwareInventory> { co_return defaultMachine(); },
-        [](const HardwareInventory &pc) { return UpgradeRecommendationService().evaluate(pc); },
-        [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return LuaAnalysis{}; });
-    test::runTask(controller.scan(), 10s);
-    UpgradesPageSeams seams;
-    seams.inventory = &controller;
-    seams.search = upgradeStoreSearch(StorePriceService());
-    seams.timings = UpgradesTimings::none();
+    const UpgradesPageSeams seams = scannedUpgradesSeams();
     UpgradesPage page(false, seams);
     page.resize(1380, 900);
     page.show();
@@ -171,15 +178,7 @@ TEST_F(OfflineStores, ScreenshotsWhenAsked) {
     grabAll(market, QStringLiteral("market-offline"));
     market.hide();
 
-    HardwareInventoryController controller(
-        []() -> QCoro::Task<HardwareInventory> { co_return defaultMachine(); },
-        [](const HardwareInventory &pc) { return UpgradeRecommendationService().evaluate(pc); },
-        [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return LuaAnalysis{}; });
-    test::runTask(controller.scan(), 10s);
-    UpgradesPageSeams seams;
-    seams.inventory = &controller;
-    seams.search = upgradeStoreSearch(StorePriceService());
-    seams.timings = UpgradesTimings::none();
+    const UpgradesPageSeams seams = scannedUpgradesSeams();
     UpgradesPage upgrades(false, seams);
     upgrades.resize(1366, 768);
     upgrades.setActive(true);
