@@ -221,7 +221,7 @@ void TechnicalCenterPage::presentSamples() {
     stripValues_[3]->setText(wholeTemperature(sample ? sample->cpuTemperatureC : std::nullopt) + QStringLiteral(" / ") +
                              wholeTemperature(sample ? sample->gpuTemperatureC : std::nullopt));
     if (report) {
-        const int alerts = stabilitySignals(report->stability) + report->diskWarnings();
+        const qint64 alerts = qint64{stabilitySignals(report->stability)} + report->diskWarnings();
         stripValues_[4]->setText(QString::number(report->informationCount()) + QStringLiteral(" ITENS"));
         stripValues_[5]->setText(alerts ? QString::number(alerts) + QStringLiteral(" ALERTA(S)") : QStringLiteral("SEM ALERTAS"));
         strip_->setAccent(VynTheme::color(severityColor(report->overallSeverity())));

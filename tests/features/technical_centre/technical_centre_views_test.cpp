@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vyn {
 namespace {
 
@@ -132,6 +134,8 @@ TEST_F(TechnicalCentreViewsTest, TheLiveStripCountsAlertsAndFollowsTheOverallSev
         {0, false, QStringLiteral("SEM ALERTAS"), VynTheme::success},
         {2, false, QStringLiteral("2 ALERTA(S)"), VynTheme::warning},
         {2, true, QStringLiteral("3 ALERTA(S)"), VynTheme::error},
+        // The largest count a report can carry, and a troubled disk beside it: counted, not wrapped round.
+        {std::numeric_limits<int>::max(), true, QStringLiteral("2147483648 ALERTA(S)"), VynTheme::error},
     };
     for (const Case &c : cases) {
         TechnicalMachineReport report;
