@@ -8,6 +8,7 @@
 
 #include "controllers/hardware_inventory_controller.h"
 #include "features/feature_test_helpers.h"
+#include "features/sample_machine.h"
 #include "services/analysis/upgrade_recommendation_service.h"
 #include "services/upgrades/upgrade_plan.h"
 #include "support/loopback_stores.h"
@@ -33,12 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::showsText;
-
-HardwareInventory defaultMachine() {
-    QFile file(QStringLiteral(VYN_TEST_FIXTURES "/machines/default/hardware_scan.json"));
-    file.open(QIODevice::ReadOnly);
-    return HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
-}
 
 class OfflineStores : public ::testing::Test {
 protected:
@@ -66,11 +61,7 @@ protected:
 
     // The upgrades screen's seams on the scanned sample machine, searching the real (unreachable) stores.
     UpgradesPageSeams scannedUpgradesSeams() {
-        controller_ = std::make_unique<HardwareInventoryController>(
-            []() -> QCoro::Task<HardwareInventory> { co_return defaultMachine(); },
-            [](const HardwareInventory &pc) { return UpgradeRecommendationService().evaluate(pc); },
-            [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return LuaAnalysis{}; });
-        test::runTask(controller_->scan(), 10s);
+        controller_ = test::scannedDefaultMachine();
         UpgradesPageSeams seams;
         seams.inventory = controller_.get();
         seams.search = upgradeStoreSearch(StorePriceService());

@@ -7,6 +7,7 @@
 
 #include "controllers/hardware_inventory_controller.h"
 #include "features/feature_test_helpers.h"
+#include "features/sample_machine.h"
 #include "services/analysis/upgrade_recommendation_service.h"
 #include "services/store/money_text.h"
 #include "support/loopback_stores.h"
@@ -30,12 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::StorePageOffer;
 using Stock = StorePageOffer::Stock;
-
-HardwareInventory defaultMachine() {
-    QFile file(QStringLiteral(VYN_TEST_FIXTURES "/machines/default/hardware_scan.json"));
-    file.open(QIODevice::ReadOnly);
-    return HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
-}
 
 // What the stores list for one query: the query's words (all of them must be words of the request target)
 // and each store's offers.
@@ -99,11 +94,7 @@ protected:
             }
             return test::LoopbackReply::ok(test::storeSearchPage(store, offers), "text/html; charset=utf-8");
         });
-        controller_ = std::make_unique<HardwareInventoryController>(
-            []() -> QCoro::Task<HardwareInventory> { co_return defaultMachine(); },
-            [](const HardwareInventory &pc) { return UpgradeRecommendationService().evaluate(pc); },
-            [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return LuaAnalysis{}; });
-        test::runTask(controller_->scan(), 10s);
+        controller_ = test::scannedDefaultMachine();
         UpgradesPageSeams seams;
         seams.inventory = controller_.get();
         seams.search = upgradeStoreSearch(StorePriceService());

@@ -8,6 +8,7 @@
 #include "../../services/store/scripted_store_search.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "features/feature_test_helpers.h"
+#include "features/sample_machine.h"
 #include "features/upgrades/upgrade_deal_panel.h"
 #include "features/upgrades/upgrade_explanation.h"
 #include "features/upgrades/upgrade_price_summary.h"
@@ -43,11 +44,7 @@ using namespace std::chrono_literals;
 using test::buttonWithText;
 using test::showsText;
 
-HardwareInventory defaultMachine() {
-    QFile file(QStringLiteral(VYN_TEST_FIXTURES "/machines/default/hardware_scan.json"));
-    file.open(QIODevice::ReadOnly);
-    return HardwareInventory::fromJson(QJsonDocument::fromJson(file.readAll()).object());
-}
+using test::defaultMachine;
 
 UpgradeRecommendation recommendation(const QString &category, const QString &title, int minPrice, int maxPrice) {
     UpgradeRecommendation r;
