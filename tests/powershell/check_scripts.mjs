@@ -201,18 +201,22 @@ export function codeOnly(text) {
     return out.join('');
 }
 
-// The PowerShell 7 forms found in the code's text: a pattern on codeOnly(text) (the form's first character
-// at the match's end of group 1, or at the match's start), and whether a bare word of a command can hold it.
+// The PowerShell 7 forms found in the code's text: a pattern on codeOnly(text), matching where the form
+// starts, and the syntax nodes in which the same characters are plain text rather than the form.
+const bareWords = ['generic_token', 'command_name', 'path_command_name'];
 const laterForms = [
     { form: '"??=" (null-coalescing assignment)', pattern: /\?\?=/g },
     { form: '"??" (null-coalescing operator)', pattern: /\?\?(?!=)/g },
     // After a value: a name, a closing bracket or quote, a variable.
-    { form: '"?." (null-conditional member access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\./gu, word: true },
-    { form: '"?[]" (null-conditional element access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\[/gu, word: true },
-    { form: '"? :" (ternary operator)', pattern: /(?<=[\p{L}\p{N}_)\]}'"][ \t]+)\?(?![?.[=])/gu, word: true },
+    { form: '"?." (null-conditional member access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\./gu, text: bareWords },
+    { form: '"?[]" (null-conditional element access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\[/gu, text: bareWords },
+    { form: '"? :" (ternary operator)', pattern: /(?<=[\p{L}\p{N}_)\]}'"][ \t]+)\?(?![?.[=])/gu, text: bareWords },
     { form: '"&&" (pipeline chain operator)', pattern: /&&/g },
     { form: '"||" (pipeline chain operator)', pattern: /\|\|/g },
-    { form: '"clean" block', pattern: /(?<=(?:^|[;{}\n])[ \t\r\n]*)clean(?=[ \t\r\n]*\{)/gi },
+    // A command named clean given a script block reads as a clean block to PowerShell 7; a switch clause for
+    // the text "clean" does not.
+    { form: '"clean" block', pattern: /(?<=(?:^|[;{}\n])[ \t\r\n]*)clean(?=[ \t\r\n]*\{)/gi,
+      text: ['switch_clause_condition', 'generic_token'] },
 ];
 
 function lineAt(text, index) {
@@ -222,13 +226,12 @@ function lineAt(text, index) {
     return line;
 }
 
-// Whether the character at `index` is part of a bare word of a command (its name or an argument), which
-// PowerShell reads as text.
-function inBareWord(root, index) {
+// Whether the character at `index` lies in a node of one of the `types` (and in no ERROR node below it).
+function inNodeOf(root, index, types) {
     for (let node = root.descendantForIndex(index, index + 1); node; node = node.parent) {
         if (node.type === 'ERROR')
             return false;
-        if (['generic_token', 'command_name', 'path_command_name'].includes(node.type))
+        if (types.includes(node.type))
             return true;
     }
     return false;
@@ -344,9 +347,9 @@ export function windowsPowerShellFailures(parser, text, allowList = programAllow
     for (const node of root.descendantsOfType('pipeline_chain_tail'))
         report(node.startPosition.row + 1, lacks(`"${node.text}" (pipeline chain operator)`));
     const code = codeOnly(text);
-    for (const { form, pattern, word } of laterForms) {
+    for (const { form, pattern, text: plain = [] } of laterForms) {
         for (const match of code.matchAll(pattern)) {
-            if (!word || !inBareWord(root, match.index))
+            if (!inNodeOf(root, match.index, plain))
                 report(lineAt(text, match.index), lacks(form));
         }
     }
