@@ -4,8 +4,8 @@
 #     PowerShell grammar and held to what Windows PowerShell 5.1 runs (no PowerShell 7 operator or block, no
 #     .NET type or static member outside tests/powershell/dotnet_allowed.txt), and every key its reader reads
 #     found among the keys it writes;
-#   - every source under src/ that reads differently on Windows compiled with MinGW-w64 against the Qt 6 headers
-#     (scripts/windows_compile_check.sh).
+#   - every source under src/ that reads differently on Windows compiled with MinGW-w64 against the Qt 6
+#     headers (scripts/windows_compile_check.sh).
 # Each check is also shown to fail on a planted fault. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,15 +32,21 @@ planted=$PWD/build/windows-check-planted
 rm -rf "$planted"
 mkdir -p "$planted"
 printf '#include <QtGlobal>\n#ifdef Q_OS_WIN\n#include <windows.h>\nvoid planted() { NoSuchWindowsCall(GetCurrentThread()); }\n#endif\n' > "$planted/planted.cpp"
-printf '#pragma once\n#include <QtGlobal>\n#if defined(Q_OS_WIN)\ninline void plantedInHeader() { NoSuchHeaderCall(); }\n#endif\n' > "$planted/planted_windows.h"
+printf '#pragma once\n#include <QtGlobal>\n#if defined(Q_OS_WIN)\ninline void plantedInHeader() { NoSuchHeaderCall(); }\n' \
+    > "$planted/planted_windows.h"
+printf '#endif\n' >> "$planted/planted_windows.h"
 printf '#include "planted_windows.h"\nvoid plantedUser() {}\n' > "$planted/planted_header.cpp"
 printf '#include <QString>\nvoid plantedPosix() { setenv("VYN", "1", 1); }\n' > "$planted/planted_posix.cpp"
-printf '#include <cstdint>\nvoid plantedOverload(std::int64_t) {}\nvoid plantedOverload(long long) {}\n' > "$planted/planted_overload.cpp"
-if VYN_WINDOWS_CHECK_DIR=$planted/check bash scripts/windows_compile_check.sh "$planted"/planted*.cpp > "$planted/log" 2>&1; then
+printf '#include <cstdint>\nvoid plantedOverload(std::int64_t) {}\nvoid plantedOverload(long long) {}\n' \
+    > "$planted/planted_overload.cpp"
+if VYN_WINDOWS_CHECK_DIR=$planted/check bash scripts/windows_compile_check.sh "$planted"/planted*.cpp \
+    > "$planted/log" 2>&1; then
     echo "the Windows compile check passed a planted Windows-only error" >&2
     exit 1
 fi
+# GCC quotes names with typographic quotes.
+sed "s/[‘’]/'/g" "$planted/log" > "$planted/log.ascii"
 for fault in NoSuchWindowsCall NoSuchHeaderCall "'setenv' was not declared" "redefinition of 'void plantedOverload"; do
-    grep -q "$fault" <(sed "s/[‘’]/'/g" "$planted/log") || { cat "$planted/log" >&2; echo "no error: $fault" >&2; exit 1; }
+    grep -q "$fault" "$planted/log.ascii" || { cat "$planted/log" >&2; echo "no such error: $fault" >&2; exit 1; }
 done
 echo "Windows compile check fails on each planted Windows-only error, as it must"

@@ -151,7 +151,8 @@ def closure(path):
 
 
 parts_of = {path: closure(path) for path in candidates}
-library = sorted({name for parts in parts_of.values() for part in parts for _, name in includes(part) if name})
+library = sorted({name for parts in parts_of.values() for part in parts
+                  for _, name in includes(part) if name})
 # The library headers both platforms have, less PEGTL's (which brings windows.h) and OpenSSL's: the sources
 # that include those or the system's own headers are compiled anyway.
 umbrella = os.path.join(build, 'library-headers.cpp')
@@ -218,21 +219,30 @@ missing_functions = functions(output['Linux', 'C functions']) - functions(output
 not_a_call = re.compile(r'(\.|->|(?<!\bstd)(?<!\w)\w+::|[\w>]\s+|[\w>]\s*[&*]\s*)$')
 
 
+def found(pattern, code):
+    return sorted({match.group(0) for match in pattern.finditer(code)})
+
+
+def called(match, code):
+    # Whether the name matched is called (name(...) as no declaration nor member) or has its address taken.
+    before, after = code[max(0, match.start() - 80):match.start()], code[match.end():]
+    if re.match(r'\s*\(', after):
+        return not not_a_call.search(before)
+    return re.search(r'[^\w>\s]\s*&\s*(::\s*|std::\s*)?$', before) is not None
+
+
 def reasons(path):
     code = code_of(text_of(path))
-    found = [f'platform macro {name}' for name in sorted({match.group(0) for match in platform_macro.finditer(code)})]
-    found += [f'#include <{name}>' for _, name in includes(path) if name and name not in cxx_headers and
-              name not in c_headers and not portable_library.fullmatch(name)]
-    found += [f'{name}, of the platform' for name in sorted({match.group(0) for match in platform_type.finditer(code)})]
-    found += [f'{name}, which the two platforms define differently'
-              for name in sorted(set(identifier.findall(code)) & differing)]
-    free = {match.group(0) for match in identifier.finditer(code) if match.group(0) in missing_functions and
-            re.match(r'\s*\(', code[match.end():]) and not not_a_call.search(code[max(0, match.start() - 80):match.start()])
-            or match.group(0) in missing_functions and
-            re.search(r'[^\w>\s]\s*&\s*(::\s*|std::\s*)?$', code[max(0, match.start() - 16):match.start()])
-            and not re.match(r'\s*\(', code[match.end():])}
-    found += [f'{name}, a C function Windows lacks' for name in sorted(free)]
-    return found
+    why = [f'platform macro {name}' for name in found(platform_macro, code)]
+    why += [f'#include <{name}>' for _, name in includes(path) if name and name not in cxx_headers and
+            name not in c_headers and not portable_library.fullmatch(name)]
+    why += [f'{name}, of the platform' for name in found(platform_type, code)]
+    why += [f'{name}, which the two platforms define differently'
+            for name in sorted(set(identifier.findall(code)) & differing)]
+    why += [f'{name}, a C function Windows lacks' for name in sorted(
+        {match.group(0) for match in identifier.finditer(code)
+         if match.group(0) in missing_functions and called(match, code)})]
+    return why
 
 
 with open(os.path.join(build, 'selection'), 'w') as selection:
@@ -243,7 +253,8 @@ with open(os.path.join(build, 'selection'), 'w') as selection:
             selection.write(f'{path}\n' + ''.join(f'    {reason}\n' for reason in why))
 PY
 mapfile -t files < "$build/compiled"
-echo "Windows compile check: ${#files[@]} of ${#candidates[@]} files read differently on Windows (reasons in $build/selection)"
+echo "Windows compile check: ${#files[@]} of ${#candidates[@]} files read differently on Windows" \
+    "(reasons in $build/selection)"
 
 # A source that includes its own moc output gets it from Debian's moc.
 moc=/usr/lib/qt6/libexec/moc

@@ -1,8 +1,10 @@
 // Checks the PowerShell scripts the program hands to powershell.exe, as vyn-script-export wrote them:
-//   - each script parses with the PowerShell grammar (tree-sitter-powershell) without an ERROR or MISSING node;
-//   - each script keeps to Windows PowerShell 5.1, which runs them on Windows: none of the operators and blocks
-//     PowerShell 7 added (??, ??=, ?., ?[], the ? : ternary, && and || between pipelines, clean blocks), and
-//     no .NET type or static member outside the short list of .NET Framework 4.x ones in dotnet_allowed.txt;
+//   - each script parses with the PowerShell grammar (tree-sitter-powershell) without an ERROR or MISSING
+//     node;
+//   - each script keeps to Windows PowerShell 5.1, which runs them on Windows: none of the operators and
+//     blocks PowerShell 7 added (??, ??=, ?., ?[], the ? : ternary, && and || between pipelines, clean
+//     blocks), and no .NET type or static member outside the short list of .NET Framework 4.x ones in
+//     dotnet_allowed.txt;
 //   - every key its C++ reader reads (readKeys of scripts.json) is a key the script writes: a key of one of
 //     its hashtable literals (@{...}, [ordered]@{...}, [pscustomobject]@{...}), nested ones included.
 //
@@ -208,9 +210,12 @@ const laterForms = [
     { form: '"??=" (null-coalescing assignment)', pattern: /\?\?=/g },
     { form: '"??" (null-coalescing operator)', pattern: /\?\?(?!=)/g },
     // After a value: a name, a closing bracket or quote, a variable.
-    { form: '"?." (null-conditional member access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\./gu, text: bareWords },
-    { form: '"?[]" (null-conditional element access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\[/gu, text: bareWords },
-    { form: '"? :" (ternary operator)', pattern: /(?<=[\p{L}\p{N}_)\]}'"][ \t]+)\?(?![?.[=])/gu, text: bareWords },
+    { form: '"?." (null-conditional member access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\./gu,
+      text: bareWords },
+    { form: '"?[]" (null-conditional element access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\[/gu,
+      text: bareWords },
+    { form: '"? :" (ternary operator)', pattern: /(?<=[\p{L}\p{N}_)\]}'"][ \t]+)\?(?![?.[=])/gu,
+      text: bareWords },
     { form: '"&&" (pipeline chain operator)', pattern: /&&/g },
     { form: '"||" (pipeline chain operator)', pattern: /\|\|/g },
     // A command named clean given a script block reads as a clean block to PowerShell 7; a switch clause for
@@ -295,7 +300,8 @@ export function readAllowList(file) {
 }
 
 let allowList;
-const programAllowList = () => (allowList ??= readAllowList(new URL('./dotnet_allowed.txt', import.meta.url)));
+const programAllowList = () =>
+    (allowList ??= readAllowList(new URL('./dotnet_allowed.txt', import.meta.url)));
 
 // The allowed type a written name stands for (as PowerShell resolves it: an accelerator, the name, or the
 // name under System.), or undefined.
@@ -370,8 +376,8 @@ export function windowsPowerShellFailures(parser, text, allowList = programAllow
         const names = typeNames(target.text);
         const resolved = names.length === 1 ? allowedType(allowList, names[0]) : undefined;
         if (resolved && !allowList.members.has(`${resolved}::${member.text}`.toLowerCase()))
-            report(node.startPosition.row + 1, `static member ${target.text}::${member.text}, which is not among ` +
-                   'the allowed .NET Framework 4.x members');
+            report(node.startPosition.row + 1, `static member ${target.text}::${member.text}, which is not ` +
+                   'among the allowed .NET Framework 4.x members');
     }
     for (const node of root.descendantsOfType('command')) {
         const name = node.childForFieldName('command_name');

@@ -94,14 +94,16 @@ test('what 5.1 runs passes, and the later forms count nowhere in strings, commen
     const text = [
         "# A ?? b, $a?.b, c && d, clean { }, [System.Web.HttpUtility]::UrlEncode('x')",
         '<# $x ? 1 : 2 || [Math]::Clamp(1, 0, 2) #>',
-        "$text = 'a ?? b && c || d ? e : f [System.Net.Http.HttpClient]' + \"it''s $($list.Count) ?. x ?? y\"",
+        "$text = 'a ?? b && c || d ? e : f [System.Net.Http.HttpClient]'",
+        "$text += \"it''s $($list.Count) ?. x ?? y\"",
         "$quoted = 'don''t ?? stop'; $escaped = \"a `\" ?? b\"; ${last ?? one} = ${it's}; $here = @'",
         'clean { $a ?? $b }',
         "'@",
         'Get-ChildItem -Filter ?.txt | ? { $_.Length -gt 0 } | Where-Object { $? }',
         'Get-ChildItem C:\\Windows\\win?.ini; Test-Path C:\\Windows\\a?[bc].log',
         '$list = New-Object System.Collections.Generic.List[string]',
-        '$principal = New-Object Security.Principal.WindowsPrincipal([Security.Principal.WindowsIdentity]::GetCurrent())',
+        '$identity = [Security.Principal.WindowsIdentity]::GetCurrent()',
+        '$principal = New-Object Security.Principal.WindowsPrincipal($identity)',
         'switch ($mode) {',
         "    clean { 'limpo' }",
         "    default { 'outro' }",
@@ -109,7 +111,8 @@ test('what 5.1 runs passes, and the later forms count nowhere in strings, commen
         '$shell = New-Object -ComObject Shell.Application',
         '$lines = New-Object -ArgumentList 4 System.Collections.ArrayList',
         '$rounded = [math]::Round([double]$value, 2, [MidpointRounding]::AwayFromZero) -as [int64]',
-        '[void]$list.Add([string]::IsNullOrWhiteSpace([string]$name)); [string[]]$names = @(); $data = [ordered]@{}',
+        '[void]$list.Add([string]::IsNullOrWhiteSpace([string]$name))',
+        '[string[]]$names = @(); $data = [ordered]@{}',
         '',
     ].join('\n');
     assert.deepEqual(syntaxErrors(parser, text), []);
@@ -129,6 +132,7 @@ for (const [planted, failure] of [
     test(`${planted} fails as outside the allowed .NET Framework 4.x names`, () => {
         const failures = windowsPowerShellFailures(parser, plantedScript(planted));
         assert.equal(failures.length, 1, failures.join('\n'));
-        assert.match(failures[0], new RegExp(`^line 2: ${failure.replace(/[[\]().$]/g, '\\$&')}, which is not among`));
+        const escaped = failure.replace(/[[\]().$]/g, '\\$&');
+        assert.match(failures[0], new RegExp(`^line 2: ${escaped}, which is not among`));
     });
 }
