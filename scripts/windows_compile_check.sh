@@ -27,7 +27,8 @@
 #
 # Arguments: the files to choose from (every .cpp under src/ when none is given). VYN_WINDOWS_CHECK_JOBS sets
 # how many compile at once (the number of processors by default), VYN_WINDOWS_CHECK_DIR where its files go
-# (build/windows-check by default; emptied first; "selection" there lists each file compiled and why).
+# (build/windows-check by default; emptied first; "selection" there lists each file compiled and why,
+# "differing-names" and "missing-c-functions" the names found by comparing the platforms' headers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh g++-mingw-w64-x86-64-posix
@@ -217,6 +218,10 @@ for kind in ('macros', 'C macros'):
 # a name of its own (ExpressionPtr index, int read() const).
 missing_functions = functions(output['Linux', 'C functions']) - functions(output['Windows', 'C functions'])
 not_a_call = re.compile(r'(\.|->|(?<!\bstd)(?<!\w)\w+::|[\w>]\s+|[\w>]\s*[&*]\s*)$')
+with open(os.path.join(build, 'differing-names'), 'w') as out:
+    out.writelines(f'{name}\n' for name in sorted(differing))
+with open(os.path.join(build, 'missing-c-functions'), 'w') as out:
+    out.writelines(f'{name}\n' for name in sorted(missing_functions))
 
 
 def found(pattern, code):
