@@ -1,5 +1,10 @@
 // Checks the PowerShell scripts the program hands to powershell.exe, as vyn-script-export wrote them:
-//   - each script parses with the PowerShell grammar (tree-sitter-powershell) without an ERROR or MISSING node;
+//   - each script parses with the PowerShell grammar (tree-sitter-powershell) without an ERROR or MISSING
+//     node;
+//   - each script keeps to Windows PowerShell 5.1, which runs them on Windows: none of the operators and
+//     blocks PowerShell 7 added (??, ??=, ?., ?[], the ? : ternary, && and || between pipelines, clean
+//     blocks), and no .NET type or static member outside the short list of .NET Framework 4.x ones in
+//     dotnet_allowed.txt;
 //   - every key its C++ reader reads (readKeys of scripts.json) is a key the script writes: a key of one of
 //     its hashtable literals (@{...}, [ordered]@{...}, [pscustomobject]@{...}), nested ones included.
 //
@@ -70,6 +75,322 @@ export function syntaxErrors(parser, text) {
     return errors;
 }
 
+// What Windows PowerShell 5.1 lacks. The grammar knows the pipeline chains (&&, ||) and gives them nodes; the
+// other PowerShell 7 forms it does not know, and where it meets one it makes an ERROR node whose tokens no
+// longer show what they were (a string in it falls apart into quotes and words). Those forms are therefore
+// found in the script's text with its strings and comments blanked out (codeOnly below), and the syntax tree
+// then only tells a bare word of a command (Get-ChildItem -Filter ?.txt, the ? alias of Where-Object) from
+// an operator.
+
+const singleQuotes = "'\u2018\u2019\u201A\u201B";
+const doubleQuotes = '"\u201C\u201D\u201E';
+// The characters after which a # starts a comment rather than being part of a bare word.
+const beforeComment = /[\s;(){}[\]|&,='"\u2018-\u201E]/;
+const variableNameCharacter = /[\p{L}\p{N}_?]/u;
+
+// `text` with the text of its strings and comments turned into spaces (line ends kept, so lines and columns
+// stay where they were) and each variable's name into "v", while the code inside $(...) of an expandable
+// string stays. What is left is what PowerShell reads as operators, words and brackets.
+export function codeOnly(text) {
+    const out = text.split('');
+    const blank = (from, to) => {
+        for (let at = from; at < Math.min(to, text.length); ++at) {
+            if (out[at] !== '\n' && out[at] !== '\r')
+                out[at] = ' ';
+        }
+    };
+    let i = 0;
+
+    // A $ and what follows it: a variable (its name turned into "v"), or a $ of $(...) left as it is.
+    const variable = () => {
+        const start = i;
+        ++i;
+        if (text[i] === '{') {
+            while (i < text.length && text[i] !== '}')
+                i += text[i] === '`' ? 2 : 1;
+            ++i;
+        } else if ('$?^'.includes(text[i])) {
+            ++i;
+        } else {
+            while (i < text.length && (variableNameCharacter.test(text[i]) ||
+                   (text[i] === ':' && text[i + 1] !== ':' && variableNameCharacter.test(text[i + 1] ?? ''))))
+                ++i;
+        }
+        for (let at = start + 1; at < Math.min(i, text.length); ++at)
+            out[at] = 'v';
+    };
+    // The body of an expandable string or here-string up to `ends` (which is true at its closing quote):
+    // its text blanked, its $(...) scanned as code.
+    const expandable = (ends) => {
+        while (i < text.length && !ends()) {
+            if (text[i] === '`') {
+                blank(i, i + 2);
+                i += 2;
+            } else if (text[i] === '$' && text[i + 1] === '(') {
+                i += 2;
+                code(true);
+            } else if (text[i] === '$' && text[i + 1] === '{') {
+                variable();
+            } else {
+                blank(i, i + 1);
+                ++i;
+            }
+        }
+    };
+    // Code up to the end, or (in a subexpression) up to the ) that closes it.
+    const code = (inSubexpression) => {
+        let depth = 0;
+        while (i < text.length) {
+            const c = text[i];
+            if (c === '`') {
+                blank(i + 1, i + 2);
+                i += 2;
+            } else if (c === '<' && text[i + 1] === '#') {
+                const end = text.indexOf('#>', i + 2);
+                const stop = end < 0 ? text.length : end + 2;
+                blank(i, stop);
+                i = stop;
+            } else if (c === '#' && (i === 0 || beforeComment.test(text[i - 1]))) {
+                const end = text.indexOf('\n', i);
+                const stop = end < 0 ? text.length : end;
+                blank(i, stop);
+                i = stop;
+            } else if (c === '@' && (singleQuotes + doubleQuotes).includes(text[i + 1] ?? '') &&
+                       /^[ \t]*\r?\n/.test(text.slice(i + 2, i + 200))) {
+                // A here-string: it ends at a line that starts with its quote and @.
+                const quote = text[i + 1];
+                const set = singleQuotes.includes(quote) ? singleQuotes : doubleQuotes;
+                i = text.indexOf('\n', i) + 1;
+                const ends = () => (text[i - 1] === '\n') && set.includes(text[i]) && text[i + 1] === '@';
+                if (set === singleQuotes) {
+                    while (i < text.length && !ends()) {
+                        blank(i, i + 1);
+                        ++i;
+                    }
+                } else {
+                    expandable(ends);
+                }
+                i += 2;
+            } else if (singleQuotes.includes(c)) {
+                // A doubled quote inside ('it''s') reads here as two strings, blanked all the same.
+                ++i;
+                while (i < text.length && !singleQuotes.includes(text[i])) {
+                    blank(i, i + 1);
+                    ++i;
+                }
+                ++i;
+            } else if (doubleQuotes.includes(c)) {
+                ++i;
+                expandable(() => doubleQuotes.includes(text[i]));
+                ++i;
+            } else if (c === '$' && text[i + 1] !== '(') {
+                variable();
+            } else {
+                if (c === '(') {
+                    ++depth;
+                } else if (c === ')') {
+                    if (inSubexpression && depth === 0) {
+                        ++i;
+                        return;
+                    }
+                    --depth;
+                }
+                ++i;
+            }
+        }
+    };
+    code(false);
+    return out.join('');
+}
+
+// The PowerShell 7 forms found in the code's text: a pattern on codeOnly(text), matching where the form
+// starts, and the syntax nodes in which the same characters are plain text rather than the form.
+const bareWords = ['generic_token', 'command_name', 'path_command_name'];
+const laterForms = [
+    { form: '"??=" (null-coalescing assignment)', pattern: /\?\?=/g },
+    { form: '"??" (null-coalescing operator)', pattern: /\?\?(?!=)/g },
+    // After a value: a name, a closing bracket or quote, a variable.
+    { form: '"?." (null-conditional member access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\./gu,
+      text: bareWords },
+    { form: '"?[]" (null-conditional element access)', pattern: /(?<=[\p{L}\p{N}_)\]}'"])\?\[/gu,
+      text: bareWords },
+    { form: '"? :" (ternary operator)', pattern: /(?<=[\p{L}\p{N}_)\]}'"][ \t]+)\?(?![?.[=])/gu,
+      text: bareWords },
+    { form: '"&&" (pipeline chain operator)', pattern: /&&/g },
+    { form: '"||" (pipeline chain operator)', pattern: /\|\|/g },
+    // A command named clean given a script block reads as a clean block to PowerShell 7; a switch clause for
+    // the text "clean" does not.
+    { form: '"clean" block', pattern: /(?<=(?:^|[;{}\n])[ \t\r\n]*)clean(?=[ \t\r\n]*\{)/gi,
+      text: ['switch_clause_condition', 'generic_token'] },
+];
+
+function lineAt(text, index) {
+    let line = 1;
+    for (let at = text.indexOf('\n'); at >= 0 && at < index; at = text.indexOf('\n', at + 1))
+        ++line;
+    return line;
+}
+
+// Whether the character at `index` lies in a node of one of the `types` (and in no ERROR node below it).
+function inNodeOf(root, index, types) {
+    for (let node = root.descendantForIndex(index, index + 1); node; node = node.parent) {
+        if (node.type === 'ERROR')
+            return false;
+        if (types.includes(node.type))
+            return true;
+    }
+    return false;
+}
+
+// The .NET names of a type as a script writes it ("System.Collections.Generic.List[string]", "byte[]",
+// "[Dictionary[string,int]]"): the type and each type argument, without array ranks or `N arities.
+export function typeNames(written) {
+    const text = written.replace(/\s+/g, '');
+    const names = [];
+    let i = 0;
+    const one = () => {
+        const bracketed = text[i] === '[';
+        if (bracketed)
+            ++i;
+        const start = i;
+        while (i < text.length && !'[],'.includes(text[i]))
+            ++i;
+        names.push(text.slice(start, i).replace(/`\d+$/, ''));
+        while (text[i] === '[') {
+            ++i;
+            if (text[i] === ']' || text[i] === ',') {
+                while (text[i] === ',')
+                    ++i;
+            } else {
+                one();
+                while (text[i] === ',') {
+                    ++i;
+                    one();
+                }
+            }
+            ++i;
+        }
+        if (bracketed) {
+            // An assembly-qualified argument: [Name, Assembly].
+            while (i < text.length && text[i] !== ']')
+                ++i;
+            ++i;
+        }
+    };
+    one();
+    return names.filter((name) => name.length > 0);
+}
+
+// The allow-list of .NET types and static members (dotnet_allowed.txt; its header says the format).
+export function readAllowList(file) {
+    const list = { accelerators: new Map(), types: new Map(), members: new Set() };
+    for (const raw of fs.readFileSync(file, 'utf8').split('\n')) {
+        const line = raw.replace(/#.*/, '').trim();
+        if (line === '')
+            continue;
+        const accelerator = /^(\S+)\s*=\s*(\S+)$/.exec(line);
+        if (accelerator)
+            list.accelerators.set(accelerator[1].toLowerCase(), accelerator[2]);
+        else if (line.includes('::'))
+            list.members.add(line.toLowerCase());
+        else
+            list.types.set(line.toLowerCase(), line);
+    }
+    return list;
+}
+
+let allowList;
+const programAllowList = () =>
+    (allowList ??= readAllowList(new URL('./dotnet_allowed.txt', import.meta.url)));
+
+// The allowed type a written name stands for (as PowerShell resolves it: an accelerator, the name, or the
+// name under System.), or undefined.
+function allowedType(list, name) {
+    const lower = name.toLowerCase();
+    if (list.accelerators.has(lower))
+        return list.accelerators.get(lower);
+    return list.types.get(lower) ?? list.types.get(`system.${lower}`);
+}
+
+// The value New-Object is given as -TypeName, or as its first positional argument; none for -ComObject.
+function newObjectType(command) {
+    const elements = command.childForFieldName('command_elements');
+    if (!elements)
+        return null;
+    const values = elements.namedChildren.filter((child) => child.type !== 'command_argument_sep');
+    let positional = null;
+    for (let at = 0; at < values.length; ++at) {
+        const element = values[at];
+        if (element.type === 'command_parameter') {
+            const parameter = element.text.toLowerCase();
+            if ('-comobject'.startsWith(parameter) && parameter.length > 2)
+                return null;
+            if ('-typename'.startsWith(parameter) && parameter.length > 1)
+                return values[at + 1] ?? null;
+            if (parameter !== '-strict')
+                ++at;
+        } else if (!positional) {
+            positional = element;
+        }
+    }
+    return positional;
+}
+
+// What of `text` Windows PowerShell 5.1 does not run, one sentence each with its line, in line order.
+export function windowsPowerShellFailures(parser, text, allowList = programAllowList()) {
+    const tree = parser.parse(text);
+    const root = tree.rootNode;
+    const found = [];
+    const seen = new Set();
+    const report = (line, what) => {
+        if (!seen.has(`${line}\n${what}`)) {
+            seen.add(`${line}\n${what}`);
+            found.push({ line, what });
+        }
+    };
+    const lacks = (form) => `${form}, which Windows PowerShell 5.1 lacks`;
+
+    for (const node of root.descendantsOfType('pipeline_chain_tail'))
+        report(node.startPosition.row + 1, lacks(`"${node.text}" (pipeline chain operator)`));
+    const code = codeOnly(text);
+    for (const { form, pattern, text: plain = [] } of laterForms) {
+        for (const match of code.matchAll(pattern)) {
+            if (!inNodeOf(root, match.index, plain))
+                report(lineAt(text, match.index), lacks(form));
+        }
+    }
+
+    const type = (node, written) => {
+        for (const name of typeNames(written)) {
+            if (!allowedType(allowList, name))
+                report(node.startPosition.row + 1,
+                       `.NET type [${name}], which is not among the allowed .NET Framework 4.x types`);
+        }
+    };
+    for (const node of root.descendantsOfType(['type_literal', 'attribute_name']))
+        type(node, node.text);
+    for (const node of root.descendantsOfType(['member_access', 'invokation_expression'])) {
+        const [target, operator, member] = node.children;
+        if (target?.type !== 'type_literal' || operator?.type !== '::' || !member)
+            continue;
+        const names = typeNames(target.text);
+        const resolved = names.length === 1 ? allowedType(allowList, names[0]) : undefined;
+        if (resolved && !allowList.members.has(`${resolved}::${member.text}`.toLowerCase()))
+            report(node.startPosition.row + 1, `static member ${target.text}::${member.text}, which is not ` +
+                   'among the allowed .NET Framework 4.x members');
+    }
+    for (const node of root.descendantsOfType('command')) {
+        const name = node.childForFieldName('command_name');
+        if (name?.text.toLowerCase() !== 'new-object')
+            continue;
+        const made = newObjectType(node);
+        if (made)
+            type(made, made.text.replace(/^(['"])(.*)\1$/s, '$2'));
+    }
+    tree.delete();
+    return found.sort((a, b) => a.line - b.line).map(({ line, what }) => `line ${line}: ${what}`);
+}
+
 // A hashtable key as PowerShell names it: a bare word or a quoted string.
 function keyName(keyNode) {
     const text = keyNode.text.trim();
@@ -90,10 +411,11 @@ export function writtenKeys(parser, text) {
     return keys;
 }
 
-// The failures of one exported script: its syntax errors, then each key its reader reads that it never
-// writes. `entry` is one element of scripts.json.
+// The failures of one exported script: its syntax errors, then what Windows PowerShell 5.1 would not run,
+// then each key its reader reads that it never writes. `entry` is one element of scripts.json.
 export function scriptFailures(parser, entry, text) {
-    const failures = syntaxErrors(parser, text).map((error) => `${entry.file}: ${error}`);
+    const failures = [...syntaxErrors(parser, text), ...windowsPowerShellFailures(parser, text)].map(
+        (failure) => `${entry.file}: ${failure}`);
     if (entry.readKeys) {
         const written = writtenKeys(parser, text);
         for (const key of entry.readKeys) {

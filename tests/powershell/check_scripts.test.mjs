@@ -1,5 +1,6 @@
-// The script checker fails where it must: on a program script with one brace taken out, and on a key the
-// reader reads that no script writes. Runs on the exporter's folder:
+// The script checker fails where it must: on a program script with one brace taken out, on each form and
+// .NET name Windows PowerShell 5.1 would not run, and on a key the reader reads that no script writes. Runs
+// on the exporter's folder:
 //   VYN_NODE_MODULES=build/npm/node_modules VYN_SCRIPT_EXPORT=FOLDER node --test check_scripts.test.mjs
 
 import assert from 'node:assert/strict';
@@ -7,7 +8,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { before, test } from 'node:test';
 
-import { folderFailures, powerShellParser, scriptFailures, syntaxErrors } from './check_scripts.mjs';
+import {
+    folderFailures,
+    powerShellParser,
+    scriptFailures,
+    syntaxErrors,
+    windowsPowerShellFailures,
+} from './check_scripts.mjs';
 
 const folder = process.env.VYN_SCRIPT_EXPORT;
 const scripts = () => JSON.parse(fs.readFileSync(path.join(folder, 'scripts.json'), 'utf8')).scripts;
@@ -53,3 +60,79 @@ test('a nested key written by the script counts as written', () => {
     const text = "[ordered]@{ outer = @(@{ inner = 1; 'quoted' = 2 }) } | ConvertTo-Json -Compress\n";
     assert.deepEqual(scriptFailures(parser, entry, text), []);
 });
+
+// A script of the program's kind with `planted` in its second line.
+const plantedScript = (planted) =>
+    `$ErrorActionPreference = 'Stop'\n${planted}\n[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n`;
+const lacks = (form) => `${form}, which Windows PowerShell 5.1 lacks`;
+
+for (const [planted, form] of [
+    ["$name = $value ?? 'nenhum'", '"??" (null-coalescing operator)'],
+    ['$value ??= 0', '"??=" (null-coalescing assignment)'],
+    ['$length = ${value}?.Length', '"?." (null-conditional member access)'],
+    ['$name = (Get-Item C:\\)?.Name', '"?." (null-conditional member access)'],
+    ['$first = ${items}?[0]', '"?[]" (null-conditional element access)'],
+    ["$state = $ok ? 'sim' : 'nao'", '"? :" (ternary operator)'],
+    ["$state = ($count -gt 0) ? 1 : 0", '"? :" (ternary operator)'],
+    ['Get-Item C:\\ && Write-Output ok', '"&&" (pipeline chain operator)'],
+    ['Get-Item C:\\ || exit 1', '"||" (pipeline chain operator)'],
+    ['Write-Output "$(Get-Item C:\\ && 1)"', '"&&" (pipeline chain operator)'],
+    ['Write-Output "total: $($count ?? 0)"', '"??" (null-coalescing operator)'],
+    ['function Test-Vyn { process { $_ } clean { Remove-Item $temp } }', '"clean" block'],
+    ['function Test-Vyn { clean { Remove-Item $temp } }', '"clean" block'],
+]) {
+    test(`${planted} fails with its line and ${form}`, () => {
+        const entry = { script: 'planted', file: 'planted.ps1' };
+        const failures = scriptFailures(parser, entry, plantedScript(planted));
+        assert.ok(failures.includes(`planted.ps1: line 2: ${lacks(form)}`), failures.join('\n'));
+        assert.deepEqual(failures.filter((failure) => !failure.startsWith('planted.ps1: line 2: ') &&
+                                                      !failure.includes('syntax error')), []);
+    });
+}
+
+test('what 5.1 runs passes, and the later forms count nowhere in strings, comments and bare words', () => {
+    const text = [
+        "# A ?? b, $a?.b, c && d, clean { }, [System.Web.HttpUtility]::UrlEncode('x')",
+        '<# $x ? 1 : 2 || [Math]::Clamp(1, 0, 2) #>',
+        "$text = 'a ?? b && c || d ? e : f [System.Net.Http.HttpClient]'",
+        "$text += \"it''s $($list.Count) ?. x ?? y\"",
+        "$quoted = 'don''t ?? stop'; $escaped = \"a `\" ?? b\"; ${last ?? one} = ${it's}; $here = @'",
+        'clean { $a ?? $b }',
+        "'@",
+        'Get-ChildItem -Filter ?.txt | ? { $_.Length -gt 0 } | Where-Object { $? }',
+        'Get-ChildItem C:\\Windows\\win?.ini; Test-Path C:\\Windows\\a?[bc].log',
+        '$list = New-Object System.Collections.Generic.List[string]',
+        '$identity = [Security.Principal.WindowsIdentity]::GetCurrent()',
+        '$principal = New-Object Security.Principal.WindowsPrincipal($identity)',
+        'switch ($mode) {',
+        "    clean { 'limpo' }",
+        "    default { 'outro' }",
+        '}',
+        '$shell = New-Object -ComObject Shell.Application',
+        '$lines = New-Object -ArgumentList 4 System.Collections.ArrayList',
+        '$rounded = [math]::Round([double]$value, 2, [MidpointRounding]::AwayFromZero) -as [int64]',
+        '[void]$list.Add([string]::IsNullOrWhiteSpace([string]$name))',
+        '[string[]]$names = @(); $data = [ordered]@{}',
+        '',
+    ].join('\n');
+    assert.deepEqual(syntaxErrors(parser, text), []);
+    assert.deepEqual(windowsPowerShellFailures(parser, text), []);
+});
+
+for (const [planted, failure] of [
+    ["[System.Web.HttpUtility]::UrlEncode('a b')", '.NET type [System.Web.HttpUtility]'],
+    ['$bounded = [Math]::Clamp($value, 0, 100)', 'static member [Math]::Clamp'],
+    ['$client = New-Object System.Net.Http.HttpClient', '.NET type [System.Net.Http.HttpClient]'],
+    ["$client = New-Object -TypeName 'System.Net.WebClient'", '.NET type [System.Net.WebClient]'],
+    ['$spans = New-Object System.Collections.Generic.List[System.Range]', '.NET type [System.Range]'],
+    ['$span = [System.Range]$value', '.NET type [System.Range]'],
+    ['[uint64]$bytes = 0', '.NET type [uint64]'],
+    ['$text = "$([System.Web.HttpUtility]::UrlEncode($name))"', '.NET type [System.Web.HttpUtility]'],
+]) {
+    test(`${planted} fails as outside the allowed .NET Framework 4.x names`, () => {
+        const failures = windowsPowerShellFailures(parser, plantedScript(planted));
+        assert.equal(failures.length, 1, failures.join('\n'));
+        const escaped = failure.replace(/[[\]().$]/g, '\\$&');
+        assert.match(failures[0], new RegExp(`^line 2: ${escaped}, which is not among`));
+    });
+}
