@@ -11,8 +11,8 @@
 namespace vyn::platform {
 
 // What an entry is, seen without following links. `disputed`: the system's sources disagree on whether it is
-// a link or a folder (on Windows the folder's listing and the entry's own handle); it is never entered or
-// deleted, and a cleanup counts it as skipped.
+// a link or a folder, or on which file it is (on Windows the folder's listing and the entry's own handle); it
+// is never entered or deleted, and a cleanup counts it as skipped.
 enum class CleanupEntryKind { regularFile, folder, link, other, disputed };
 
 struct CleanupEntryStatus {

@@ -56,7 +56,7 @@ struct SourcesCase {
     std::uint32_t opened; // the entry's own handle's
     std::uint32_t reparseTag;
     wc::EntryKind kind;
-    bool inPlace = true; // the handle's own path is the entry's place in its folder
+    bool inPlace = true; // the handle is the file the listing names, in its place (`openedInPlace`)
 };
 
 inline constexpr SourcesCase sourcesCases[] = {
@@ -110,17 +110,17 @@ inline constexpr wc::Placement inRoot = [] {
     return placement;
 }();
 
-constexpr wc::Placement opened(wc::Placement placement, std::wstring_view path) {
-    placement.openedPath = path;
-    return placement;
-}
-
+// The placement with the entry opened by `name`, listed as `listed`, its handle's path `path`.
 constexpr wc::Placement named(wc::Placement placement, std::wstring_view name, std::wstring_view listed,
                               std::wstring_view path) {
     placement.name = name;
     placement.listedName = listed;
     placement.openedPath = path;
     return placement;
+}
+
+constexpr wc::Placement opened(const wc::Placement &placement, std::wstring_view path) {
+    return named(placement, placement.name, placement.listedName, path);
 }
 
 constexpr wc::Placement ids(wc::Placement placement, std::uint64_t listed, std::uint64_t handle,
