@@ -23,16 +23,20 @@ export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine asked for 
 mkdir -p "$WINEPREFIX"
 
 # Unix symbolic links inside a category folder, to a folder and a file outside it with old files: Wine lists
-# them as reparse points but follows them through a handle. The program finds them through Wine's Z: drive.
+# them as reparse points but follows them through a handle. "Cat" holds a link to an old file in "CAT", a
+# folder whose name differs only in case, beside old files, two of them with names ending in a dot or a space.
+# The program finds them through Wine's Z: drive.
 fixture=$build/link-fixture
 rm -rf "$fixture"
-mkdir -p "$fixture/outside/inner" "$fixture/category"
-for file in outside/old-outside.tmp outside/inner/old-inner.tmp category/old-inside.tmp; do
+mkdir -p "$fixture/outside/inner" "$fixture/category" "$fixture/Cat" "$fixture/CAT"
+for file in outside/old-outside.tmp outside/inner/old-inner.tmp category/old-inside.tmp CAT/victim.tmp \
+    Cat/plain-old.tmp "Cat/outside-dot." "Cat/outside-space "; do
     printf 'old' > "$fixture/$file"
     touch -d '10 days ago' "$fixture/$file"
 done
 ln -s ../outside "$fixture/category/folder-link"
 ln -s ../outside/old-outside.tmp "$fixture/category/file-link"
+ln -s ../CAT/victim.tmp "$fixture/Cat/victim.tmp"
 export VYN_LINK_FIXTURE="Z:${fixture//\//\\}"
 
 status=0

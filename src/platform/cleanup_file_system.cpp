@@ -148,7 +148,13 @@ public:
         return error;
     }
 
-    int removeFile(Handle parent, const QByteArray &name) const override {
+    int removeFile(Handle parent, const QByteArray &name,
+                   std::chrono::nanoseconds modifiedBefore) const override {
+        CleanupEntryStatus status;
+        if (const int error = statusAt(parent, name.constData(), 0, status))
+            return error;
+        if (status.modified >= modifiedBefore)
+            return EAGAIN;
         return ::unlinkat(parent, name.constData(), 0) == 0 ? 0 : errno;
     }
 
@@ -160,6 +166,8 @@ public:
         if (folder >= 0)
             ::close(folder);
     }
+
+    QString longPathForm(const QString &path) const override { return path; } // no short names here
 };
 
 #endif
@@ -253,9 +261,11 @@ public:
         }
         return error;
     }
-    int removeFile(Handle parent, const QByteArray &name) const override {
+    int removeFile(Handle parent, const QByteArray &name,
+                   std::chrono::nanoseconds modifiedBefore) const override {
         std::wstring wide;
-        return systemName(name, wide) ? windows::removeFile(native(parent), wide) : ENOENT;
+        return systemName(name, wide) ? windows::removeFile(native(parent), wide, modifiedBefore.count())
+                                      : ENOENT;
     }
     int removeEmptyFolder(Handle parent, const QByteArray &name) const override {
         std::wstring wide;
@@ -264,6 +274,11 @@ public:
     void closeFolder(Handle folder) const override {
         if (folder != invalidHandle)
             windows::closeFolder(native(folder));
+    }
+    QString longPathForm(const QString &path) const override {
+        std::wstring longForm;
+        return windows::longPathName(path.toStdWString(), longForm) == 0 ? QString::fromStdWString(longForm)
+                                                                         : path;
     }
 };
 } // namespace

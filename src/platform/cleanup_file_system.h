@@ -11,8 +11,8 @@
 namespace vyn::platform {
 
 // What an entry is, seen without following links. `disputed`: the system's sources disagree on whether it is
-// a link or a folder (on Windows the folder's listing and the entry's own handle); it is never entered or
-// deleted, and a cleanup counts it as skipped.
+// a link or a folder, or on which file it is (on Windows the folder's listing and the entry's own handle); it
+// is never entered or deleted, and a cleanup counts it as skipped.
 enum class CleanupEntryKind { regularFile, folder, link, other, disputed };
 
 struct CleanupEntryStatus {
@@ -51,11 +51,17 @@ public:
     // The names of the entries of an opened folder, one level, without "." and "..".
     virtual int listFolder(Handle folder, QList<QByteArray> &names) const = 0;
     // Deletes the entry `name` in `parent` when it is not a folder (a plain, non-recursive delete; a link is
-    // removed itself, never its target).
-    virtual int removeFile(Handle parent, const QByteArray &name) const = 0;
+    // removed itself, never its target) and was last modified strictly before `modifiedBefore`, as looked at
+    // right before the delete (on Windows through the handle that deletes): EAGAIN for a younger entry, such
+    // as a fresh file another program has put in the old one's place.
+    virtual int removeFile(Handle parent, const QByteArray &name,
+                           std::chrono::nanoseconds modifiedBefore) const = 0;
     // Deletes the empty folder `name` in `parent`; fails on a folder with entries and on a link.
     virtual int removeEmptyFolder(Handle parent, const QByteArray &name) const = 0;
     virtual void closeFolder(Handle folder) const = 0;
+    // The long form of an existing path: on Windows every short (8.3) name in it ("JOAOSI~1") replaced by
+    // the long one; the text as it is where the system has no short names or the path cannot be read.
+    virtual QString longPathForm(const QString &path) const = 0;
 };
 
 // The system's file system.

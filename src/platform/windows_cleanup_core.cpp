@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vyn::platform::windows_cleanup {
@@ -75,6 +76,7 @@ int readInfo(HANDLE handle, EntryInfo &info) {
         (static_cast<std::uint64_t>(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime;
     info.modified = unixNanoseconds(written);
     info.volume = file.dwVolumeSerialNumber;
+    info.fileId = (static_cast<std::uint64_t>(file.nFileIndexHigh) << 32) | file.nFileIndexLow;
     return 0;
 }
 
@@ -99,9 +101,18 @@ using QueryDirectoryFile = NTSTATUS(NTAPI *)(HANDLE, HANDLE, PVOID, PVOID, PIO_S
                                              FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING, BOOLEAN);
 constexpr auto idBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
 
-// The attributes the listing of `parent` gives for its entry `name`, read through a handle of its own on the
-// folder (so the folder handle's own listing position and search pattern are left alone).
-int listedAttributes(NativeHandle parent, const std::wstring &name, DWORD &attributes) {
+// What the listing of a folder gives for one of its entries.
+struct ListedEntry {
+    DWORD attributes = 0;
+    std::uint64_t id = 0;
+    std::wstring name;
+};
+
+// The listing's record of the entry `name` of `parent`, read through a handle of its own on the folder (so
+// the folder handle's own listing position and search pattern are left alone). The name is taken as a
+// pattern, which the system matches ignoring case: the record of exactly that name is taken, else the one
+// that differs only in case (a fixed folder name such as "AppData" written otherwise on the disk).
+int listedEntry(NativeHandle parent, const std::wstring &name, ListedEntry &entry) {
     static const auto query = reinterpret_cast<QueryDirectoryFile>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryDirectoryFile")));
     if (query == nullptr)
@@ -120,17 +131,31 @@ int listedAttributes(NativeHandle parent, const std::wstring &name, DWORD &attri
     IO_STATUS_BLOCK io{};
     const NTSTATUS status = query(folder, nullptr, nullptr, nullptr, &io, storage.data(),
                                   static_cast<ULONG>(storage.size() * sizeof(std::uint64_t)),
-                                  idBothDirectoryInformation, TRUE, &pattern, TRUE);
+                                  idBothDirectoryInformation, FALSE, &pattern, TRUE);
     CloseHandle(folder);
     if (!NT_SUCCESS(status))
         return errorNumber(RtlNtStatusToDosError(status));
-    const auto *record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(storage.data());
-    // The name is taken as a pattern: only the entry of that very name counts.
-    if (CompareStringOrdinal(record->FileName, static_cast<int>(record->FileNameLength / sizeof(WCHAR)),
-                             name.c_str(), static_cast<int>(name.size()), TRUE) != CSTR_EQUAL)
-        return ENOENT;
-    attributes = record->FileAttributes;
-    return 0;
+    const auto *buffer = reinterpret_cast<const std::byte *>(storage.data());
+    bool found = false;
+    for (std::size_t offset = 0;;) {
+        const auto *record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer + offset);
+        const std::wstring_view listed(record->FileName, record->FileNameLength / sizeof(WCHAR));
+        const bool exact = listed == name;
+        if (exact ||
+            (!found && CompareStringOrdinal(listed.data(), static_cast<int>(listed.size()), name.c_str(),
+                                            static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)) {
+            entry.attributes = record->FileAttributes;
+            entry.id = static_cast<std::uint64_t>(record->FileId.QuadPart);
+            entry.name = std::wstring(listed);
+            found = true;
+            if (exact)
+                break;
+        }
+        if (record->NextEntryOffset == 0)
+            break;
+        offset += record->NextEntryOffset;
+    }
+    return found ? 0 : ENOENT;
 }
 
 // The path of an opened handle below its volume's root ("\\Users\\bob\\x"), as the handle itself names it;
@@ -145,30 +170,28 @@ std::wstring pathOnVolume(HANDLE handle) {
     return std::wstring(info->FileName, info->FileNameLength / sizeof(WCHAR));
 }
 
-// Whether the entry's handle lies where its name does, the folder's path followed by the name: a handle that
-// followed a link names the link's target instead. False when either path cannot be read.
-bool openedInPlace(NativeHandle parent, const std::wstring &name, HANDLE handle) {
-    std::wstring expected = pathOnVolume(static_cast<HANDLE>(parent));
-    const std::wstring actual = pathOnVolume(handle);
-    if (expected.empty() || actual.empty())
-        return false;
-    if (expected.back() != L'\\')
-        expected += L'\\';
-    expected += name;
-    return CompareStringOrdinal(actual.c_str(), static_cast<int>(actual.size()), expected.c_str(),
-                                static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
-}
-
 // Reads an entry through its own handle and, by name, from its folder's listing: what it is rests on both,
-// and on the handle lying where the name is.
+// and on the handle being the file the listing names, where the name is (`openedInPlace`).
 int readEntryInfo(NativeHandle parent, const std::wstring &name, HANDLE handle, EntryInfo &info) {
     if (const int error = readInfo(handle, info))
         return error;
-    DWORD listed = 0;
-    if (const int error = listedAttributes(parent, name, listed))
+    ListedEntry listed;
+    if (const int error = listedEntry(parent, name, listed))
         return error;
-    info.kind =
-        entryKindBySources(listed, info.attributes, info.reparseTag, openedInPlace(parent, name, handle));
+    EntryInfo folder;
+    const bool folderRead = readInfo(static_cast<HANDLE>(parent), folder) == 0;
+    const std::wstring folderPath = pathOnVolume(static_cast<HANDLE>(parent));
+    const std::wstring openedPath = pathOnVolume(handle);
+    const Placement placement{.listedId = listed.id,
+                              .openedId = info.fileId,
+                              .folderVolume = folder.volume,
+                              .openedVolume = info.volume,
+                              .folderPath = folderPath,
+                              .openedPath = openedPath,
+                              .name = name,
+                              .listedName = listed.name};
+    info.kind = entryKindBySources(listed.attributes, info.attributes, info.reparseTag,
+                                   folderRead && openedInPlace(placement));
     return 0;
 }
 
@@ -178,8 +201,9 @@ bool linkLike(EntryKind kind) {
 }
 
 // Opens `name` for deletion, checks what it is through that same handle and its folder's listing, and
-// deletes it when both say it is `wanted`.
-int removeEntry(NativeHandle parent, const std::wstring &name, ULONG options, EntryKind wanted) {
+// deletes it when both say it is `wanted` and the handle says it was last modified before `modifiedBefore`.
+int removeEntry(NativeHandle parent, const std::wstring &name, ULONG options, EntryKind wanted,
+                std::int64_t modifiedBefore) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES;
     if (wanted == EntryKind::folder)
@@ -190,6 +214,8 @@ int removeEntry(NativeHandle parent, const std::wstring &name, ULONG options, En
     int error = readEntryInfo(parent, name, handle, info);
     if (error == 0 && info.kind != wanted)
         error = linkLike(info.kind) ? ELOOP : info.kind == EntryKind::folder ? EISDIR : EPERM;
+    if (error == 0 && info.modified >= modifiedBefore)
+        error = EAGAIN;
     if (error == 0)
         error = markForDeletion(handle);
     CloseHandle(handle);
@@ -291,12 +317,30 @@ int listFolder(NativeHandle folder, std::vector<std::wstring> &names) {
     }
 }
 
-int removeFile(NativeHandle parent, const std::wstring &name) {
-    return removeEntry(parent, name, FILE_NON_DIRECTORY_FILE, EntryKind::regularFile);
+int removeFile(NativeHandle parent, const std::wstring &name, std::int64_t modifiedBefore) {
+    return removeEntry(parent, name, FILE_NON_DIRECTORY_FILE, EntryKind::regularFile, modifiedBefore);
 }
 
 int removeEmptyFolder(NativeHandle parent, const std::wstring &name) {
-    return removeEntry(parent, name, FILE_DIRECTORY_FILE, EntryKind::folder);
+    return removeEntry(parent, name, FILE_DIRECTORY_FILE, EntryKind::folder,
+                       std::numeric_limits<std::int64_t>::max());
+}
+
+int longPathName(const std::wstring &path, std::wstring &longForm) {
+    longForm.clear();
+    if (path.empty())
+        return ENOENT;
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD length = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return lastError();
+        if (length < buffer.size()) {
+            longForm.assign(buffer.data(), length);
+            return 0;
+        }
+        buffer.resize(length); // the size asked for, the terminating null included
+    }
 }
 
 void closeFolder(NativeHandle folder) {

@@ -8,7 +8,8 @@
 // parent handle without following a reparse point; every entry is looked at and deleted through a handle
 // opened relative to its folder's handle, never by a path text, so a swap between the look and the delete
 // cannot redirect it. What an entry is rests on two sources, that handle and the folder's listing of its
-// name (`entryKindBySources`): a link or a disputed entry is never entered nor deleted. Each call returns 0
+// name (`entryKindBySources`), and on the handle being the very file the listing names, in its place
+// (`openedInPlace`): a link or a disputed entry is never entered nor deleted. Each call returns 0
 // or an error number of <cerrno> (see `errorNumber`).
 
 #include "platform/windows_cleanup_rules.h"
@@ -28,6 +29,7 @@ struct EntryInfo {
     std::int64_t size = 0;        // logical length in bytes
     std::int64_t modified = 0;    // last write, nanoseconds since 1970
     std::uint64_t volume = 0;     // the volume's serial number
+    std::uint64_t fileId = 0;     // the file index on that volume
 };
 
 // Opens the folder at an absolute path (long paths work); a link there is followed.
@@ -42,13 +44,18 @@ int folderStatus(NativeHandle folder, EntryInfo &info);
 int entryStatus(NativeHandle parent, const std::wstring &name, EntryInfo &info);
 // The names of the entries of an opened folder, read through its handle, without "." and "..".
 int listFolder(NativeHandle folder, std::vector<std::wstring> &names);
-// Deletes the regular file `name` of `parent` through the handle its attributes were read from: ELOOP for
-// a reparse point or a disputed entry, EISDIR for a folder, EBUSY when it is in use, EACCES when it is
-// read-only or denied.
-int removeFile(NativeHandle parent, const std::wstring &name);
+// Deletes the regular file `name` of `parent` through the handle its attributes and its time were read
+// from: ELOOP for a reparse point or a disputed entry, EISDIR for a folder, EAGAIN when it was last modified
+// at or after `modifiedBefore` (nanoseconds since 1970; a file put in the old one's place since it was
+// judged), EBUSY when it is in use, EACCES when it is read-only or denied.
+int removeFile(NativeHandle parent, const std::wstring &name, std::int64_t modifiedBefore);
 // Deletes the empty folder `name` of `parent`: ENOTEMPTY when it has entries, ELOOP for a reparse point or a
 // disputed entry.
 int removeEmptyFolder(NativeHandle parent, const std::wstring &name);
 void closeFolder(NativeHandle folder);
+
+// The long form of an existing path: every short (8.3) name in it replaced by the entry's long name, as
+// GetLongPathNameW gives it. An error number when the path cannot be read (ENOENT when it does not exist).
+int longPathName(const std::wstring &path, std::wstring &longForm);
 
 } // namespace vyn::platform::windows_cleanup

@@ -75,6 +75,28 @@ EntryKind entryKindBySources(std::uint32_t listedAttributes, std::uint32_t opene
     return entryKind(openedAttributes, reparseTag);
 }
 
+bool openedInPlace(const Placement &placement) {
+    if (placement.listedId == 0 || placement.listedId != placement.openedId ||
+        placement.folderVolume != placement.openedVolume || placement.folderPath.empty())
+        return false;
+    std::wstring_view path = placement.openedPath;
+    if (!path.starts_with(placement.folderPath))
+        return false;
+    path.remove_prefix(placement.folderPath.size());
+    if (!placement.folderPath.ends_with(L'\\')) {
+        if (!path.starts_with(L'\\'))
+            return false;
+        path.remove_prefix(1);
+    }
+    const auto namedBy = [&](std::wstring_view name) {
+        if (path == name)
+            return true;
+        const std::size_t kept = name.find_last_not_of(L". ");
+        return kept != std::wstring_view::npos && path == name.substr(0, kept + 1);
+    };
+    return !path.empty() && (namedBy(placement.name) || namedBy(placement.listedName));
+}
+
 int errorNumber(std::uint32_t win32Error) {
     switch (win32Error) {
     case 0:

@@ -54,14 +54,35 @@ enum class EntryKind { regularFile, folder, link, other, disputed };
 EntryKind entryKind(std::uint32_t attributes, std::uint32_t reparseTag);
 
 // What an entry is by both sources: the attributes its folder's listing gives and those (with the tag) read
-// from a handle of its own opened without following a reparse point, with whether that handle's own path is
-// the entry's place in its folder (`openedInPlace`). A deletion never rests on one answer: when the two
-// disagree on the reparse-point or the folder attribute, or the handle lies elsewhere, the entry is
+// from a handle of its own opened without following a reparse point, with whether that handle is the entry
+// the listing names, in its place (`openedInPlace` below). A deletion never rests on one answer: when the
+// two disagree on the reparse-point or the folder attribute, or the handle is not that entry, the entry is
 // `disputed`; else it is what `entryKind` makes of the handle's answer. Under Wine a Unix symbolic link to a
 // folder is 0x410 in the listing and 0x10 through the handle, which follows it; one to a file is 0x20 in
-// both, and only the handle's path tells that it was followed.
+// both, and only the handle's own path tells that it was followed.
 EntryKind entryKindBySources(std::uint32_t listedAttributes, std::uint32_t openedAttributes,
                              std::uint32_t reparseTag, bool openedInPlace);
+
+// What tells whether an entry's own handle is the entry its folder names.
+struct Placement {
+    std::uint64_t listedId = 0;     // the file ID the folder's listing gives for the name
+    std::uint64_t openedId = 0;     // the file index read through the entry's handle
+    std::uint64_t folderVolume = 0; // the volume serial number read through the folder's handle
+    std::uint64_t openedVolume = 0; // and through the entry's
+    std::wstring_view folderPath;   // the folder handle's own path on its volume ("\Users\bob")
+    std::wstring_view openedPath;   // the entry handle's own path on its volume
+    std::wstring_view name;         // the name the entry was opened by
+    std::wstring_view listedName;   // the name of the listing's record for it (the same but maybe for case)
+};
+
+// Whether the handle is the very file the listing names, where the name is: the same file ID (not 0, which
+// proves nothing) on the same volume, and the handle's own path exactly the folder handle's path followed by
+// the entry's name. The ID alone would do on Windows; under Wine 8 the listing gives a Unix symbolic link
+// the ID of its target, and the handle's path (which names the target, letter case and all) is what tells.
+// Both paths come from handles opened from the same folder handle, so they are compared exactly; only the
+// last part may also be the name with its trailing dots and spaces dropped, the form Windows paths give such
+// a name (under Wine "trailing-dot." is "trailing-dot" in the handle's path).
+bool openedInPlace(const Placement &placement);
 
 // The error number the cleanup seam reports for a Win32 error code (0 for success): a file in use is EBUSY,
 // access denied EACCES, a missing entry ENOENT, a non-folder ENOTDIR, a folder EISDIR, a folder with entries

@@ -44,6 +44,15 @@ TEST(WindowsCleanupRules, AnEntryIsTrustedOnlyWhenListingAndHandleAgree) {
             }
 }
 
+// A handle is the entry only as the very file the listing names (the same file ID on the same volume) where
+// the name is: its own path exactly the folder handle's path and the entry's name, the last part also in the
+// form Windows paths give a name ending in dots or spaces. Under Wine the listing gives a Unix link its
+// target's ID, so the path is what catches a link to elsewhere, a case-variant folder included.
+TEST(WindowsCleanupRules, AHandleIsInPlaceOnlyAsTheFileTheListingNamesWhereTheNameIs) {
+    for (const cases::PlacementCase &entry : cases::placementCases)
+        EXPECT_EQ(wc::openedInPlace(entry.placement), entry.inPlace) << entry.what;
+}
+
 TEST(WindowsCleanupRules, SystemErrorsBecomeTheSeamsErrorNumbers) {
     for (const cases::ErrorCase &entry : cases::errorCases)
         EXPECT_EQ(wc::errorNumber(entry.win32Error), entry.errorNumber) << entry.win32Error;

@@ -93,8 +93,14 @@ void decisionCases() {
         check(wc::entryKindBySources(entry.listed, entry.opened, entry.reparseTag, entry.inPlace) ==
                   entry.kind,
               entry.what, __LINE__);
+    for (const cases::PlacementCase &entry : cases::placementCases)
+        check(wc::openedInPlace(entry.placement) == entry.inPlace, entry.what, __LINE__);
     for (const cases::ErrorCase &entry : cases::errorCases)
         CHECK(wc::errorNumber(entry.win32Error) == entry.errorNumber);
+}
+
+std::int64_t ago(std::int64_t now, std::chrono::nanoseconds age) {
+    return now - age.count();
 }
 
 void listingStatusAndNames(const Tree &tree, std::int64_t now) {
@@ -153,14 +159,20 @@ void listingStatusAndNames(const Tree &tree, std::int64_t now) {
     CHECK(wc::openChildFolder(list.handle, L"old.tmp", notAFolder) == ENOTDIR);
     CHECK(notAFolder == INVALID_HANDLE_VALUE);
 
-    CHECK(wc::removeFile(list.handle, L"old.tmp") == 0);
+    // A delete judges the age through its own handle: files modified at or after the cut-off stay.
+    const std::int64_t cutoff = ago(now, 24h);
+    CHECK(wc::removeFile(list.handle, L"new.tmp", cutoff) == EAGAIN);
+    CHECK(wc::removeFile(list.handle, L"future.tmp", cutoff) == EAGAIN);
+    CHECK(tree.exists(L"list\\new.tmp") && tree.exists(L"list\\future.tmp"));
+    CHECK(wc::removeFile(list.handle, L"old.tmp", ago(now, 48h)) == EAGAIN); // the very cut-off
+    CHECK(wc::removeFile(list.handle, L"old.tmp", cutoff) == 0);
     CHECK(!tree.exists(L"list\\old.tmp"));
-    CHECK(wc::removeFile(list.handle, accented) == 0);
-    CHECK(wc::removeFile(list.handle, wide) == 0);
+    CHECK(wc::removeFile(list.handle, accented, cutoff) == 0);
+    CHECK(wc::removeFile(list.handle, wide, cutoff) == 0);
     CHECK(!tree.exists(L"list\\" + wide));
-    CHECK(wc::removeFile(list.handle, L"pasta") == EISDIR);
+    CHECK(wc::removeFile(list.handle, L"pasta", cutoff) == EISDIR);
     CHECK(tree.exists(L"list\\pasta"));
-    CHECK(wc::removeFile(list.handle, L"old.tmp") == ENOENT);
+    CHECK(wc::removeFile(list.handle, L"old.tmp", cutoff) == ENOENT);
 }
 
 void readOnlyAndInUse(const Tree &tree, std::int64_t now) {
@@ -173,7 +185,8 @@ void readOnlyAndInUse(const Tree &tree, std::int64_t now) {
     Folder busy(root.handle, L"busy");
     CHECK(busy.error == 0);
 
-    CHECK(wc::removeFile(busy.handle, L"read-only.tmp") == EACCES);
+    const std::int64_t cutoff = ago(now, 24h);
+    CHECK(wc::removeFile(busy.handle, L"read-only.tmp", cutoff) == EACCES);
     CHECK(tree.exists(L"busy\\read-only.tmp"));
 
     // Opened by another program without delete sharing: in use, left in place; once closed it goes.
@@ -182,16 +195,16 @@ void readOnlyAndInUse(const Tree &tree, std::int64_t now) {
     CHECK(holder != INVALID_HANDLE_VALUE);
     wc::EntryInfo info;
     CHECK(wc::entryStatus(busy.handle, L"in-use.tmp", info) == 0 && info.size == 5); // still measured
-    CHECK(wc::removeFile(busy.handle, L"in-use.tmp") == EBUSY);
+    CHECK(wc::removeFile(busy.handle, L"in-use.tmp", cutoff) == EBUSY);
     CHECK(tree.exists(L"busy\\in-use.tmp"));
     CloseHandle(holder);
-    CHECK(wc::removeFile(busy.handle, L"in-use.tmp") == 0);
+    CHECK(wc::removeFile(busy.handle, L"in-use.tmp", cutoff) == 0);
 
     // Held open with delete sharing: the delete goes through.
     HANDLE sharing = CreateFileW(tree.at(L"busy\\shared.tmp").c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    CHECK(wc::removeFile(busy.handle, L"shared.tmp") == 0);
+    CHECK(wc::removeFile(busy.handle, L"shared.tmp", cutoff) == 0);
     CloseHandle(sharing);
     CHECK(!tree.exists(L"busy\\shared.tmp"));
     SetFileAttributesW(tree.at(L"busy\\read-only.tmp").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -254,7 +267,7 @@ void longPaths(const Tree &tree, std::int64_t now) {
     CHECK(direct.error == 0);
     std::vector<std::wstring> names;
     CHECK(wc::listFolder(direct.handle, names) == 0 && names == std::vector<std::wstring>{L"old.tmp"});
-    CHECK(wc::removeFile(chain.back(), L"old.tmp") == 0);
+    CHECK(wc::removeFile(chain.back(), L"old.tmp", ago(now, 24h)) == 0);
     CHECK(!tree.exists(relative + L"\\old.tmp"));
     for (int level = 4; level >= 0; --level) {
         wc::closeFolder(opened.back());
@@ -287,7 +300,7 @@ void walkAndDelete(wc::NativeHandle folder, std::int64_t cutoff, WalkCount &coun
         if (info.kind == wc::EntryKind::disputed) {
             ++count.skipped;
         } else if (info.kind == wc::EntryKind::regularFile && info.modified < cutoff) {
-            if (wc::removeFile(folder, name) == 0)
+            if (wc::removeFile(folder, name, cutoff) == 0)
                 ++count.deleted;
             else
                 ++count.skipped;
@@ -328,7 +341,7 @@ void unixLinks(std::int64_t now) {
         CHECK(folderLink ? opened == ELOOP : opened != 0);
         CHECK(through == INVALID_HANDLE_VALUE);
         wc::closeFolder(through);
-        const int removed = wc::removeFile(category.handle, link);
+        const int removed = wc::removeFile(category.handle, link, ago(now, 24h));
         CHECK(folderLink ? removed != 0 : removed == ELOOP);
         const int removedFolder = wc::removeEmptyFolder(category.handle, link);
         CHECK(folderLink ? removedFolder == ELOOP : removedFolder != 0);
@@ -342,6 +355,89 @@ void unixLinks(std::int64_t now) {
     CHECK(place.exists(L"outside\\old-outside.tmp"));
     CHECK(place.exists(L"outside\\inner\\old-inner.tmp"));
     CHECK(place.exists(L"category\\folder-link") && place.exists(L"category\\file-link"));
+}
+
+// Another program writes a fresh file beside an old one and renames it over the old one's name after the walk
+// read the old file: the delete, judging through its own handle, leaves the fresh file; an old file beside it
+// still goes.
+void aFreshFileInTheOldOnesPlace(const Tree &tree, std::int64_t now) {
+    tree.folder(L"swap");
+    tree.file(L"swap\\swap.tmp", 10, ago(now, 48h));
+    tree.file(L"swap\\kept-old.tmp", 10, ago(now, 48h));
+    Folder root(tree.root);
+    Folder swap(root.handle, L"swap");
+    CHECK(swap.error == 0);
+    wc::EntryInfo walked;
+    CHECK(wc::entryStatus(swap.handle, L"swap.tmp", walked) == 0 &&
+          walked.kind == wc::EntryKind::regularFile);
+    CHECK(walked.modified < ago(now, 24h));
+
+    tree.file(L"swap\\swap.new", 3, ago(now, 5min));
+    CHECK(MoveFileExW(tree.at(L"swap\\swap.new").c_str(), tree.at(L"swap\\swap.tmp").c_str(),
+                      MOVEFILE_REPLACE_EXISTING) != 0);
+    CHECK(wc::removeFile(swap.handle, L"swap.tmp", ago(now, 24h)) == EAGAIN);
+    wc::EntryInfo replaced;
+    CHECK(wc::entryStatus(swap.handle, L"swap.tmp", replaced) == 0 && replaced.size == 3);
+    CHECK(wc::removeFile(swap.handle, L"kept-old.tmp", ago(now, 24h)) == 0);
+    CHECK(!tree.exists(L"swap\\kept-old.tmp"));
+}
+
+// The fixture's folder "Cat" holds a Unix link "victim.tmp" to "../CAT/victim.tmp", an old file in a folder
+// whose name differs only in case, beside a plain old file and old files whose names end in a dot or a space
+// made from outside Wine. Names that Win32 makes only through "\\?\" paths ("..dots..", "trailing-dot.",
+// "trailing-space ") are added here. The link is disputed and left with its target; every other old file is
+// deleted, however the handle's own path writes its name.
+void caseVariantLinkAndOddNames(std::int64_t now) {
+    wchar_t fixture[MAX_PATH + 1] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VYN_LINK_FIXTURE", fixture, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return;
+    const Tree place{std::wstring(fixture, length)};
+    CHECK(place.exists(L"CAT\\victim.tmp") && place.exists(L"Cat\\plain-old.tmp"));
+    const wchar_t *odd[] = {L"..dots..", L"trailing-dot.", L"trailing-space "};
+    for (const wchar_t *name : odd)
+        place.file(std::wstring(L"Cat\\") + name, 4, ago(now, 48h));
+    Folder root(place.root);
+    Folder cat(root.handle, L"Cat");
+    CHECK(cat.error == 0);
+    std::vector<std::wstring> names;
+    CHECK(wc::listFolder(cat.handle, names) == 0 && names.size() == 7);
+
+    wc::EntryInfo info;
+    CHECK(wc::entryStatus(cat.handle, L"victim.tmp", info) == 0 && info.kind == wc::EntryKind::disputed);
+    CHECK(wc::removeFile(cat.handle, L"victim.tmp", ago(now, 24h)) == ELOOP);
+    for (const wchar_t *name : odd)
+        check(wc::entryStatus(cat.handle, name, info) == 0 && info.kind == wc::EntryKind::regularFile,
+              "an old file whose name ends in a dot or a space is a regular file", __LINE__);
+
+    WalkCount count;
+    walkAndDelete(cat.handle, ago(now, 24h), count);
+    CHECK(count.deleted == 6); // plain-old.tmp, the three above and the two made from outside
+    CHECK(count.skipped == 1); // the link
+    CHECK(place.exists(L"CAT\\victim.tmp"));
+    CHECK(place.exists(L"Cat\\victim.tmp"));
+    CHECK(!place.exists(L"Cat\\plain-old.tmp"));
+    std::vector<std::wstring> left;
+    CHECK(wc::listFolder(cat.handle, left) == 0 && left == std::vector<std::wstring>{L"victim.tmp"});
+}
+
+// A folder with a long name has a short (8.3) form; the long form of either path is the long path.
+void shortNames(const Tree &tree) {
+    const std::wstring name = L"Temp folder with a long name";
+    tree.folder(name);
+    const std::wstring full = tree.root + L"\\" + name;
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetShortPathNameW(full.c_str(), buffer, MAX_PATH + 1);
+    CHECK(length > 0 && length <= MAX_PATH);
+    const std::wstring shortForm(buffer, length);
+    CHECK(shortForm != full && shortForm.find(L'~') != std::wstring::npos);
+    std::wstring fromShort;
+    std::wstring fromLong;
+    CHECK(wc::longPathName(shortForm, fromShort) == 0);
+    CHECK(wc::longPathName(full, fromLong) == 0);
+    CHECK(fromShort == fromLong && fromShort.ends_with(L"\\" + name));
+    std::wstring missing;
+    CHECK(wc::longPathName(full + L"\\missing", missing) == ENOENT && missing.empty());
 }
 
 void removeTree(const std::wstring &path) {
@@ -391,7 +487,10 @@ int main() {
     readOnlyAndInUse(tree, now);
     nestedEmptyFolders(tree);
     longPaths(tree, now);
+    aFreshFileInTheOldOnesPlace(tree, now);
+    shortNames(tree);
     unixLinks(now);
+    caseVariantLinkAndOddNames(now);
 
     removeTree(wc::extendedPath(tree.root));
     std::printf("cleanup layer: %d of %d checks failed\n", failures, checks);

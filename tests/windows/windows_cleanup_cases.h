@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 
 namespace vyn::test::windows_cleanup_cases {
 
@@ -24,8 +25,8 @@ struct KindCase {
 
 inline constexpr KindCase kindCases[] = {
     {"plain file", attr::normal, 0, wc::EntryKind::regularFile},
-    {"archived, read-only, hidden, system file", attr::archive | attr::readOnly | attr::hidden | attr::system, 0,
-     wc::EntryKind::regularFile},
+    {"archived, read-only, hidden, system file", attr::archive | attr::readOnly | attr::hidden | attr::system,
+     0, wc::EntryKind::regularFile},
     {"temporary, sparse, compressed, encrypted file",
      attr::temporary | attr::sparseFile | attr::compressed | attr::encrypted | attr::notContentIndexed, 0,
      wc::EntryKind::regularFile},
@@ -36,7 +37,8 @@ inline constexpr KindCase kindCases[] = {
     {"folder symbolic link", attr::directory | attr::reparsePoint, tag::symbolicLink, wc::EntryKind::link},
     {"file symbolic link", attr::archive | attr::reparsePoint, tag::symbolicLink, wc::EntryKind::link},
     {"app execution alias", attr::archive | attr::reparsePoint, tag::appExecutionLink, wc::EntryKind::link},
-    {"cloud placeholder", attr::archive | attr::reparsePoint | attr::offline, tag::cloud, wc::EntryKind::link},
+    {"cloud placeholder", attr::archive | attr::reparsePoint | attr::offline, tag::cloud,
+     wc::EntryKind::link},
     {"deduplicated file", attr::archive | attr::reparsePoint | attr::sparseFile, tag::deduplication,
      wc::EntryKind::link},
     {"overlay file", attr::archive | attr::reparsePoint, tag::overlay, wc::EntryKind::link},
@@ -54,7 +56,7 @@ struct SourcesCase {
     std::uint32_t opened; // the entry's own handle's
     std::uint32_t reparseTag;
     wc::EntryKind kind;
-    bool inPlace = true; // the handle's own path is the entry's place in its folder
+    bool inPlace = true; // the handle is the file the listing names, in its place (`openedInPlace`)
 };
 
 inline constexpr SourcesCase sourcesCases[] = {
@@ -83,6 +85,87 @@ inline constexpr SourcesCase sourcesCases[] = {
      false},
     {"a link whose handle lies elsewhere", attr::reparsePoint, attr::reparsePoint, tag::symbolicLink,
      wc::EntryKind::disputed, false},
+};
+
+struct PlacementCase {
+    const char *what;
+    wc::Placement placement;
+    bool inPlace;
+};
+
+// Folders and names as a handle's own path writes them (below the volume's root).
+inline constexpr wc::Placement inTemp{.listedId = 7,
+                                      .openedId = 7,
+                                      .folderVolume = 0x5A,
+                                      .openedVolume = 0x5A,
+                                      .folderPath = L"\\Users\\bob\\Temp",
+                                      .openedPath = L"\\Users\\bob\\Temp\\old.tmp",
+                                      .name = L"old.tmp",
+                                      .listedName = L"old.tmp"};
+
+inline constexpr wc::Placement inRoot = [] {
+    wc::Placement placement = inTemp;
+    placement.folderPath = L"\\";
+    placement.openedPath = L"\\old.tmp";
+    return placement;
+}();
+
+// The placement with the entry opened by `name`, listed as `listed`, its handle's path `path`.
+constexpr wc::Placement named(wc::Placement placement, std::wstring_view name, std::wstring_view listed,
+                              std::wstring_view path) {
+    placement.name = name;
+    placement.listedName = listed;
+    placement.openedPath = path;
+    return placement;
+}
+
+constexpr wc::Placement opened(const wc::Placement &placement, std::wstring_view path) {
+    return named(placement, placement.name, placement.listedName, path);
+}
+
+constexpr wc::Placement ids(wc::Placement placement, std::uint64_t listed, std::uint64_t handle,
+                            std::uint64_t handleVolume) {
+    placement.listedId = listed;
+    placement.openedId = handle;
+    placement.openedVolume = handleVolume;
+    return placement;
+}
+
+inline constexpr PlacementCase placementCases[] = {
+    {"a file in its folder", inTemp, true},
+    {"a file in the volume's root folder", inRoot, true},
+    {"the listing names another file (the name changed hands between the open and the listing)",
+     ids(inTemp, 7, 8, 0x5A), false},
+    {"no file ID: 0 proves nothing", ids(inTemp, 0, 0, 0x5A), false},
+    {"the same ID on another volume", ids(inTemp, 7, 7, 0x5B), false},
+    {"the handle's path cannot be read", opened(inTemp, L""), false},
+    {"Wine, a Unix link to a file in another folder (the listing gives the target's ID)",
+     opened(inTemp, L"\\Users\\bob\\outside\\old.tmp"), false},
+    {"Wine, a link to a folder whose name differs only in case",
+     opened(inTemp, L"\\Users\\bob\\TEMP\\old.tmp"), false},
+    {"Wine, a link to another name in the same folder", opened(inTemp, L"\\Users\\bob\\Temp\\plain.tmp"),
+     false},
+    {"Wine, a link to the same name in another case", opened(inTemp, L"\\Users\\bob\\Temp\\OLD.tmp"), false},
+    {"a sibling folder that begins with the folder's name", opened(inTemp, L"\\Users\\bob\\Temp2\\old.tmp"),
+     false},
+    {"deeper below the folder", opened(inTemp, L"\\Users\\bob\\Temp\\sub\\old.tmp"), false},
+    {"the folder itself", opened(inTemp, L"\\Users\\bob\\Temp"), false},
+    {"a name ending in a dot, written without it",
+     named(inTemp, L"trailing-dot.", L"trailing-dot.", L"\\Users\\bob\\Temp\\trailing-dot"), true},
+    {"a name ending in a space, written without it",
+     named(inTemp, L"trailing-space ", L"trailing-space ", L"\\Users\\bob\\Temp\\trailing-space"), true},
+    {"a name beginning and ending in dots",
+     named(inTemp, L"..dots..", L"..dots..", L"\\Users\\bob\\Temp\\..dots"), true},
+    {"a name ending in a dot, written with it",
+     named(inTemp, L"trailing-dot.", L"trailing-dot.", L"\\Users\\bob\\Temp\\trailing-dot."), true},
+    {"only trailing dots and spaces are dropped", named(inTemp, L"a.b", L"a.b", L"\\Users\\bob\\Temp\\a"),
+     false},
+    {"a fixed name another case on the disk, the handle writing it as the disk does",
+     named(inTemp, L"AppData", L"appdata", L"\\Users\\bob\\Temp\\appdata"), true},
+    {"a fixed name another case on the disk, the handle writing it as it was opened",
+     named(inTemp, L"AppData", L"appdata", L"\\Users\\bob\\Temp\\AppData"), true},
+    {"a fixed name, the handle writing a third case",
+     named(inTemp, L"AppData", L"appdata", L"\\Users\\bob\\Temp\\APPDATA"), false},
 };
 
 struct ErrorCase {

@@ -91,7 +91,7 @@ bool isInside(const QString &key, const QString &root, PathStyle style) {
 }
 
 SafeUserPaths safeUserPaths(const QString &userProfile, const QString &localAppData, const QString &temp,
-                            PathStyle style, const QString &currentFolder) {
+                            PathStyle style, const QString &currentFolder, const LongPathForm &longForm) {
     const QString profile = userProfile.trimmed();
     if (!isSafeAbsoluteRoot(profile, style, currentFolder))
         return {};
@@ -99,7 +99,10 @@ SafeUserPaths safeUserPaths(const QString &userProfile, const QString &localAppD
     if (!samePath(localAppData.trimmed(), local, style, currentFolder))
         return {};
     const QString temporary = joinPath({local, QStringLiteral("Temp")}, style);
-    if (!samePath(temp.trimmed(), temporary, style, currentFolder))
+    const auto inLongForm = [&](const QString &path) {
+        return longForm ? longForm(path) : path;
+    };
+    if (!samePath(inLongForm(temp.trimmed()), inLongForm(temporary), style, currentFolder))
         return {local, {}};
     return {local, temporary};
 }

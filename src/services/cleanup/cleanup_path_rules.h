@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Path texts of the safe cleanup, as pure string functions.
 //
 // The rules are written for Windows paths ("\" separators, any letter case names the same file) and run with
@@ -45,9 +47,14 @@ struct SafeUserPaths {
     QString temporary; // its Temp folder, confirmed by TEMP; empty when TEMP names another folder
 };
 
+// The long form of a path text (on Windows its 8.3 short names replaced by the long ones); empty: the text
+// itself.
+using LongPathForm = std::function<QString(const QString &)>;
+
 // Builds the roots from the text of the profile variable; the other two variables only confirm them. The
-// three texts are the raw variable values (empty when missing).
+// three texts are the raw variable values (empty when missing). TEMP confirms the temporary root when both
+// name the same path in their long forms (Windows often holds TEMP with a short name in it).
 SafeUserPaths safeUserPaths(const QString &userProfile, const QString &localAppData, const QString &temp,
-                            PathStyle style, const QString &currentFolder);
+                            PathStyle style, const QString &currentFolder, const LongPathForm &longForm = {});
 
 } // namespace vyn::cleanup_paths

@@ -58,11 +58,12 @@ private:
 };
 
 QList<CleanupDefinition> definitions(const platform::CleanupEnvironment &environment,
-                                     paths::PathStyle style) {
+                                     const CleanupFileSystem &fileSystem, paths::PathStyle style) {
     const QString profile = environment.variable(QStringLiteral("USERPROFILE")).trimmed();
-    const paths::SafeUserPaths roots = paths::safeUserPaths(
-        profile, environment.variable(QStringLiteral("LOCALAPPDATA")),
-        environment.variable(QStringLiteral("TEMP")), style, environment.currentFolder());
+    const paths::SafeUserPaths roots =
+        paths::safeUserPaths(profile, environment.variable(QStringLiteral("LOCALAPPDATA")),
+                             environment.variable(QStringLiteral("TEMP")), style, environment.currentFolder(),
+                             [&](const QString &path) { return fileSystem.longPathForm(path); });
 
     const QStringList local{QStringLiteral("AppData"), QStringLiteral("Local")};
     const auto underLocal = [&](const QStringList &parts) -> CleanupFolder {
@@ -351,7 +352,7 @@ CleanupReport SafeCleanupService::scan() const {
     const QString currentFolder = environment_->currentFolder();
     QSet<QString> seen;
     CleanupReport report;
-    for (const CleanupDefinition &definition : definitions(*environment_, style_)) {
+    for (const CleanupDefinition &definition : definitions(*environment_, *fileSystem_, style_)) {
         std::vector<CleanupWalk::Root> roots = walker.openRoots(definition);
         CleanupCategoryResult result{definition.id,         definition.title, definition.description, 0, 0,
                                      definition.preselected};
@@ -384,7 +385,7 @@ CleanupExecutionResult SafeCleanupService::clean(const QSet<QString> &categoryId
     const CleanupWalk walker(*fileSystem_, style_);
     const QString currentFolder = environment_->currentFolder();
     QSet<QString> seen;
-    for (const CleanupDefinition &definition : definitions(*environment_, style_)) {
+    for (const CleanupDefinition &definition : definitions(*environment_, *fileSystem_, style_)) {
         if (!categoryIds.contains(definition.id))
             continue;
         std::vector<CleanupWalk::Root> roots = walker.openRoots(definition);
@@ -394,6 +395,7 @@ CleanupExecutionResult SafeCleanupService::clean(const QSet<QString> &categoryId
                 continue;
             const QString rootKey =
                 paths::normalizePath(definition.directories[i].path, style_, currentFolder);
+            const auto cutoff = environment_->now() - definition.minimumAge;
             auto remove = [&](Handle parent, const QByteArray &name, const QString &path,
                               const CleanupEntryStatus &) {
                 const QString key = paths::normalizePath(path, style_, currentFolder);
@@ -404,18 +406,19 @@ CleanupExecutionResult SafeCleanupService::clean(const QSet<QString> &categoryId
                     totals.skippedFiles += 1;
                     return;
                 }
-                // Looked at again right before the delete, without following a link.
+                // Looked at again right before the delete, without following a link: still an old regular
+                // file in its place. One another program has replaced by a fresh file since the walk read
+                // it is younger now and stays; the delete itself judges the age once more.
                 CleanupEntryStatus current;
                 if (fileSystem_->entryStatus(parent, name, current) != 0 ||
                     current.kind != CleanupEntryKind::regularFile || !root.place.holds(current) ||
-                    fileSystem_->removeFile(parent, name) != 0) {
+                    current.modified >= cutoff || fileSystem_->removeFile(parent, name, cutoff) != 0) {
                     totals.skippedFiles += 1;
                     return;
                 }
                 totals.freedBytes += current.size;
                 totals.deletedFiles += 1;
             };
-            const auto cutoff = environment_->now() - definition.minimumAge;
             walker.walk(root.handle, definition.directories[i].path, root.place, cutoff, remove,
                         totals.skippedFiles);
             walker.removeEmptyChildren(root);

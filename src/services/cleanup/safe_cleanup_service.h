@@ -14,11 +14,12 @@ namespace vyn {
 // Measures and deletes old files in five fixed categories of per-user cache, temporary, crash-report and log
 // folders.
 //
-// Every folder is built from the text of USERPROFILE and confirmed by LOCALAPPDATA and TEMP; no other
-// variable and no system temporary folder is ever used. Only regular files last modified strictly before the
-// category's age are touched; no link is followed, neither inside a walk nor as a category folder or one of
-// its parents below the profile (a category folder reached through a link is skipped, the category's other
-// folders are not), and an entry on another file system or volume is treated like a link. Each file is
+// Every folder is built from the text of USERPROFILE and confirmed by LOCALAPPDATA and TEMP (TEMP in the long
+// form of its path, as is the folder it confirms); no other variable and no system temporary folder is ever
+// used. Only regular files last modified strictly before the category's age are touched, judged by the walk
+// and again right before each delete; no link is followed, neither inside a walk nor as a category folder or
+// one of its parents below the profile (a category folder reached through a link is skipped, the category's
+// other folders are not), and an entry on another file system or volume is treated like a link. Each file is
 // handled once per call, keyed on its name's own bytes, every delete is a plain delete of a regular file by
 // that name inside a folder opened without following links, and only empty sub-folders below a category
 // folder are removed, never the category folder itself. A sub-folder that cannot be opened or listed is

@@ -139,6 +139,25 @@ TEST(CleanupPathRules, RootsComeFromTheProfileAndAreOnlyConfirmedByTheOtherVaria
     }
 }
 
+// TEMP with a short name in it confirms the temporary root when the long forms of both name the same path,
+// in any letter case; the root keeps the profile's text.
+TEST(CleanupPathRules, TempConfirmsTheTemporaryRootInItsLongForm) {
+    const QString profile = QStringLiteral("C:\\Users\\JoaoSilva");
+    const QString local = QStringLiteral("C:\\Users\\JoaoSilva\\AppData\\Local");
+    const QString shortTemp = QStringLiteral("C:\\Users\\JOAOSI~1\\AppData\\Local\\Temp");
+    const LongPathForm longForm = [](const QString &path) {
+        QString text = path;
+        return text.replace(QStringLiteral("\\JOAOSI~1"), QStringLiteral("\\joaosilva"));
+    };
+    SafeUserPaths roots = safeUserPaths(profile, local, shortTemp, windows, windowsCwd, longForm);
+    EXPECT_EQ(roots.temporary, QStringLiteral("C:\\Users\\JoaoSilva\\AppData\\Local\\Temp"));
+    EXPECT_TRUE(safeUserPaths(profile, local, shortTemp, windows, windowsCwd).temporary.isEmpty());
+    roots = safeUserPaths(profile, local, QStringLiteral("C:\\Users\\OTHER~1\\AppData\\Local\\Temp"), windows,
+                          windowsCwd, longForm);
+    EXPECT_EQ(roots.local, local);
+    EXPECT_TRUE(roots.temporary.isEmpty());
+}
+
 TEST(CleanupPathRules, PosixRootsCompareCaseSensitively) {
     SafeUserPaths roots =
         safeUserPaths(QStringLiteral("/home/bob"), QStringLiteral("/home/bob/AppData/Local/"),

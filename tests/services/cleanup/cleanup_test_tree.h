@@ -41,6 +41,8 @@ public:
     std::function<int(const QByteArray &name)> beforeRemoveFile;
     std::function<int(const QByteArray &name)> beforeList;
     std::function<int(const QByteArray &name)> beforeOpenChild;
+    // The long form of a path; the system's when unset.
+    std::function<QString(const QString &path)> longForm;
 
     int openFolderPath(const QString &path, Handle &folder) const override {
         return system_->openFolderPath(path, folder);
@@ -69,16 +71,20 @@ public:
                 return error;
         return 0;
     }
-    int removeFile(Handle parent, const QByteArray &name) const override {
+    int removeFile(Handle parent, const QByteArray &name,
+                   std::chrono::nanoseconds modifiedBefore) const override {
         if (beforeRemoveFile)
             if (const int error = beforeRemoveFile(name))
                 return error;
-        return system_->removeFile(parent, name);
+        return system_->removeFile(parent, name, modifiedBefore);
     }
     int removeEmptyFolder(Handle parent, const QByteArray &name) const override {
         return system_->removeEmptyFolder(parent, name);
     }
     void closeFolder(Handle folder) const override { system_->closeFolder(folder); }
+    QString longPathForm(const QString &path) const override {
+        return longForm ? longForm(path) : system_->longPathForm(path);
+    }
 
 private:
     std::shared_ptr<const platform::CleanupFileSystem> system_ = platform::systemCleanupFileSystem();

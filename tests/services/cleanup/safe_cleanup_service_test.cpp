@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace vyn {
 namespace {
@@ -286,6 +287,57 @@ TEST_F(CleanupFixture, AParentSwappedForALinkCannotRedirectADelete) {
     expectVictimIntact();
 }
 
+// Another program replaces an old temporary file by a fresh one, written beside it and renamed over it, after
+// the walk has read the old one: before the look taken right before the delete, or between that look and
+// the delete itself. The fresh file stays and counts as skipped; the old files not swapped are deleted.
+TEST(SafeCleanupSwap, AFileReplacedByAFreshOneAfterTheWalkStaysAndCountsAsSkipped) {
+    enum class Moment { beforeTheLastLook, atTheDelete };
+    for (const Moment moment : {Moment::beforeTheLastLook, Moment::atTheDelete}) {
+        CleanupTestTree tree;
+        const QString &t = tree.temp;
+        tree.file(t + "/old.tmp", 10, 48h);
+        tree.file(t + "/sub/old.tmp", 20, 48h);
+        tree.file(t + "/swap.tmp", 100, 48h);
+        bool swapped = false;
+        int deletesTried = 0;
+        const auto replace = [&] {
+            if (swapped)
+                return;
+            swapped = true;
+            tree.file(t + "/swap.new", 5, 5min);
+            ASSERT_EQ(::rename(QFile::encodeName(t + "/swap.new").constData(),
+                               QFile::encodeName(t + "/swap.tmp").constData()),
+                      0);
+        };
+        if (moment == Moment::beforeTheLastLook)
+            tree.fileSystem->afterStatus = [&](const QByteArray &name, platform::CleanupEntryStatus &,
+                                               int result) {
+                if (name == "swap.tmp")
+                    replace(); // the walk has its status already
+                return result;
+            };
+        tree.fileSystem->beforeRemoveFile = [&](const QByteArray &name) {
+            if (name == "swap.tmp") {
+                deletesTried += 1;
+                if (moment == Moment::atTheDelete)
+                    replace();
+            }
+            return 0;
+        };
+
+        const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
+        EXPECT_TRUE(swapped);
+        // Before the last look the fresh file is seen there and not even tried; at the delete it refuses.
+        EXPECT_EQ(deletesTried, moment == Moment::beforeTheLastLook ? 0 : 1);
+        EXPECT_EQ(result.deletedFiles, 2);
+        EXPECT_EQ(result.freedBytes, 30);
+        EXPECT_EQ(result.skippedFiles, 1);
+        EXPECT_EQ(QFileInfo(t + "/swap.tmp").size(), 5);
+        EXPECT_FALSE(tree.exists(t + "/old.tmp"));
+        EXPECT_FALSE(tree.exists(t + "/sub/old.tmp"));
+    }
+}
+
 // A sub-folder that cannot be listed (its listing fails) or opened (access denied): it is passed over and
 // counted as skipped, and the rest of the category folder is still walked and emptied.
 TEST(SafeCleanupUnreadable, AnUnreadableSubFolderIsPassedOverCountedAndTheWalkGoesOn) {
@@ -429,6 +481,29 @@ TEST(SafeCleanupRoots, AnEnvironmentThatDoesNotCheckOutYieldsFewerCategoriesOrNo
     tree.environment->variables["USERPROFILE"] = QString();
     EXPECT_TRUE(tree.service().scan().categories.isEmpty());
     EXPECT_TRUE(tree.exists(tree.local + "/CrashDumps/app.dmp"));
+}
+
+// Windows often holds TEMP with a short (8.3) name in it ("JOAOSI~1"): TEMP confirms the temporary folder
+// when the long forms that the file system gives name the same path; a short name of another folder does not.
+TEST(SafeCleanupRoots, ATempWithAShortNameInItConfirmsTheTemporaryFolderByItsLongForm) {
+    CleanupTestTree tree;
+    tree.file(tree.temp + "/old.txt", 100, 48h);
+    const QString shortProfile = tree.dir.filePath(QStringLiteral("Users/BOB~1"));
+    tree.environment->variables["TEMP"] = shortProfile + "/AppData/Local/Temp";
+    QString longProfile = tree.profile;
+    tree.fileSystem->longForm = [&](const QString &path) {
+        return path.startsWith(shortProfile) ? longProfile + path.mid(shortProfile.size()) : path;
+    };
+
+    const CleanupReport report = tree.service().scan();
+    ASSERT_TRUE(category(report, "temporary"));
+    EXPECT_EQ(category(report, "temporary")->bytes, 100);
+    EXPECT_EQ(tree.service().clean({QStringLiteral("temporary")}).deletedFiles, 1);
+    EXPECT_FALSE(tree.exists(tree.temp + "/old.txt"));
+
+    longProfile = tree.dir.filePath(QStringLiteral("Users/bobby"));
+    EXPECT_EQ(ids(tree.service().scan()),
+              (QStringList{"browser", "shader_cache", "crash_reports", "roblox_cache"}));
 }
 
 TEST(SafeCleanupRoots, MissingCategoryFoldersGiveEmptyCategories) {
