@@ -226,8 +226,8 @@ public:
     const std::vector<NameId> &targetIds() const noexcept { return targetIds_; }
     // Where each target is stored: for a local, the slot it declares (none at the top level of a chunk).
     const std::vector<NameSlots> &targetSlots() const noexcept { return targetSlots_; }
-    void setTargetSlots(std::vector<NameSlots> slots) const {
-        targetSlots_ = std::move(slots);
+    void setTargetSlots(std::vector<NameSlots> resolved) const {
+        targetSlots_ = std::move(resolved);
         const NodeKind k = values_.size() == 1 ? values_[0]->kind() : NodeKind::Nil;
         arithmeticUpdate_ = !isLocal_ && targetSlots_.size() == 1 && values_.size() == 1 &&
                             values_[0]->plainOperands() &&
@@ -338,8 +338,8 @@ public:
     // The slot of each name in the loop's scope (a repeated name shares one), and the number of slots.
     const std::vector<std::uint32_t> &nameSlots() const noexcept { return nameSlots_; }
     std::uint32_t frameSize() const noexcept { return frameSize_; }
-    void setNameSlots(std::vector<std::uint32_t> slots, std::uint32_t frameSize) const {
-        nameSlots_ = std::move(slots);
+    void setNameSlots(std::vector<std::uint32_t> resolved, std::uint32_t frameSize) const {
+        nameSlots_ = std::move(resolved);
         frameSize_ = frameSize;
     }
     const ExpressionList &iterators() const noexcept { return iterators_; }
@@ -364,7 +364,7 @@ public:
     NameId nameId() const noexcept { return nameId_; }
     // For a local function, the slot its name is declared in (none at the top level of a chunk).
     const NameSlots &nameSlots() const noexcept { return nameSlots_; }
-    void setNameSlots(const NameSlots &slots) const noexcept { nameSlots_ = slots; }
+    void setNameSlots(const NameSlots &resolved) const noexcept { nameSlots_ = resolved; }
     const QStringList &parameters() const noexcept { return shape_->parameters; }
     const BlockPtr &body() const noexcept { return shape_->body; }
     bool isLocal() const noexcept { return isLocal_; }
@@ -442,7 +442,7 @@ public:
     const QString &name() const noexcept { return name_; }
     NameId nameId() const noexcept { return nameId_; }
     const NameSlots &nameSlots() const noexcept { return nameSlots_; }
-    void setNameSlots(const NameSlots &slots) const noexcept { nameSlots_ = slots; }
+    void setNameSlots(const NameSlots &resolved) const noexcept { nameSlots_ = resolved; }
     const ExpressionList &arguments() const noexcept { return arguments_; }
     Value accept(Visitor &visitor) const override;
     bool equals(const Ast &other) const override;
@@ -492,7 +492,7 @@ public:
     const QString &name() const noexcept { return name_; }
     NameId nameId() const noexcept { return nameId_; }
     const NameSlots &nameSlots() const noexcept { return nameSlots_; }
-    void setNameSlots(const NameSlots &slots) const noexcept { nameSlots_ = slots; }
+    void setNameSlots(const NameSlots &resolved) const noexcept { nameSlots_ = resolved; }
     Value accept(Visitor &visitor) const override;
     bool equals(const Ast &other) const override;
     std::size_t hash() const override;

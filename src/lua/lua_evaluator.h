@@ -32,15 +32,15 @@ public:
         Value value;
     };
 
-    Scope(Ref<Scope> parent, bool callScope, std::uint32_t slots)
+    Scope(Ref<Scope> parent, bool callScope, std::uint32_t slotCount)
         : GcObject(Untracked{})
         , parent_(std::move(parent))
         , callScope_(callScope)
-        , count_(static_cast<int>(slots))
+        , count_(static_cast<int>(slotCount))
         , slots_(count_) {
         chainRoot_ = parent_->isRoot() ? parent_.get() : parent_->chainRoot_;
-        if (slots > static_cast<std::uint32_t>(kInline)) {
-            more_ = std::make_unique<std::vector<Binding>>(slots - kInline);
+        if (slotCount > static_cast<std::uint32_t>(kInline)) {
+            more_ = std::make_unique<std::vector<Binding>>(slotCount - kInline);
         }
     }
     // Scopes come and go with every call and block; they are recycled through a per-thread free list.

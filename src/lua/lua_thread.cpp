@@ -25,6 +25,8 @@ namespace {
 thread_local bool scriptThread = false;
 // The budget of the run in place on this thread, 0 outside one.
 thread_local std::size_t inPlaceBudget = 0;
+// The room a FixedStackRoom sets on this thread, 0 when the stack itself tells.
+thread_local std::size_t fixedRoom = 0;
 
 // Stack kept beyond the budget for what runs between two of the evaluator's checks (host functions, the
 // platform's guard pages); the same on every thread.
@@ -55,8 +57,11 @@ std::uintptr_t stackLimit() {
     return limit;
 }
 
-// Bytes of stack below the caller's frame, 0 when unknown. Stacks grow downwards on every platform built for.
+// Bytes of stack below the caller's frame (the room a FixedStackRoom sets, if any), 0 when unknown. Stacks
+// grow downwards on every platform built for.
 std::size_t stackRoom() {
+    if (fixedRoom != 0)
+        return fixedRoom;
     const std::uintptr_t limit = stackLimit();
     const std::uintptr_t at = stackPosition();
     return limit != 0 && at > limit ? at - limit : 0;
@@ -102,6 +107,15 @@ ScriptThreadScope::ScriptThreadScope() noexcept
 
 ScriptThreadScope::~ScriptThreadScope() {
     scriptThread = wasScriptThread_;
+}
+
+FixedStackRoom::FixedStackRoom(std::size_t room) noexcept
+    : outer_(fixedRoom) {
+    fixedRoom = room;
+}
+
+FixedStackRoom::~FixedStackRoom() {
+    fixedRoom = outer_;
 }
 
 bool onScriptThread() noexcept {

@@ -59,6 +59,21 @@ private:
     bool wasScriptThread_;
 };
 
+// Makes runScript take the calling thread's stack to have `room` bytes below the caller while the scope
+// lives, whatever the thread's stack is. The C library may hand a new thread a cached stack larger than the
+// one asked for, so code that means a given room (a test of the run in place and its rerun) sets it here; the
+// room must not exceed what the thread truly has.
+class FixedStackRoom {
+public:
+    explicit FixedStackRoom(std::size_t room) noexcept;
+    ~FixedStackRoom();
+    FixedStackRoom(const FixedStackRoom &) = delete;
+    FixedStackRoom &operator=(const FixedStackRoom &) = delete;
+
+private:
+    std::size_t outer_;
+};
+
 // Runs the job on a script thread and waits for it; in place when the caller is one already. A failure of
 // the job is thrown again to the caller. Values made by scripts belong to the thread that made them, so a
 // job keeps its environment and values to itself and hands back plain data.

@@ -542,7 +542,7 @@ Ref<TableInstance> TableInstance::fromContents(const Contents &contents) {
     auto t = make();
     t->array_ = contents.array;
     t->entries_ = contents.entries;
-    t->slots_ = contents.slots;
+    t->slots_ = contents.hashSlots;
     return t;
 }
 

@@ -374,7 +374,7 @@ public:
     struct Contents {
         std::vector<Value> array;
         std::vector<Entry> entries;
-        std::vector<std::int32_t> slots;
+        std::vector<std::int32_t> hashSlots;
     };
     Contents contents() const { return Contents{array_, entries_, slots_}; }
     static Ref<TableInstance> fromContents(const Contents &contents);

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -536,13 +537,16 @@ TEST(ScriptStack, APoolWithScriptStacksRunsScriptsInPlaceInsideTheScope) {
     EXPECT_TRUE(nestedKeepsScriptThread);
 }
 
-// What runScript runs, seen from inside the job: the thread, and the failure or value of a script.
+// What runScript runs, seen from inside the job: the thread, the failure or value of a script, and where each
+// start of the deep and the endless job ran (true on a script thread).
 struct ScriptJobRun {
     QThread *caller = nullptr;
     QThread *ranOn = nullptr;
     bool onScriptThreadInside = true;
     QString deep;
     QString endless;
+    std::vector<bool> deepRuns;
+    std::vector<bool> endlessRuns;
 };
 
 ScriptJobRun runScriptJobs() {
@@ -552,12 +556,14 @@ ScriptJobRun runScriptJobs() {
         seen.ranOn = QThread::currentThread();
         seen.onScriptThreadInside = onScriptThread();
     });
-    seen.deep = runScript([] {
+    seen.deep = runScript([&] {
+        seen.deepRuns.push_back(onScriptThread());
         LuaEnv env = LuaEnv::withStdlib();
         return scriptText(evaluate(parse(QString::fromUtf8(kSum) + QStringLiteral("return sum(2500)")), env));
     });
     try {
-        runScript([] {
+        runScript([&] {
+            seen.endlessRuns.push_back(onScriptThread());
             LuaEnv env = LuaEnv::withStdlib();
             evaluate(parse(QStringLiteral("function f(n) return 1 + f(n + 1) end return f(1)")), env);
         });
@@ -569,14 +575,22 @@ ScriptJobRun runScriptJobs() {
 }
 
 // A thread whose own stack leaves room for an evaluation runs the job in place, without being made a script
-// thread; a recursion too deep for that room is run again on a script thread and ends as it would there.
+// thread; a recursion too deep for that room is run again on a script thread and ends as it would there. The
+// room is fixed: a thread of 3 MiB may be handed the larger stack of a thread that ended before it (as the
+// one of 12 MiB here), where the deep recursion would fit in place.
 TEST(ScriptStack, AJobRunsInPlaceOnAThreadWithRoomAndDeepRecursionEndsAsOnAScriptThread) {
+    onThreadWithStack(12u << 20, [] {});
     ScriptJobRun seen;
-    onThreadWithStack(3u << 20, [&] { seen = runScriptJobs(); });
+    onThreadWithStack(3u << 20, [&] {
+        const FixedStackRoom room((3u << 20) - (256u << 10));
+        seen = runScriptJobs();
+    });
     EXPECT_EQ(seen.ranOn, seen.caller);
     EXPECT_FALSE(seen.onScriptThreadInside);
     EXPECT_EQ(seen.deep, QStringLiteral("3126250"));
+    EXPECT_EQ(seen.deepRuns, (std::vector<bool>{false, true}));
     EXPECT_EQ(seen.endless, QStringLiteral("EvaluationException: stack overflow"));
+    EXPECT_EQ(seen.endlessRuns, (std::vector<bool>{false, true}));
 }
 
 TEST(ScriptStack, AJobFromASmallStackThreadRunsOnAScriptThread) {
@@ -585,7 +599,9 @@ TEST(ScriptStack, AJobFromASmallStackThreadRunsOnAScriptThread) {
     EXPECT_NE(seen.ranOn, seen.caller);
     EXPECT_TRUE(seen.onScriptThreadInside);
     EXPECT_EQ(seen.deep, QStringLiteral("3126250"));
+    EXPECT_EQ(seen.deepRuns, std::vector<bool>{true});
     EXPECT_EQ(seen.endless, QStringLiteral("EvaluationException: stack overflow"));
+    EXPECT_EQ(seen.endlessRuns, std::vector<bool>{true});
 }
 
 TEST(ScriptStack, EvaluatingOnAThreadOfUnknownStackStaysWithinASmallBudget) {

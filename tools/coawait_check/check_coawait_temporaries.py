@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Fails when a temporary with a destructor stands inside a co_await operand.
+"""Fails when a temporary with a destructor stands inside a co_await operand, or a braced aggregate or a
+capturing lambda with a destructor anywhere in a full-expression that awaits or yields.
 
-GCC 12 runs the destructor of such a temporary twice (or never): a text, a list or a callback passed that way
-is freed under the code that still holds it. The check reads clang's syntax tree of every translation unit of
-src/ and tests/ (and of bench/ and fuzz/ where the build has them) that holds a co_await, itself or through a
-project header it includes, with the build's own compile commands, and reports each temporary that clang
-binds for destruction inside a co_await operand, other than the awaited object itself (temporaries.query
-beside this script says exactly what counts).
+GCC 12 runs the destructor of such a value twice (or never): a text, a list or a callback passed that way is
+freed under the code that still holds it. The check reads clang's syntax tree of every translation unit of
+src/ and tests/ (and of bench/ and fuzz/ where the build has them) that holds a co_await or a co_yield,
+itself or through a project header it includes, with the build's own compile commands, and reports each
+temporary that clang binds for destruction inside a co_await operand, other than the awaited object itself,
+and each braced aggregate or capturing lambda with a destructor in the full-expression of a co_await or a
+co_yield, the awaited object included (temporaries.query beside this script says exactly what counts).
 
 It first runs over planted_temporaries.cpp, whose lines marked "// flagged" must each be reported and whose
 other lines must not be: a check that stops seeing the fault fails there.
@@ -29,6 +31,14 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 QUERY = HERE / "temporaries.query"
 PLANTED = HERE / "planted_temporaries.cpp"
+# What the query reports, and where each kind stands.
+KINDS = {
+    "temporary": "inside a co_await operand",
+    "default-argument": "inside a co_await operand",
+    "aggregate": "in a full-expression that awaits or yields",
+    "lambda": "in a full-expression that awaits or yields",
+}
+SUSPENDS = re.compile(r"\bco_(?:await|yield)\b")
 FINDING = re.compile(r'^(?P<file>/[^:]+):(?P<line>\d+):(?P<column>\d+): note: "(?P<kind>[a-z-]+)" binds here$')
 ERROR = re.compile(r"^(?P<where>[^ ]+): (?:fatal )?error: (?P<text>.*)$")
 # Flags of GCC that clang does not take; coroutines are on by default in clang's C++20.
@@ -65,13 +75,13 @@ def for_clang(arguments):
 
 
 def selected_units(database, source_dir):
-    """The translation units of src/, tests/, bench/ and fuzz/ in the build that hold a co_await, or include a
-    project header that does."""
+    """The translation units of src/, tests/, bench/ and fuzz/ in the build that hold a co_await or a co_yield,
+    or include a project header that does."""
     roots = [source_dir / folder for folder in ("src", "tests", "bench", "fuzz")]
     headers = set()
     for root in roots:
         for header in root.rglob("*.h"):
-            if "co_await" in header.read_text(encoding="utf-8", errors="replace"):
+            if SUSPENDS.search(header.read_text(encoding="utf-8", errors="replace")):
                 headers.add(header.name)
     units = []
     for entry in database:
@@ -80,7 +90,7 @@ def selected_units(database, source_dir):
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
         included = set(re.findall(r'#include\s+"(?:[^"]*/)?([^"/]+\.h)"', text))
-        if "co_await" in text or included & headers:
+        if SUSPENDS.search(text) or included & headers:
             units.append((path, entry))
     return units
 
@@ -94,7 +104,7 @@ def run_query(tool, directory, arguments, source):
     lines = (done.stdout + done.stderr).splitlines()
     for index, line in enumerate(lines):
         match = FINDING.match(line)
-        if match:
+        if match and match["kind"] in KINDS:
             text = lines[index + 1].strip() if index + 1 < len(lines) else ""
             findings.add((match["file"], int(match["line"]), int(match["column"]), match["kind"], text))
             continue
@@ -112,7 +122,7 @@ def describe(finding, source_dir):
         shown = Path(file).resolve().relative_to(source_dir)
     except ValueError:
         shown = file
-    return f"{shown}:{line}:{column}: {kind} inside a co_await operand: {text}"
+    return f"{shown}:{line}:{column}: {kind} {KINDS[kind]}: {text}"
 
 
 def check_planted(tool, template):
@@ -151,7 +161,7 @@ def main():
     units = selected_units(database, source_dir)
     templates = [entry for path, entry in units if (source_dir / "src") in path.parents]
     if not templates:
-        sys.exit("check_coawait_temporaries: no translation unit of src/ holds a co_await")
+        sys.exit("check_coawait_temporaries: no translation unit of src/ holds a co_await or a co_yield")
     problems = check_planted(tool, templates[0])
     if problems:
         print("check_coawait_temporaries: the check no longer sees the planted temporaries:", file=sys.stderr)
@@ -179,10 +189,11 @@ def main():
     for finding in shown:
         print(describe(finding, source_dir))
     print(f"check_coawait_temporaries: {len(units)} translation units, planted case seen, "
-          f"{len(shown)} temporaries in co_await operands, {elapsed:.0f} s")
+          f"{len(shown)} values to name before they are awaited, {elapsed:.0f} s")
     if shown:
-        print("Name each such value in a local before the co_await (GCC 12 destroys a temporary of a co_await "
-              "operand twice).")
+        print("Name each such value in a local before the co_await or co_yield (GCC 12 destroys a temporary of a "
+              "co_await operand, and a braced aggregate or capturing lambda of a full-expression that awaits or "
+              "yields, twice).")
         return 1
     return 0
 
