@@ -7,7 +7,9 @@
 #   <machine>/commands/<Command>.json  the answer of a command that is not a CIM query (its stand-in in
 #                                      commands/*.ps1 says what it holds)
 #   <machine>/programs/<name>.json     the answers of a Windows program (program_stub.py)
-#   <machine>/environment.json         environment variables the script finds set, and "administrator"
+#   <machine>/environment.json         environment variables the script finds set, "administrator" (true when
+#                                      the script runs elevated) and "basedOn": the name of another machine
+#                                      (a folder beside this one) whose files answer what this one leaves out
 #
 # Every property a class documents (classes/<Class>.json: its namespace and each property's CIM type) is on
 # every instance; one the fixture leaves out is $null, as Windows leaves an empty property. Values are cast to
@@ -32,12 +34,34 @@ function Get-VynMachineFolder {
     return $folder
 }
 
-# The fixture file `$Relative` of the sample machine read as JSON, or $null when the machine has none.
+# The folders that answer for the sample machine: its own, then those of the machines it is based on.
+function Get-VynMachineFolders {
+    $folders = [System.Collections.Generic.List[string]]::new()
+    $folder = Get-VynMachineFolder
+    while ($folder -and $folders.Count -lt 8) {
+        $folders.Add($folder)
+        $environment = Join-Path $folder 'environment.json'
+        $folder = $null
+        if (Microsoft.PowerShell.Management\Test-Path -LiteralPath $environment -PathType Leaf) {
+            $settings = ConvertFrom-Json -InputObject ([System.IO.File]::ReadAllText($environment))
+            if ($settings.PSObject.Properties['basedOn']) {
+                $folder = Join-Path (Split-Path -Parent $folders[$folders.Count - 1]) ([string]$settings.basedOn)
+            }
+        }
+    }
+    return $folders
+}
+
+# The fixture file `$Relative` of the sample machine read as JSON (from the first of its folders that has it),
+# or $null when none has it.
 function Read-VynFixture([string]$Relative) {
-    $path = Join-Path (Get-VynMachineFolder) $Relative
-    if (-not (Microsoft.PowerShell.Management\Test-Path -LiteralPath $path -PathType Leaf)) { return $null }
-    $text = [System.IO.File]::ReadAllText($path)
-    return ConvertFrom-Json -InputObject $text -NoEnumerate
+    foreach ($folder in Get-VynMachineFolders) {
+        $path = Join-Path $folder $Relative
+        if (Microsoft.PowerShell.Management\Test-Path -LiteralPath $path -PathType Leaf) {
+            return ConvertFrom-Json -InputObject ([System.IO.File]::ReadAllText($path)) -NoEnumerate
+        }
+    }
+    return $null
 }
 
 function Add-VynCall([string]$Command, [System.Collections.IDictionary]$Details) {
@@ -396,9 +420,19 @@ class VynWindowsPrincipal {
     }
 }
 
-$script:Environment = Read-VynFixture 'environment.json'
-if ($null -eq $script:Environment) { $script:Environment = [pscustomobject]@{ administrator = $false } }
-foreach ($variable in @($script:Environment.PSObject.Properties | Where-Object { $_.Name -ne 'administrator' })) {
+# The environment of the machine and of those it is based on, its own settings first.
+$script:Environment = [ordered]@{ administrator = $false }
+$folders = @(Get-VynMachineFolders)
+[array]::Reverse($folders)
+foreach ($folder in $folders) {
+    $path = Join-Path $folder 'environment.json'
+    if (-not (Microsoft.PowerShell.Management\Test-Path -LiteralPath $path -PathType Leaf)) { continue }
+    foreach ($setting in (ConvertFrom-Json -InputObject ([System.IO.File]::ReadAllText($path))).PSObject.Properties) {
+        $script:Environment[$setting.Name] = $setting.Value
+    }
+}
+$script:Environment = [pscustomobject]$script:Environment
+foreach ($variable in @($script:Environment.PSObject.Properties | Where-Object { $_.Name -notin @('administrator', 'basedOn') })) {
     [Environment]::SetEnvironmentVariable($variable.Name, [string]$variable.Value)
 }
 # Windows' programs (program_stub.py under their own names) in System32 of a stand-in system folder.
