@@ -255,13 +255,12 @@ function Get-CimInstance {
     if ($PSCmdlet.ParameterSetName -eq 'QuerySessionSet') { throw 'the stand-in answers no -Query' }
     try {
         $instances = @(Get-VynClassInstances $ClassName $Namespace)
-    } catch [System.Management.Automation.RuntimeException] {
-        if ($_.Exception.InnerException -or $_.FullyQualifiedErrorId -notlike 'HRESULT*') { throw }
+    } catch {
+        # What Windows answers as a failed query is written as the command's own error; a fault of the
+        # stand-ins or of their fixtures stops the script.
+        if ($_.FullyQualifiedErrorId -notlike 'HRESULT*') { throw }
         $PSCmdlet.WriteError($_)
         return
-    } catch {
-        if ($_.FullyQualifiedErrorId -like 'HRESULT*') { $PSCmdlet.WriteError($_); return }
-        throw
     }
     foreach ($instance in $instances) {
         if ([string]::IsNullOrEmpty($Filter) -or (Test-VynWqlFilter $instance $Filter)) { $instance }
