@@ -326,8 +326,8 @@ function Get-CimAssociatedInstance {
 # would: leaves must be texts, numbers, truth values or null, and no list or object may lie below -Depth.
 function Get-VynJsonFault($Value, [string]$Path, [int]$Level, [int]$Depth) {
     if ($null -eq $Value) { return $null }
-    if ($Value -is [System.Management.Automation.PSObject] -and $Value.BaseObject -isnot [System.Management.Automation.PSCustomObject]) {
-        $Value = $Value.BaseObject
+    if ($Value -is [System.Management.Automation.PSObject] -and $Value.psobject.BaseObject -isnot [System.Management.Automation.PSCustomObject]) {
+        $Value = $Value.psobject.BaseObject
     }
     if ($Value -is [string] -or $Value -is [bool] -or $Value -is [char]) { return $null }
     if ($Value -is [enum]) { return "$Path is an enum value ($($Value.GetType().FullName) $Value)" }
@@ -348,7 +348,7 @@ function Get-VynJsonFault($Value, [string]$Path, [int]$Level, [int]$Depth) {
     if ($isCim) { return "$Path is a CIM instance ($($Value.PSObject.TypeNames[0]))" }
     $isList = $Value -is [System.Collections.IList]
     $isMap = $Value -is [System.Collections.IDictionary] -or $Value -is [System.Management.Automation.PSCustomObject] -or
-        ($Value -is [System.Management.Automation.PSObject] -and $Value.BaseObject -is [System.Management.Automation.PSCustomObject])
+        ($Value -is [System.Management.Automation.PSObject] -and $Value.psobject.BaseObject -is [System.Management.Automation.PSCustomObject])
     if (-not $isList -and -not $isMap) { return "$Path is an object of type $($Value.GetType().FullName)" }
     if ($Level -gt $Depth) { return "$Path lies below -Depth $Depth and would be cut" }
     if ($isList) {
@@ -424,6 +424,9 @@ function Get-Date {
         Microsoft.PowerShell.Utility\Get-Date @forward
     }
 }
+
+# The clock starts again at "now" (for each script run in one process).
+function Reset-VynClock { $script:ClockRunning.Restart() }
 
 # Who runs the script: the administrator check of the scripts asks .NET's Windows identity, which these
 # stand-ins answer from the machine's environment.json ("administrator": true|false).
