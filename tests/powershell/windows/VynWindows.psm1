@@ -65,6 +65,16 @@ function Read-VynFixture([string]$Relative) {
     return $null
 }
 
+# The error action the caller of a stand-in asked for: its -ErrorAction, else the $ErrorActionPreference of
+# the scope that called it. A function of a module sees the preferences of the global scope only, where a
+# compiled cmdlet follows its caller's: a stand-in sets this as its own before it writes an error.
+function Get-VynCallerPreference([System.Management.Automation.PSCmdlet]$Cmdlet) {
+    if ($Cmdlet.MyInvocation.BoundParameters.ContainsKey('ErrorAction')) {
+        return $Cmdlet.MyInvocation.BoundParameters['ErrorAction']
+    }
+    return $Cmdlet.SessionState.PSVariable.GetValue('ErrorActionPreference')
+}
+
 function Add-VynCall([string]$Command, [System.Collections.IDictionary]$Details) {
     $log = $env:VYN_WINDOWS_CALLS
     if ([string]::IsNullOrEmpty($log)) { return }
@@ -262,7 +272,7 @@ function Get-CimInstance {
         # What Windows answers as a failed query is written as the command's own error; a fault of the
         # stand-ins or of their fixtures stops the script.
         if ($_.FullyQualifiedErrorId -notlike 'HRESULT*') { throw }
-        $PSCmdlet.WriteError($_)
+        $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet; $PSCmdlet.WriteError($_)
         return
     }
     foreach ($instance in $instances) {
@@ -294,7 +304,7 @@ function Get-CimAssociatedInstance {
                 class = $inputClass; association = $Association; resultClass = $ResultClassName })
         $links = Read-VynFixture "cim/$Association.json"
         $failure = Get-VynFailure $links $Association
-        if ($null -ne $failure) { $PSCmdlet.WriteError($failure); return }
+        if ($null -ne $failure) { $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet; $PSCmdlet.WriteError($failure); return }
         foreach ($link in @($links)) {
             if ($null -eq $link) { continue }
             foreach ($pair in @(@('Antecedent', 'Dependent'), @('Dependent', 'Antecedent'))) {
