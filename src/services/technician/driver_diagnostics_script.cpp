@@ -61,6 +61,8 @@ $problemCodes = @{}
 try {
     $problemDevices = @(Get-CimInstance -ClassName Win32_PnPEntity -Filter 'ConfigManagerErrorCode <> 0' -ErrorAction Stop)
     foreach ($device in $problemDevices) {
+        # A device without an id names no driver record.
+        if ([string]::IsNullOrEmpty([string]$device.PNPDeviceID)) { continue }
         $problemCodes[[string]$device.PNPDeviceID] = [int]$device.ConfigManagerErrorCode
     }
 } catch {
