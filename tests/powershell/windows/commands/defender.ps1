@@ -12,8 +12,19 @@
 # makes it terminating. A machine without the file (nor a machine it is based on with it) has no answer: the
 # stand-in stops the script, as the fixture is missing.
 
-# Detections that a Start-MpScan of this run added to the history.
+# Detections that a Start-MpScan of this run added to the history, and the run they belong to (its call log:
+# several scripts may run one after another with these stand-ins loaded once, each with a log of its own).
 $script:VynScanDetections = [System.Collections.Generic.List[object]]::new()
+$script:VynScanRun = $null
+
+function Get-VynScanDetections {
+    if ([string]$script:VynScanRun -ne [string]$env:VYN_WINDOWS_CALLS) {
+        $script:VynScanDetections.Clear()
+        $script:VynScanRun = $env:VYN_WINDOWS_CALLS
+    }
+    return , $script:VynScanDetections
+}
+
 
 function Read-VynCommandAnswer([string]$Command) {
     $answer = Read-VynFixture "commands/$Command.json"
@@ -64,7 +75,8 @@ function Get-MpThreatDetection {
     Add-VynCall 'Get-MpThreatDetection' ([ordered]@{ threatId = $ThreatID })
     $answer = Read-VynCommandAnswer 'Get-MpThreatDetection'
     if (Write-VynCommandFailure $PSCmdlet $answer 'Get-MpThreatDetection') { return }
-    $all = @(@($answer | Where-Object { $null -ne $_ }) + @($script:VynScanDetections))
+    $scanned = Get-VynScanDetections
+    $all = @(@($answer | Where-Object { $null -ne $_ }) + @($scanned))
     foreach ($detection in @(New-VynCimInstances 'MSFT_MpThreatDetection' $all)) {
         if ($null -eq $ThreatID -or $ThreatID -contains $detection.ThreatID) { $detection }
     }
@@ -82,6 +94,7 @@ function Start-MpScan {
     $answer = Read-VynCommandAnswer 'Start-MpScan'
     if (Write-VynCommandFailure $PSCmdlet $answer 'Start-MpScan') { return }
     if ($answer.PSObject.Properties['detections']) {
-        foreach ($detection in @($answer.detections)) { $script:VynScanDetections.Add($detection) }
+        $detections = Get-VynScanDetections
+        foreach ($detection in @($answer.detections)) { $detections.Add($detection) }
     }
 }
