@@ -71,6 +71,9 @@ struct SampleMachine {
 struct Reader {
     std::function<QCoro::Task<void>()> run;
     QList<SampleMachine> machines = {{"default"}};
+    // False for a reader whose stand-in answers from this computer's own sensors rather than from a sample
+    // answer: the comparer then holds the keys read, not their values.
+    bool sampleValues = true;
 };
 
 struct ScriptVariant {
@@ -99,12 +102,13 @@ struct ExportedScript {
 };
 
 template <typename Operation>
-Reader readerOf(Operation operation, QList<SampleMachine> machines = {{"default"}}) {
+Reader readerOf(Operation operation, QList<SampleMachine> machines = {{"default"}},
+                bool sampleValues = true) {
     return {[operation]() -> QCoro::Task<void> {
                 auto task = operation();
                 co_await task;
             },
-            std::move(machines)};
+            std::move(machines), sampleValues};
 }
 
 // The progress the readers took from the scripts' standard error while the comparer runs them: one
@@ -135,7 +139,8 @@ QList<ExportedScript> exportedScripts() {
     QList<ExportedScript> scripts;
     scripts.append({QStringLiteral("hardware-scan"),
                     {{QStringLiteral("fixed"), HardwareScannerService::scanScript()}},
-                    readerOf([scanner = HardwareScannerService()] { return scanner.scan(); })});
+                    readerOf([scanner = HardwareScannerService()] { return scanner.scan(); },
+                             {{"default"}, {"laptop"}})});
     // A clean absolute path, which the check hands to the script as it stands.
     const QString installer =
         QDir::toNativeSeparators(QDir::temp().filePath(QStringLiteral("VYN-Core-Setup.exe")));
@@ -152,7 +157,7 @@ QList<ExportedScript> exportedScripts() {
          // The sample answer holds what only an elevated run reads (Secure Boot, the TPM, the disks'
          // reliability counters): the Windows machine that answers so is the same PC elevated.
          readerOf([machine = TechnicalMachineService()] { return machine.scan(recordingProgress()); },
-                  {{"default", "", "administrator"}}),
+                  {{"default", "", "administrator"}, {"laptop"}}),
          fileArguments});
     scripts.append({QStringLiteral("toolkit-triage"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::triageScript()}},
@@ -226,20 +231,21 @@ QList<ExportedScript> exportedScripts() {
                                co_await offline;
                            },
                            {{"default"}}}});
+    // The telemetry's stand-in answers live from the sensors of a fixture tree of /proc and /sys.
     const QList<SampleMachine> sensorMachines = {
         {"default", "tests/fixtures/machines/desktop-k10temp", "default"},
         {"default", "tests/fixtures/machines/laptop-battery", "laptop"}};
-    scripts.append(
-        {QStringLiteral("telemetry-light"),
-         {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(false)}},
-         readerOf([monitor = StressMonitorService()] { return monitor.sample(false); }, sensorMachines),
-         [](const QString &) {
-             return StressMonitorService::powerShellArguments(false);
-         }});
+    scripts.append({QStringLiteral("telemetry-light"),
+                    {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(false)}},
+                    readerOf([monitor = StressMonitorService()] { return monitor.sample(false); },
+                             sensorMachines, false),
+                    [](const QString &) {
+                        return StressMonitorService::powerShellArguments(false);
+                    }});
     scripts.append(
         {QStringLiteral("telemetry-full"),
          {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(true)}},
-         readerOf([monitor = StressMonitorService()] { return monitor.sample(true); }, sensorMachines),
+         readerOf([monitor = StressMonitorService()] { return monitor.sample(true); }, sensorMachines, false),
          [](const QString &) {
              return StressMonitorService::powerShellArguments(true);
          }});
@@ -336,7 +342,7 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
 
 // The keys whose values are measured while the script runs (times and durations), which differ from one run
 // to the next.
-const QStringList measuredKeys = {};
+const QStringList measuredKeys = {QStringLiteral("durationMs")};
 
 // Values that are the platform's own words rather than Windows' answer: the read of `key` right after the
 // read `after` (the time zone's name is .NET's here and Windows' there).
@@ -350,6 +356,9 @@ const PlatformValue platformValues[] = {
 
 QStringList withoutMeasured(const QStringList &reads) {
     QStringList kept;
+    // Progress is held by its stages in their order: how many reports a stage gets, and at what percent,
+    // follows how long the work takes (the integrity check reports on a timer while DISM runs).
+    QStringList stages;
     for (qsizetype at = 0; at < reads.size(); ++at) {
         const QString key = reads.at(at).section(QLatin1Char('='), 0, 0);
         const bool platform =
@@ -358,10 +367,29 @@ QStringList withoutMeasured(const QStringList &reads) {
                                       return reads.at(at - 1) == QString::fromUtf8(value.after) &&
                                              key == QLatin1String(value.key);
                                   });
+        // Lines that Windows' programs end with CR LF come out of PowerShell joined with the platform's own
+        // line break.
+        if (key == QLatin1String("progress")) {
+            const QString stage =
+                QStringLiteral("progress stage=") + reads.at(at).section(QLatin1Char(':'), 1);
+            if (stages.isEmpty() || stages.constLast() != stage)
+                stages.append(stage);
+            continue;
+        }
         if (!measuredKeys.contains(key) && !platform)
-            kept.append(reads.at(at));
+            kept.append(QString(reads.at(at)).replace(QLatin1String("\\r\\n"), QLatin1String("\\n")));
     }
-    return kept;
+    return kept + stages;
+}
+
+// The keys of `reads`, each once, sorted.
+QStringList keysOf(const QStringList &reads) {
+    QStringList keys;
+    for (const QString &read : reads)
+        keys.append(read.section(QLatin1Char('='), 0, 0));
+    keys.removeDuplicates();
+    keys.sort();
+    return keys;
 }
 
 // Prints where the reads `real` part from `expected`: the first differing place and what follows it.
@@ -404,12 +432,16 @@ int compareReaders(const QString &powerShell, const QString &runsFolder, const Q
             }
             useSampleMachine(machine, sourceRoot);
             qunsetenv("VYN_POWERSHELL");
-            const QStringList standIn = withoutMeasured(readOnce(*script.reader));
+            QStringList standIn = withoutMeasured(readOnce(*script.reader));
             qputenv("VYN_POWERSHELL", powerShell.toUtf8());
             qputenv("VYN_WINDOWS_MACHINE", windowsFolder.absolutePath().toUtf8());
             qputenv("VYN_WINDOWS_REPLAY",
                     QDir(runsFolder).filePath(windows + QStringLiteral("/replay")).toUtf8());
-            const QStringList real = withoutMeasured(readOnce(*script.reader));
+            QStringList real = withoutMeasured(readOnce(*script.reader));
+            if (!script.reader->sampleValues) {
+                standIn = keysOf(standIn);
+                real = keysOf(real);
+            }
             qunsetenv("VYN_POWERSHELL");
             qunsetenv("VYN_WINDOWS_MACHINE");
             qunsetenv("VYN_WINDOWS_REPLAY");

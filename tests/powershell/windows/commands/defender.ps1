@@ -25,7 +25,6 @@ function Get-VynScanDetections {
     return , $script:VynScanDetections
 }
 
-
 function Read-VynCommandAnswer([string]$Command) {
     $answer = Read-VynFixture "commands/$Command.json"
     if ($null -eq $answer) { throw "the sample machine has no answer for $Command (commands/$Command.json)" }
@@ -43,6 +42,7 @@ function Write-VynCommandFailure($Cmdlet, $Answer, [string]$Command) {
 function Get-MpComputerStatus {
     [CmdletBinding()]
     param([int]$ThrottleLimit, [switch]$AsJob)
+    $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
     Add-VynCall 'Get-MpComputerStatus' ([ordered]@{})
     $answer = Read-VynCommandAnswer 'Get-MpComputerStatus'
     if (Write-VynCommandFailure $PSCmdlet $answer 'Get-MpComputerStatus') { return }
@@ -52,6 +52,7 @@ function Get-MpComputerStatus {
 function Get-MpPreference {
     [CmdletBinding()]
     param([int]$ThrottleLimit, [switch]$AsJob)
+    $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
     Add-VynCall 'Get-MpPreference' ([ordered]@{})
     $answer = Read-VynCommandAnswer 'Get-MpPreference'
     if (Write-VynCommandFailure $PSCmdlet $answer 'Get-MpPreference') { return }
@@ -61,6 +62,7 @@ function Get-MpPreference {
 function Get-MpThreat {
     [CmdletBinding()]
     param([Parameter(Position = 0)][int64[]]$ThreatID, [int]$ThrottleLimit, [switch]$AsJob)
+    $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
     Add-VynCall 'Get-MpThreat' ([ordered]@{ threatId = $ThreatID })
     $answer = Read-VynCommandAnswer 'Get-MpThreat'
     if (Write-VynCommandFailure $PSCmdlet $answer 'Get-MpThreat') { return }
@@ -72,6 +74,7 @@ function Get-MpThreat {
 function Get-MpThreatDetection {
     [CmdletBinding()]
     param([Parameter(Position = 0)][int64[]]$ThreatID, [int]$ThrottleLimit, [switch]$AsJob)
+    $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
     Add-VynCall 'Get-MpThreatDetection' ([ordered]@{ threatId = $ThreatID })
     $answer = Read-VynCommandAnswer 'Get-MpThreatDetection'
     if (Write-VynCommandFailure $PSCmdlet $answer 'Get-MpThreatDetection') { return }
@@ -90,6 +93,7 @@ function Start-MpScan {
         [int]$ThrottleLimit,
         [switch]$AsJob
     )
+    $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
     Add-VynCall 'Start-MpScan' ([ordered]@{ scanType = $ScanType; scanPath = $ScanPath })
     $answer = Read-VynCommandAnswer 'Start-MpScan'
     if (Write-VynCommandFailure $PSCmdlet $answer 'Start-MpScan') { return }

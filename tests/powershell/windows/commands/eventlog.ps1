@@ -166,6 +166,7 @@ function Get-WinEvent {
             }
             $entry
         })
+    $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
     Add-VynCall 'Get-WinEvent' ([ordered]@{ filter = $described; maxEvents = $MaxEvents })
 
     $answer = Read-VynFixture 'commands/Get-WinEvent.json'

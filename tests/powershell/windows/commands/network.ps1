@@ -61,6 +61,7 @@ function Resolve-DnsName {
         [switch]$DnsOnly,
         [switch]$NoHostsFile
     )
+    $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
     Add-VynCall 'Resolve-DnsName' ([ordered]@{ name = $Name; type = $Type })
     $answer = Read-VynCommandAnswer 'Resolve-DnsName'
     $known = $answer.PSObject.Properties[$Name]

@@ -105,6 +105,7 @@ function Test-Path {
         [switch]$IsValid
     )
     process {
+        $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
         $literal = $PSCmdlet.ParameterSetName -eq 'LiteralPath'
         $paths = if ($literal) { $LiteralPath } else { $Path }
         foreach ($one in $paths) {
@@ -135,6 +136,7 @@ function Get-ItemProperty {
         [string[]]$Exclude
     )
     process {
+        $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
         $literal = $PSCmdlet.ParameterSetName -eq 'LiteralPath'
         $paths = if ($literal) { $LiteralPath } else { $Path }
         foreach ($one in $paths) {

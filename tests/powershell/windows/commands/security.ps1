@@ -110,6 +110,7 @@ function Get-AuthenticodeSignature {
     )
     $paths = if ($PSCmdlet.ParameterSetName -eq 'ByPath') { $FilePath } else { $LiteralPath }
     foreach ($path in $paths) {
+        $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
         Add-VynCall 'Get-AuthenticodeSignature' ([ordered]@{ path = $path; parameter = $PSCmdlet.ParameterSetName })
         $answer = Read-VynCommandAnswer 'Get-AuthenticodeSignature'
         $failure = Get-VynFailure $answer $path
