@@ -4,6 +4,7 @@
 function Get-StartApps {
     [CmdletBinding()]
     param([Parameter(Position = 0)][string]$Name)
+    $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet
     Add-VynCall 'Get-StartApps' ([ordered]@{ name = $Name })
     $answer = Read-VynCommandAnswer 'Get-StartApps'
     if (Write-VynCommandFailure $PSCmdlet $answer 'Get-StartApps') { return }
