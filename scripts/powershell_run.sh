@@ -9,9 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build/ci
 work=$build/powershell-run
-export VYN_PWSH=${VYN_PWSH:-$PWD/build/pwsh/pwsh}
-if [ ! -x "$VYN_PWSH" ]; then
-    echo "powershell_run.sh: PowerShell 7 is missing at $VYN_PWSH (scripts/deps.sh installs it)" >&2
+if [ ! -x "${VYN_PWSH:-$PWD/build/pwsh/pwsh}" ]; then
+    echo "powershell_run.sh: PowerShell 7 is missing at ${VYN_PWSH:-$PWD/build/pwsh/pwsh} (scripts/deps.sh installs it)" >&2
     exit 1
 fi
 
