@@ -2,7 +2,7 @@
 # file of its own in a scope of its own, and keeps for each what a process of its own would have shown:
 # standard output (the success output and warnings as pwsh writes them), standard error (the script's own
 # writes there, and each error record as a line "ERROR RECORD: <text>") and the exit code (the script's
-# `exit`, 1 when it ended in a terminating error). Started by run_scripts.py through vyn-windows-powershell,
+# `exit`, 0 when it has none, 1 when it ended in a terminating error). Started by run_scripts.py through vyn-windows-powershell,
 # so the stand-ins are loaded and strict mode is on.
 #
 #   run_batch.ps1 JOBS    JOBS: a JSON list of {"script": path of the script file, "output": path prefix}
@@ -19,6 +19,7 @@ foreach ($job in @(Get-Content -LiteralPath $Jobs -Raw | ConvertFrom-Json)) {
     [Console]::SetOut($out)
     [Console]::SetError($err)
     $code = 0
+    $ast = [System.Management.Automation.Language.Parser]::ParseFile($job.script, [ref]$null, [ref]$null)
     try {
         $global:LASTEXITCODE = 0
         & $job.script *>&1 | ForEach-Object {
@@ -34,7 +35,11 @@ foreach ($job in @(Get-Content -LiteralPath $Jobs -Raw | ConvertFrom-Json)) {
                 $out.Write(($_ | Out-String))
             }
         }
-        $code = [int]$global:LASTEXITCODE
+        # A script that ends without `exit` ends its process with 0, whatever its last program returned.
+        $code = 0
+        if ($null -ne $ast.Find({ param($node) $node -is [System.Management.Automation.Language.ExitStatementAst] }, $true)) {
+            $code = [int]$global:LASTEXITCODE
+        }
     } catch {
         $err.WriteLine('ERROR RECORD: ' + (($_ | Out-String) -replace '\s+', ' ').Trim())
         $code = 1
