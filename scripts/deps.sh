@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, and the npm packages of the
-# PowerShell script checker (into build/npm); only those that are missing.
+# Installs the Debian packages the build, the program and the tests need, the npm packages of the
+# PowerShell script checker (into build/npm) and PowerShell 7 as a .NET tool from NuGet (into build/pwsh,
+# with the .NET SDK's dotnet, which must be on the machine); only those that are missing.
 # With package names as arguments it installs those Debian packages instead (the Windows layer's cross
 # compiler and Wine).
 set -euo pipefail
@@ -18,6 +19,8 @@ VYN_PACKAGES=(
 )
 # The PowerShell grammar the script checker (tests/powershell/check_scripts.mjs) parses with.
 VYN_NPM_PACKAGES=(web-tree-sitter@0.27.2 tree-sitter-powershell@0.26.4)
+# The PowerShell the scripts run in (scripts/powershell_run.sh); a later one may want a newer .NET.
+VYN_PWSH_VERSION=7.6.9
 with_npm=1
 if [ $# -gt 0 ]; then
     VYN_PACKAGES=("$@")
@@ -60,5 +63,20 @@ if [ "$with_npm" -eq 1 ]; then
         mkdir -p "$npm_folder"
         [ -f "$npm_folder/package.json" ] || echo '{ "private": true }' > "$npm_folder/package.json"
         npm install --prefix "$npm_folder" --ignore-scripts --save-exact --no-audit --no-fund "${npm_missing[@]}"
+    fi
+fi
+
+if [ "$with_npm" -eq 1 ]; then
+    pwsh_folder=$root/build/pwsh
+    if [ ! -x "$pwsh_folder/pwsh" ] ||
+        [ "$("$pwsh_folder/pwsh" -NoLogo -NoProfile -NonInteractive -Command '$PSVersionTable.PSVersion.ToString()')" != "$VYN_PWSH_VERSION" ]; then
+        if ! command -v dotnet > /dev/null; then
+            echo "deps.sh: the .NET SDK (dotnet) is missing; PowerShell $VYN_PWSH_VERSION installs with it" >&2
+            exit 1
+        fi
+        echo "Installing from NuGet: PowerShell $VYN_PWSH_VERSION"
+        rm -rf "$pwsh_folder"
+        DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet tool install --tool-path "$pwsh_folder" PowerShell \
+            --version "$VYN_PWSH_VERSION"
     fi
 fi

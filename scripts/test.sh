@@ -8,6 +8,11 @@ loaded=false
 if [ "${1:-}" = "--loaded" ]; then
     loaded=true
 fi
+# PowerShell 7 comes from NuGet through the .NET SDK, which no Debian package brings: without it nothing runs.
+if ! command -v dotnet > /dev/null; then
+    echo "scripts/test.sh: the .NET SDK (dotnet) is missing; install it first (PowerShell 7 installs with it)" >&2
+    exit 1
+fi
 bash scripts/deps.sh
 jobs=$(nproc)
 cmake --preset ci
@@ -19,6 +24,9 @@ bash scripts/windows_layer_test.sh
 # What only Windows runs: the PowerShell scripts parsed and held against their readers' keys, and the Windows
 # code compiled with MinGW-w64.
 bash scripts/windows_checks.sh
+
+# Every PowerShell script run in real PowerShell against Windows' answers stubbed, and read by its reader.
+bash scripts/powershell_run.sh
 
 ctest_order=()
 if $loaded; then

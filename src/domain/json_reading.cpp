@@ -1,4 +1,5 @@
 #include "domain/json_reading.h"
+#include "domain/json_read_recording.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -70,20 +71,40 @@ namespace {
 std::atomic<bool> recording{false};
 QMutex recordedMutex;
 QSet<QString> recordedKeys;
+QStringList recordedReadList;
+
+QString readForm(const char *key, const QJsonValue &value) {
+    QString form = QString::fromLatin1(key) + QLatin1Char('=');
+    switch (value.type()) {
+    case QJsonValue::Array:
+        return form + QLatin1Char('[') + QString::number(value.toArray().size()) + QLatin1Char(']');
+    case QJsonValue::Object:
+        return form + QStringLiteral("{}");
+    case QJsonValue::Undefined:
+        return form + QStringLiteral("missing");
+    default: {
+        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return form + QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+    }
+    }
+}
 
 } // namespace
 
 QJsonValue member(const QJsonObject &object, const char *key) {
+    const QJsonValue value = object.value(QLatin1String(key));
     if (recording.load(std::memory_order_relaxed)) {
         const QMutexLocker lock(&recordedMutex);
         recordedKeys.insert(QString::fromLatin1(key));
+        recordedReadList.append(readForm(key, value));
     }
-    return object.value(QLatin1String(key));
+    return value;
 }
 
 KeyReadRecording::KeyReadRecording() {
     const QMutexLocker lock(&recordedMutex);
     recordedKeys.clear();
+    recordedReadList.clear();
     recording.store(true);
 }
 
@@ -91,6 +112,12 @@ KeyReadRecording::~KeyReadRecording() {
     recording.store(false);
     const QMutexLocker lock(&recordedMutex);
     recordedKeys.clear();
+    recordedReadList.clear();
+}
+
+QStringList recordedReads() {
+    const QMutexLocker lock(&recordedMutex);
+    return recordedReadList;
 }
 
 QStringList KeyReadRecording::keys() const {

@@ -52,6 +52,19 @@ TechnicianMemorySnapshot memoryOf(const QJsonObject &answer) {
             json::text(member(memory, "lastTestSummary"))};
 }
 
+// Defender's PUAProtection setting (MSFT_MpPreference) comes as its number: 0 off, 1 on, 2 audit mode; any
+// other value is shown as it came.
+QString puaProtectionText(const QJsonValue &value) {
+    const QString text = json::text(value, QStringLiteral("não informado"));
+    if (text == QLatin1String("0"))
+        return QStringLiteral("desativada");
+    if (text == QLatin1String("1"))
+        return QStringLiteral("ativada");
+    if (text == QLatin1String("2"))
+        return QStringLiteral("modo de auditoria");
+    return text;
+}
+
 TechnicianSecuritySnapshot securityOf(const QJsonObject &answer) {
     // quickScanAgeDays and fullScanAgeDays are written by the script and not kept.
     const QJsonObject security = json::map(member(answer, "security"));
@@ -60,7 +73,7 @@ TechnicianSecuritySnapshot securityOf(const QJsonObject &answer) {
             isTrue(member(security, "realTimeProtectionEnabled")),
             isTrue(member(security, "behaviorMonitorEnabled")),
             json::nullableInteger(member(security, "signatureAgeDays")),
-            json::text(member(security, "puaProtection"), QStringLiteral("não informado")),
+            puaProtectionText(member(security, "puaProtection")),
             json::integer(member(security, "activeThreats")),
             json::integer(member(security, "recentDetections")),
             json::stringList(member(security, "providers"))};

@@ -73,7 +73,7 @@ struct TechnicianSecuritySnapshot {
     bool realTimeProtectionEnabled = false;
     bool behaviorMonitorEnabled = false;
     std::optional<qint64> signatureAgeDays; // readers treat none as 999
-    QString puaProtection;                  // "não informado" when blank
+    QString puaProtection;                  // in words ("ativada"...); "não informado" when blank
     qint64 activeThreats = 0;
     qint64 recentDetections = 0; // at most 50 counted
     QStringList providers;

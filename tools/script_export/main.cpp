@@ -4,23 +4,37 @@
 // script's reader reads, for the checker of the scripts (tests/powershell/check_scripts.mjs).
 //
 //   vyn-script-export FOLDER
+//   vyn-script-export --compare POWERSHELL RUNS WINDOWS_MACHINES
 //
 // FOLDER gets one file "<script>.<variant>.ps1" per variant, written by the same functions the services
-// call, and "scripts.json": {"scripts": [{"script", "variant", "file", "readKeys"}]}. readKeys (present for
-// the scripts whose answer is read by key) are the keys the service's reader read while it took that
-// script's answers from the PowerShell stand-in, once for each sample machine named below: every key read
-// through json::member during those runs. The export fails when a reader read no key at all (it then was
-// never reached), and when a script the service handed to the stand-in in those runs is none of the variants
-// written (the variants would then not be what the program runs).
+// call, and "scripts.json": {"scripts": [{"script", "variant", "file", "arguments", "readKeys"}]}. arguments
+// are those the program passes to powershell.exe for the variant, with "{script-file}" in place of the path
+// of a script that is handed over as a file (written as the UTF-8 byte-order mark and the script). readKeys
+// (present for the scripts whose answer is read by key) are the keys the service's reader read while it took
+// that script's answers from the PowerShell stand-in, once for each sample machine named below: every key
+// read through json::member during those runs. The export fails when a reader read no key at all (it then was
+// never reached), when a script the service handed to the stand-in in those runs is none of the variants
+// written (the variants would then not be what the program runs), and when it was handed over with other
+// arguments than those written.
+//
+// With --compare it writes nothing: it runs each reader once on the stand-in's answer of each of its sample
+// machines and once on the answer of real PowerShell on the Windows sample machine of the same name (or the
+// one named beside it) under WINDOWS_MACHINES: POWERSHELL (vyn-windows-powershell) in place of
+// powershell.exe, replaying the runs that run_scripts.py kept in RUNS/<machine>/replay. Each value the reader
+// read must be the same in both runs, but for those measured while the script runs (`measuredKeys`); it
+// prints one line per reader and machine and each difference, and exits 1 when there is one.
 //
 // Runs next to the stand-ins (vyn-powershell, vyn-nvidia-smi) in the build folder.
 
+#include "domain/json_read_recording.h"
 #include "domain/json_reading.h"
 #include "services/scan/hardware_scanner_service.h"
+#include "services/scan/technical_process_runner.h"
 #include "services/stress/stress_monitor_service.h"
 #include "services/technician/driver_diagnostics_service.h"
 #include "services/technician/system_integrity_service.h"
 #include "services/technician/technical_machine_service.h"
+#include "services/technician/technician_script_protocol.h"
 #include "services/technician/technician_toolkit_service.h"
 #include "services/update/app_update_service.h"
 #include "support/run_task.h"
@@ -28,6 +42,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +62,8 @@ using namespace vyn;
 struct SampleMachine {
     const char *machine;
     const char *sysfsRoot = "";
+    // The Windows sample machine that answers as this one does (the same name when null).
+    const char *windowsMachine = nullptr;
 };
 
 // A script's reader: one service operation, run once per sample machine. A failure of the operation after
@@ -54,6 +71,9 @@ struct SampleMachine {
 struct Reader {
     std::function<QCoro::Task<void>()> run;
     QList<SampleMachine> machines = {{"default"}};
+    // False for a reader whose stand-in answers from this computer's own sensors rather than from a sample
+    // answer: the comparer then holds the keys read, not their values.
+    bool sampleValues = true;
 };
 
 struct ScriptVariant {
@@ -61,19 +81,44 @@ struct ScriptVariant {
     QString text;
 };
 
+// The arguments powershell.exe is given for a script's text.
+using ArgumentsFor = std::function<QStringList(const QString &)>;
+
+// The placeholder of the script file's path in the arguments written out.
+const QString scriptFilePlaceholder = QStringLiteral("{script-file}");
+
+QStringList fileArguments(const QString &) {
+    return scriptFileArguments(scriptFilePlaceholder);
+}
+
+// Both elevations (the integrity check's and the toolkit's) start PowerShell so.
+const ArgumentsFor hiddenEncodedArguments = SystemIntegrityService::hiddenEncodedArguments;
+
 struct ExportedScript {
     QString script;
     QList<ScriptVariant> variants;
     std::optional<Reader> reader;
+    ArgumentsFor arguments = encodedCommandArguments;
 };
 
 template <typename Operation>
-Reader readerOf(Operation operation, QList<SampleMachine> machines = {{"default"}}) {
+Reader readerOf(Operation operation, QList<SampleMachine> machines = {{"default"}},
+                bool sampleValues = true) {
     return {[operation]() -> QCoro::Task<void> {
                 auto task = operation();
                 co_await task;
             },
-            std::move(machines)};
+            std::move(machines), sampleValues};
+}
+
+// The progress the readers took from the scripts' standard error while the comparer runs them: one
+// "progress=<percent>:<stage>" per report.
+QStringList progressSeen;
+
+TechnicalProgressCallback recordingProgress() {
+    return [](const TechnicalScanProgress &progress) {
+        progressSeen.append(QStringLiteral("progress=%1:%2").arg(progress.percent).arg(progress.stage));
+    };
 }
 
 // A program path with the characters that would end a PowerShell literal or word, and a plain one.
@@ -94,7 +139,8 @@ QList<ExportedScript> exportedScripts() {
     QList<ExportedScript> scripts;
     scripts.append({QStringLiteral("hardware-scan"),
                     {{QStringLiteral("fixed"), HardwareScannerService::scanScript()}},
-                    readerOf([scanner = HardwareScannerService()] { return scanner.scan(); })});
+                    readerOf([scanner = HardwareScannerService()] { return scanner.scan(); },
+                             {{"default"}, {"laptop"}})});
     // A clean absolute path, which the check hands to the script as it stands.
     const QString installer =
         QDir::toNativeSeparators(QDir::temp().filePath(QStringLiteral("VYN-Core-Setup.exe")));
@@ -105,19 +151,27 @@ QList<ExportedScript> exportedScripts() {
                         return verifyAppInstallerAuthenticity(installer, QStringLiteral("CN=VYN"),
                                                               std::chrono::seconds(30));
                     })});
-    scripts.append({QStringLiteral("machine-inventory"),
-                    {{QStringLiteral("fixed"), TechnicalMachineService::inventoryScript()}},
-                    readerOf([machine = TechnicalMachineService()] { return machine.scan({}); })});
+    scripts.append(
+        {QStringLiteral("machine-inventory"),
+         {{QStringLiteral("fixed"), TechnicalMachineService::inventoryScript()}},
+         // The sample answer holds what only an elevated run reads (Secure Boot, the TPM, the disks'
+         // reliability counters): the Windows machine that answers so is the same PC elevated.
+         readerOf([machine = TechnicalMachineService()] { return machine.scan(recordingProgress()); },
+                  {{"default", "", "administrator"}, {"laptop"}}),
+         fileArguments});
     scripts.append({QStringLiteral("toolkit-triage"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::triageScript()}},
-                    readerOf([toolkit] { return toolkit.scan({}); })});
+                    readerOf([toolkit] { return toolkit.scan(recordingProgress()); }),
+                    fileArguments});
     scripts.append({QStringLiteral("toolkit-network"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::networkTestScript()}},
-                    readerOf([toolkit] { return toolkit.runNetworkTest({}); })});
+                    readerOf([toolkit] { return toolkit.runNetworkTest(recordingProgress()); }),
+                    fileArguments});
     scripts.append({QStringLiteral("toolkit-defender-quick-scan"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::defenderQuickScanScript()}},
-                    readerOf([toolkit] { return toolkit.runDefenderQuickScan({}); },
-                             {{"default"}, {"defender-incomplete"}})});
+                    readerOf([toolkit] { return toolkit.runDefenderQuickScan(recordingProgress()); },
+                             {{"default"}, {"defender-incomplete"}}),
+                    fileArguments});
     // The drive reaches the disk scripts only as the service validated it: one letter and a colon.
     QList<ScriptVariant> diskRead;
     QList<ScriptVariant> volumeScan;
@@ -128,24 +182,31 @@ QList<ExportedScript> exportedScripts() {
         volumeScan.append({QStringLiteral("drive-") + validated.left(1),
                            TechnicianToolkitService::volumeScanScript(validated)});
     }
-    scripts.append({QStringLiteral("toolkit-disk-read"), diskRead,
-                    readerOf([toolkit] { return toolkit.runDiskReadBenchmark(volume("C:"), {}); })});
+    scripts.append({QStringLiteral("toolkit-disk-read"), diskRead, readerOf([toolkit] {
+                        return toolkit.runDiskReadBenchmark(volume("C:"), recordingProgress());
+                    }),
+                    fileArguments});
     scripts.append({QStringLiteral("toolkit-volume-scan"), volumeScan,
-                    readerOf([toolkit] { return toolkit.runVolumeScan(volume("C:"), {}); })});
+                    readerOf([toolkit] { return toolkit.runVolumeScan(volume("C:"), recordingProgress()); }),
+                    fileArguments});
     scripts.append(
         {QStringLiteral("toolkit-relaunch"),
          {{QStringLiteral("plain-path"), TechnicianToolkitService::relaunchScript(plainExecutable)},
           {QStringLiteral("awkward-path"), TechnicianToolkitService::relaunchScript(awkwardExecutable)}},
-         std::nullopt});
-    scripts.append({QStringLiteral("system-integrity-scan"),
-                    {{QStringLiteral("fixed"), SystemIntegrityService::scanScript()}},
-                    readerOf([integrity] { return integrity.scan({}); }, bothAdministrators)});
-    scripts.append({QStringLiteral("system-repair"),
-                    {{QStringLiteral("fixed"), SystemIntegrityService::repairScript()}},
-                    readerOf([integrity] { return integrity.repairWindows({}); }, bothAdministrators)});
+         std::nullopt,
+         hiddenEncodedArguments});
+    scripts.append(
+        {QStringLiteral("system-integrity-scan"),
+         {{QStringLiteral("fixed"), SystemIntegrityService::scanScript()}},
+         readerOf([integrity] { return integrity.scan(recordingProgress()); }, bothAdministrators)});
+    scripts.append(
+        {QStringLiteral("system-repair"),
+         {{QStringLiteral("fixed"), SystemIntegrityService::repairScript()}},
+         readerOf([integrity] { return integrity.repairWindows(recordingProgress()); }, bothAdministrators)});
     scripts.append({QStringLiteral("is-administrator"),
                     {{QStringLiteral("fixed"), SystemIntegrityService::administratorScript()}},
-                    readerOf([integrity] { return integrity.isAdministrator(); }, bothAdministrators)});
+                    readerOf([integrity] { return integrity.isAdministrator(); }, bothAdministrators),
+                    hiddenEncodedArguments});
     scripts.append({QStringLiteral("relaunch-as-administrator"),
                     {{QStringLiteral("no-flag"), SystemIntegrityService::relaunchScript(plainExecutable, {})},
                      {QStringLiteral("general-diagnostic-flag"),
@@ -157,53 +218,105 @@ QList<ExportedScript> exportedScripts() {
                      {QStringLiteral("awkward-path"),
                       SystemIntegrityService::relaunchScript(awkwardExecutable,
                                                              {SystemIntegrityService::systemRepairFlag()})}},
-                    std::nullopt});
+                    std::nullopt,
+                    hiddenEncodedArguments});
     scripts.append({QStringLiteral("driver-diagnostics"),
                     {{QStringLiteral("online"), DriverDiagnosticsService::scriptFor(true)},
                      {QStringLiteral("offline"), DriverDiagnosticsService::scriptFor(false)}},
                     Reader{[]() -> QCoro::Task<void> {
                                const DriverDiagnosticsService drivers;
-                               auto online = drivers.scan({}, true);
+                               auto online = drivers.scan(recordingProgress(), true);
                                co_await online;
-                               auto offline = drivers.scan({}, false);
+                               auto offline = drivers.scan(recordingProgress(), false);
                                co_await offline;
                            },
                            {{"default"}}}});
-    const QList<SampleMachine> sensorMachines = {{"default", "tests/fixtures/machines/desktop-k10temp"},
-                                                 {"default", "tests/fixtures/machines/laptop-battery"}};
-    scripts.append(
-        {QStringLiteral("telemetry-light"),
-         {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(false)}},
-         readerOf([monitor = StressMonitorService()] { return monitor.sample(false); }, sensorMachines)});
+    // The telemetry's stand-in answers live from the sensors of a fixture tree of /proc and /sys.
+    const QList<SampleMachine> sensorMachines = {
+        {"default", "tests/fixtures/machines/desktop-k10temp", "default"},
+        {"default", "tests/fixtures/machines/laptop-battery", "laptop"}};
+    scripts.append({QStringLiteral("telemetry-light"),
+                    {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(false)}},
+                    readerOf([monitor = StressMonitorService()] { return monitor.sample(false); },
+                             sensorMachines, false),
+                    [](const QString &) {
+                        return StressMonitorService::powerShellArguments(false);
+                    }});
     scripts.append(
         {QStringLiteral("telemetry-full"),
          {{QStringLiteral("fixed"), StressMonitorService::sensorScriptForProcess(true)}},
-         readerOf([monitor = StressMonitorService()] { return monitor.sample(true); }, sensorMachines)});
+         readerOf([monitor = StressMonitorService()] { return monitor.sample(true); }, sensorMachines, false),
+         [](const QString &) {
+             return StressMonitorService::powerShellArguments(true);
+         }});
     return scripts;
 }
 
 // What a reader's runs gave: the keys read over all its sample machines (empty when it read none), and the
 // scripts the service handed to the stand-in.
-struct ReaderRuns {
-    QStringList keys;
-    QStringList handedScripts;
+struct HandedScript {
+    QString script;
+    QStringList arguments; // the path of a -File script replaced by the placeholder
 };
 
-// The scripts of the stand-in's log at `path` (a -File script without its byte-order mark).
-QStringList scriptsLoggedIn(const QString &path) {
+struct ReaderRuns {
+    QStringList keys;
+    QList<HandedScript> handedScripts;
+};
+
+// The scripts of the stand-in's log at `path` (a -File script without its byte-order mark) and the arguments
+// each came with.
+QList<HandedScript> scriptsLoggedIn(const QString &path) {
     QFile log(path);
-    QStringList scripts;
+    QList<HandedScript> scripts;
     if (!log.open(QIODevice::ReadOnly))
         return scripts;
     for (const QByteArray &line : log.readAll().split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
-        QString script = QJsonDocument::fromJson(line).object().value(QLatin1String("script")).toString();
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        QString script = entry.value(QLatin1String("script")).toString();
         if (script.startsWith(QChar(0xFEFF)))
             script.remove(0, 1);
-        scripts.append(script);
+        const QString scriptFile = entry.value(QLatin1String("scriptFile")).toString();
+        QStringList arguments;
+        for (const QJsonValue argument : entry.value(QLatin1String("arguments")).toArray()) {
+            const QString text = argument.toString();
+            arguments.append(!scriptFile.isEmpty() && text == scriptFile ? scriptFilePlaceholder : text);
+        }
+        scripts.append({script, arguments});
     }
     return scripts;
+}
+
+// Points the stand-ins at `machine`.
+void useSampleMachine(const SampleMachine &machine, const QString &sourceRoot) {
+    qputenv("VYN_STANDIN_MACHINE", machine.machine);
+    if (*machine.sysfsRoot)
+        qputenv("VYN_SYSFS_ROOT", QDir(sourceRoot).filePath(QString::fromLatin1(machine.sysfsRoot)).toUtf8());
+    else
+        qunsetenv("VYN_SYSFS_ROOT");
+}
+
+// One run of `reader`: its reads (json::recordedReads), the progress it reported, and the failure it ended in
+// as a last "failed: <message>".
+QStringList readOnce(const Reader &reader, QStringList *keys = nullptr) {
+    const json::KeyReadRecording recording;
+    progressSeen.clear();
+    QString failure;
+    try {
+        test::runTask(reader.run());
+    } catch (const std::exception &error) {
+        // Refusals after the answer was read are part of the sample; a reader that never got that far
+        // reads no key and is caught by the caller.
+        failure = QString::fromUtf8(error.what());
+    }
+    if (keys)
+        *keys += recording.keys();
+    QStringList reads = json::recordedReads() + progressSeen;
+    if (!failure.isEmpty())
+        reads.append(QStringLiteral("failed: ") + failure);
+    return reads;
 }
 
 ReaderRuns runReader(const Reader &reader, const QString &sourceRoot, const QString &logPath) {
@@ -211,20 +324,8 @@ ReaderRuns runReader(const Reader &reader, const QString &sourceRoot, const QStr
     QFile::remove(logPath);
     qputenv("VYN_STANDIN_LOG", logPath.toUtf8());
     for (const SampleMachine &machine : reader.machines) {
-        qputenv("VYN_STANDIN_MACHINE", machine.machine);
-        if (*machine.sysfsRoot)
-            qputenv("VYN_SYSFS_ROOT",
-                    QDir(sourceRoot).filePath(QString::fromLatin1(machine.sysfsRoot)).toUtf8());
-        else
-            qunsetenv("VYN_SYSFS_ROOT");
-        const json::KeyReadRecording recording;
-        try {
-            test::runTask(reader.run());
-        } catch (const std::exception &) {
-            // Refusals after the answer was read are part of the sample; a reader that never got that far
-            // reads no key and is caught by the caller.
-        }
-        runs.keys += recording.keys();
+        useSampleMachine(machine, sourceRoot);
+        readOnce(reader, &runs.keys);
     }
     qunsetenv("VYN_STANDIN_LOG");
     runs.keys.removeDuplicates();
@@ -239,13 +340,139 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// The keys whose values are measured while the script runs (times and durations), which differ from one run
+// to the next.
+const QStringList measuredKeys = {QStringLiteral("durationMs")};
+
+// Values that are the platform's own words rather than Windows' answer: the read of `key` right after the
+// read `after` (the time zone's name is .NET's here and Windows' there).
+struct PlatformValue {
+    const char *after;
+    const char *key;
+};
+const PlatformValue platformValues[] = {
+    {"label=\"Fuso horário\"", "value"},
+};
+
+QStringList withoutMeasured(const QStringList &reads) {
+    QStringList kept;
+    // Progress is held by its stages in their order: how many reports a stage gets, and at what percent,
+    // follows how long the work takes (the integrity check reports on a timer while DISM runs).
+    QStringList stages;
+    for (qsizetype at = 0; at < reads.size(); ++at) {
+        const QString key = reads.at(at).section(QLatin1Char('='), 0, 0);
+        const bool platform =
+            at > 0 && std::any_of(std::begin(platformValues), std::end(platformValues),
+                                  [&](const PlatformValue &value) {
+                                      return reads.at(at - 1) == QString::fromUtf8(value.after) &&
+                                             key == QLatin1String(value.key);
+                                  });
+        // Lines that Windows' programs end with CR LF come out of PowerShell joined with the platform's own
+        // line break.
+        if (key == QLatin1String("progress")) {
+            const QString stage =
+                QStringLiteral("progress stage=") + reads.at(at).section(QLatin1Char(':'), 1);
+            if (stages.isEmpty() || stages.constLast() != stage)
+                stages.append(stage);
+            continue;
+        }
+        if (!measuredKeys.contains(key) && !platform)
+            kept.append(QString(reads.at(at)).replace(QLatin1String("\\r\\n"), QLatin1String("\\n")));
+    }
+    return kept + stages;
+}
+
+// The keys of `reads`, each once, sorted.
+QStringList keysOf(const QStringList &reads) {
+    QStringList keys;
+    for (const QString &read : reads)
+        keys.append(read.section(QLatin1Char('='), 0, 0));
+    keys.removeDuplicates();
+    keys.sort();
+    return keys;
+}
+
+// Prints where the reads `real` part from `expected`: the first differing place and what follows it.
+void printDifference(const QStringList &expected, const QStringList &real) {
+    qsizetype at = 0;
+    while (at < expected.size() && at < real.size() && expected.at(at) == real.at(at))
+        ++at;
+    std::printf("         read %lld values the same, then:\n", static_cast<long long>(at));
+    for (qsizetype shown = at; shown < std::min<qsizetype>(at + 6, std::max(expected.size(), real.size()));
+         ++shown) {
+        std::printf("           stand-in: %s\n             real: %s\n",
+                    shown < expected.size() ? qPrintable(expected.at(shown).left(240)) : "(nothing)",
+                    shown < real.size() ? qPrintable(real.at(shown).left(240)) : "(nothing)");
+    }
+}
+
+int compareReaders(const QString &powerShell, const QString &runsFolder, const QString &windowsMachines,
+                   const QString &sourceRoot) {
+    int same = 0;
+    int compared = 0;
+    for (const ExportedScript &script : exportedScripts()) {
+        if (!script.reader)
+            continue;
+        for (const SampleMachine &machine : script.reader->machines) {
+            const QString windows =
+                QString::fromLatin1(machine.windowsMachine ? machine.windowsMachine : machine.machine);
+            const QString label =
+                script.script + QStringLiteral(" on ") + QString::fromLatin1(machine.machine) +
+                (*machine.sysfsRoot
+                     ? QStringLiteral(" (") + QFileInfo(QString::fromLatin1(machine.sysfsRoot)).fileName() +
+                           QStringLiteral(")")
+                     : QString()) +
+                QStringLiteral(" / Windows ") + windows;
+            const QDir windowsFolder(QDir(windowsMachines).filePath(windows));
+            if (!windowsFolder.exists()) {
+                std::printf("FAIL   %s: no Windows sample machine %s\n", qPrintable(label),
+                            qPrintable(windows));
+                ++compared;
+                continue;
+            }
+            useSampleMachine(machine, sourceRoot);
+            qunsetenv("VYN_POWERSHELL");
+            QStringList standIn = withoutMeasured(readOnce(*script.reader));
+            qputenv("VYN_POWERSHELL", powerShell.toUtf8());
+            qputenv("VYN_WINDOWS_MACHINE", windowsFolder.absolutePath().toUtf8());
+            qputenv("VYN_WINDOWS_REPLAY",
+                    QDir(runsFolder).filePath(windows + QStringLiteral("/replay")).toUtf8());
+            QStringList real = withoutMeasured(readOnce(*script.reader));
+            if (!script.reader->sampleValues) {
+                standIn = keysOf(standIn);
+                real = keysOf(real);
+            }
+            qunsetenv("VYN_POWERSHELL");
+            qunsetenv("VYN_WINDOWS_MACHINE");
+            qunsetenv("VYN_WINDOWS_REPLAY");
+            ++compared;
+            if (standIn == real) {
+                std::printf("same   %s: %lld values read\n", qPrintable(label),
+                            static_cast<long long>(real.size()));
+                ++same;
+            } else {
+                std::printf("FAIL   %s: the reader reads otherwise from real PowerShell\n",
+                            qPrintable(label));
+                printDifference(standIn, real);
+            }
+            std::fflush(stdout);
+        }
+    }
+    std::printf("Readers on real PowerShell: %d of %d read as on the stand-in\n", same, compared);
+    return same == compared ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
+    const QString sourceRoot = QStringLiteral(VYN_SOURCE_DIR);
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--compare"))
+        return compareReaders(arguments.at(2), arguments.at(3), arguments.at(4), sourceRoot);
     if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: vyn-script-export FOLDER\n");
+        std::fprintf(stderr, "usage: vyn-script-export FOLDER\n"
+                             "       vyn-script-export --compare POWERSHELL RUNS WINDOWS_MACHINES\n");
         return 2;
     }
     const QDir folder(arguments.at(1));
@@ -253,7 +480,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
         return 1;
     }
-    const QString sourceRoot = QStringLiteral(VYN_SOURCE_DIR);
 
     QJsonArray entries;
     int failures = 0;
@@ -268,14 +494,19 @@ int main(int argc, char **argv) {
                 ++failures;
             }
             // What the service really handed over is one of the variants written here.
-            for (const QString &handed : runs.handedScripts) {
-                const bool exported =
-                    std::any_of(script.variants.begin(), script.variants.end(),
-                                [&handed](const ScriptVariant &variant) { return variant.text == handed; });
-                if (!exported) {
+            for (const HandedScript &handed : runs.handedScripts) {
+                const auto variant =
+                    std::find_if(script.variants.begin(), script.variants.end(),
+                                 [&handed](const ScriptVariant &each) { return each.text == handed.script; });
+                if (variant == script.variants.end()) {
                     std::fprintf(stderr,
                                  "%s: the service handed over a script that is none of its variants here\n",
                                  qPrintable(script.script));
+                    ++failures;
+                } else if (script.arguments(variant->text) != handed.arguments) {
+                    std::fprintf(stderr, "%s: the service passed other arguments than those written: %s\n",
+                                 qPrintable(script.script),
+                                 qPrintable(handed.arguments.join(QLatin1Char(' '))));
                     ++failures;
                 }
             }
@@ -287,9 +518,11 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(folder.filePath(file)));
                 return 1;
             }
-            QJsonObject entry{{QStringLiteral("script"), script.script},
-                              {QStringLiteral("variant"), variant.variant},
-                              {QStringLiteral("file"), file}};
+            QJsonObject entry{
+                {QStringLiteral("script"), script.script},
+                {QStringLiteral("variant"), variant.variant},
+                {QStringLiteral("file"), file},
+                {QStringLiteral("arguments"), QJsonArray::fromStringList(script.arguments(variant.text))}};
             if (script.reader)
                 entry.insert(QStringLiteral("readKeys"), readKeys);
             entries.append(entry);

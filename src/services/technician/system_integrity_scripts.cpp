@@ -17,12 +17,15 @@ namespace {
 // within its band (rounded as PowerShell rounds, halves to even) and returns the ordered object {id,
 // exitCode, durationMs, output}. SFC writes UTF-16 when its output is redirected, so for a tool marked
 // -Unicode the console is read as UTF-16 while it runs; any NUL left between letters is dropped all the
-// same, or no phrase would be found in the text.
+// same, or no phrase would be found in the text. Progress is written through the error writer of the start,
+// kept aside: setting the console's encoding gives [Console]::Error a new writer in that encoding, UTF-16 while
+// SFC runs.
 const char *const sharedFunctions = R"ps(
 [Console]::OutputEncoding = [System.Text.Encoding]::UTF8
+$progressWriter = [Console]::Error
 
 function Write-VynProgress([int]$percent, [string]$stage) {
-    [Console]::Error.WriteLine("VYN_PROGRESS:${percent}:${stage}")
+    $progressWriter.WriteLine("VYN_PROGRESS:${percent}:${stage}")
 }
 
 function Test-VynAdministrator {

@@ -59,9 +59,9 @@ const Descriptions repairDescriptions[] = {
 
 // Title and description of an id from a table whose last row is the fallback.
 template <std::size_t N> void describe(IntegrityCheckResult &result, const Descriptions (&table)[N]) {
-    const Descriptions *row = std::find_if(std::begin(table), std::end(table) - 1, [&result](const Descriptions &entry) {
-        return result.id == QLatin1String(entry.id);
-    });
+    const Descriptions *row =
+        std::find_if(std::begin(table), std::end(table) - 1,
+                     [&result](const Descriptions &entry) { return result.id == QLatin1String(entry.id); });
     result.title = QString::fromUtf8(row->title);
     result.description = QString::fromUtf8(row->description);
 }
@@ -85,7 +85,8 @@ IntegrityCheckResult readStep(const QJsonObject &map) {
     result.id = json::text(json::member(map, "id"));
     result.output = json::text(json::member(map, "output")).remove(QChar(u'\0')).trimmed();
     const std::optional<qint64> exitCode = wholeNumber(json::member(map, "exitCode"));
-    result.exitCode = exitCode && *exitCode >= INT_MIN && *exitCode <= INT_MAX ? static_cast<int>(*exitCode) : -1;
+    result.exitCode =
+        exitCode && *exitCode >= INT_MIN && *exitCode <= INT_MAX ? static_cast<int>(*exitCode) : -1;
     result.duration = std::chrono::milliseconds(
         std::clamp<qint64>(wholeNumber(json::member(map, "durationMs")).value_or(0), 0, longestDurationMs));
     return result;
@@ -100,39 +101,44 @@ Classification classify(const QString &id, const QString &output, int exitCode) 
     const Classification review{Status::attention,
                                 QStringLiteral("Verificação concluída; revise o resultado técnico abaixo.")};
     if (id == QLatin1String("componentStore")) {
-        if (containsAny(output,
-                        {"no component store corruption detected", "nenhuma corrupcao", "nao foi detectada corrupcao"}))
+        if (containsAny(output, {"no component store corruption detected", "nenhuma corrupcao",
+                                 "nao foi detectada corrupcao"}))
             return {Status::healthy, QStringLiteral("Nenhuma corrupção foi detectada na imagem do Windows.")};
         if (containsAny(output, {"repairable", "corrupcao", "corruption"}))
-            return {Status::attention, QStringLiteral("O repositório de componentes exige revisão ou reparo.")};
+            return {Status::attention,
+                    QStringLiteral("O repositório de componentes exige revisão ou reparo.")};
     }
     if (id != QLatin1String("protectedFiles"))
         return review;
     if (containsAny(output, {"did not find any integrity violations", "nao encontrou nenhuma violacao",
                              "nenhuma violacao de integridade"}))
         return {Status::healthy, QStringLiteral("Os arquivos protegidos passaram na verificação.")};
-    if (containsAny(output,
-                    {"integrity violations", "corrupt files", "violacao de integridade", "arquivos corrompidos"}))
+    if (containsAny(output, {"integrity violations", "corrupt files", "violacao de integridade",
+                             "arquivos corrompidos"}))
         return {Status::attention, QStringLiteral("O Windows informou arquivos com problema.")};
     return review;
 }
 
 Classification classifyRepair(const QString &id, const QString &output, int exitCode) {
     const bool componentStore = id == QLatin1String("componentStoreRepair");
-    const QString componentStoreDone = QStringLiteral("O DISM concluiu a recuperação do repositório de componentes.");
+    const QString componentStoreDone =
+        QStringLiteral("O DISM concluiu a recuperação do repositório de componentes.");
     if (componentStore && exitCode == restartRequiredCode)
-        return {Status::healthy, componentStoreDone + QStringLiteral(" Reinicie o computador para concluir o reparo.")};
+        return {Status::healthy,
+                componentStoreDone + QStringLiteral(" Reinicie o computador para concluir o reparo.")};
     if (exitCode != 0)
-        return {Status::error, QStringLiteral("A etapa não foi concluída pelo Windows (código %1).").arg(exitCode)};
+        return {Status::error,
+                QStringLiteral("A etapa não foi concluída pelo Windows (código %1).").arg(exitCode)};
     if (componentStore)
         return {Status::healthy, componentStoreDone};
     if (id != QLatin1String("protectedFilesRepair"))
         return {Status::healthy, QStringLiteral("A etapa de reparo foi concluída.")};
-    if (containsAny(output, {"unable to fix some", "could not repair", "nao pode reparar", "nao foi possivel reparar"}))
+    if (containsAny(output, {"unable to fix some", "could not repair", "nao pode reparar",
+                             "nao foi possivel reparar"}))
         return {Status::attention,
                 QStringLiteral("O SFC encontrou arquivos que não conseguiu reparar completamente.")};
-    if (containsAny(output,
-                    {"successfully repaired", "reparou com exito", "reparados com exito", "corrigiu com exito"}))
+    if (containsAny(output, {"successfully repaired", "reparou com exito", "reparados com exito",
+                             "corrigiu com exito"}))
         return {Status::healthy, QStringLiteral("O SFC encontrou e reparou arquivos protegidos.")};
     return {Status::healthy, QStringLiteral("O SFC concluiu a verificação e os reparos possíveis.")};
 }
@@ -143,8 +149,8 @@ void classifyIndependent(IntegrityCheckResult &result) {
     const QJsonDocument document = QJsonDocument::fromJson(result.output.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         result.status = Status::attention;
-        result.summary =
-            QStringLiteral("A análise independente terminou, mas parte dos sinais não pôde ser interpretada.");
+        result.summary = QStringLiteral(
+            "A análise independente terminou, mas parte dos sinais não pôde ser interpretada.");
         return;
     }
     const QJsonObject signalsObject = document.object();
@@ -157,8 +163,9 @@ void classifyIndependent(IntegrityCheckResult &result) {
         const QJsonObject object = disk.toObject();
         const QString health = json::text(json::member(object, "health"));
         const QString normalized = SystemIntegrityService::normalize(health);
-        if (!normalized.isEmpty() && normalized != QLatin1String("healthy") && normalized != QLatin1String("ok") &&
-            normalized != QLatin1String("unknown") && normalized != QLatin1String("desconhecido"))
+        if (!normalized.isEmpty() && normalized != QLatin1String("healthy") &&
+            normalized != QLatin1String("ok") && normalized != QLatin1String("unknown") &&
+            normalized != QLatin1String("desconhecido"))
             ++abnormalDisks;
         details.append(QStringLiteral("Disco %1: %2 · %3")
                            .arg(json::text(json::member(object, "name")), health,
@@ -191,10 +198,12 @@ void classifyIndependent(IntegrityCheckResult &result) {
     result.output = details.join(QLatin1Char('\n'));
     if (found.isEmpty()) {
         result.status = Status::healthy;
-        result.summary = QStringLiteral("A análise própria do VYN não encontrou sinais adicionais de instabilidade.");
+        result.summary =
+            QStringLiteral("A análise própria do VYN não encontrou sinais adicionais de instabilidade.");
     } else {
         result.status = Status::attention;
-        result.summary = QStringLiteral("Sinais para revisão: ") + found.join(QStringLiteral("; ")) + QLatin1Char('.');
+        result.summary =
+            QStringLiteral("Sinais para revisão: ") + found.join(QStringLiteral("; ")) + QLatin1Char('.');
     }
 }
 
@@ -202,10 +211,11 @@ IntegrityCheckResult permissionsResult() {
     IntegrityCheckResult result;
     result.id = QStringLiteral("permissions");
     result.title = QStringLiteral("Permissão administrativa");
-    result.description = QStringLiteral("DISM e SFC precisam de uma sessão elevada para verificar o Windows.");
+    result.description =
+        QStringLiteral("DISM e SFC precisam de uma sessão elevada para verificar o Windows.");
     result.status = Status::unavailable;
-    result.summary =
-        QStringLiteral("A análise independente foi executada; reabra como administrador para incluir DISM e SFC.");
+    result.summary = QStringLiteral(
+        "A análise independente foi executada; reabra como administrador para incluir DISM e SFC.");
     return result;
 }
 
@@ -234,23 +244,28 @@ QCoro::Task<TechnicalProcessResult> runTranslatingFailures(QString script, std::
                                                            std::function<void(const QString &)> onStderr,
                                                            QPointer<const QObject> cancelWith) {
     try {
-        co_return co_await runEncodedScript(std::move(script), timeout, std::move(onStderr), std::move(cancelWith));
+        co_return co_await runEncodedScript(std::move(script), timeout, std::move(onStderr),
+                                            std::move(cancelWith));
     } catch (const TimeoutException &) {
         throw SystemIntegrityException(timeoutMessage);
     } catch (const platform::ProcessStartError &error) {
-        throw SystemIntegrityException(QStringLiteral("Não foi possível iniciar o diagnóstico: ") + error.message());
+        throw SystemIntegrityException(QStringLiteral("Não foi possível iniciar o diagnóstico: ") +
+                                       error.message());
     }
 }
 
 // Runs one integrity or repair script, its progress through a line-buffered reader of this run alone. The
 // runner calls the standard-error handler only while the awaited run lasts.
 QCoro::Task<TechnicalProcessResult> runIntegrityScript(QString script, std::chrono::milliseconds timeout,
-                                                       QString timeoutMessage, TechnicalProgressCallback onProgress,
+                                                       QString timeoutMessage,
+                                                       TechnicalProgressCallback onProgress,
                                                        QPointer<const QObject> cancelWith = {}) {
     IntegrityProgressReader reader(std::move(onProgress));
-    std::function<void(const QString &)> onStderr = [&reader](const QString &chunk) { reader.add(chunk); };
-    TechnicalProcessResult result = co_await runTranslatingFailures(std::move(script), timeout, std::move(timeoutMessage),
-                                                                    std::move(onStderr), std::move(cancelWith));
+    std::function<void(const QString &)> onStderr = [&reader](const QString &chunk) {
+        reader.add(chunk);
+    };
+    TechnicalProcessResult result = co_await runTranslatingFailures(
+        std::move(script), timeout, std::move(timeoutMessage), std::move(onStderr), std::move(cancelWith));
     reader.finish();
     co_return result;
 }
@@ -271,20 +286,19 @@ bool answersAdministrator(const QString &standardOutput) {
     }
 }
 
-// The arguments of a direct PowerShell run of the elevation work.
-QStringList hiddenEncodedArguments(const QString &script) {
+} // namespace
+
+QStringList SystemIntegrityService::hiddenEncodedArguments(const QString &script) {
     QStringList arguments = encodedCommandArguments(script);
     arguments.insert(arguments.size() - 2, QStringLiteral("-WindowStyle"));
     arguments.insert(arguments.size() - 2, QStringLiteral("Hidden"));
     return arguments;
 }
 
-} // namespace
-
 bool SystemIntegrityReport::isHealthy() const {
-    return !checks.isEmpty() && std::all_of(checks.cbegin(), checks.cend(), [](const IntegrityCheckResult &check) {
-        return check.status == Status::healthy;
-    });
+    return !checks.isEmpty() &&
+           std::all_of(checks.cbegin(), checks.cend(),
+                       [](const IntegrityCheckResult &check) { return check.status == Status::healthy; });
 }
 
 bool SystemIntegrityReport::hasProblems() const {
@@ -294,9 +308,9 @@ bool SystemIntegrityReport::hasProblems() const {
 }
 
 bool SystemRepairReport::succeeded() const {
-    return !steps_.isEmpty() && std::all_of(steps_.cbegin(), steps_.cend(), [](const IntegrityCheckResult &step) {
-        return step.status == Status::healthy;
-    });
+    return !steps_.isEmpty() &&
+           std::all_of(steps_.cbegin(), steps_.cend(),
+                       [](const IntegrityCheckResult &step) { return step.status == Status::healthy; });
 }
 
 QString SystemIntegrityService::generalDiagnosticFlag() {
@@ -341,7 +355,7 @@ IntegrityCheckResult SystemIntegrityService::parseRepairStep(const QJsonObject &
 }
 
 QCoro::Task<SystemIntegrityReport> SystemIntegrityService::scan(TechnicalProgressCallback onProgress,
-                                                                 QPointer<const QObject> cancelWith) const {
+                                                                QPointer<const QObject> cancelWith) const {
     // Copied before the first suspension: the service may be a temporary of the caller.
     const std::chrono::milliseconds timeout = scanTimeout_;
     const TechnicalProgressCallback report = guarded(std::move(onProgress));
@@ -371,7 +385,8 @@ QCoro::Task<SystemIntegrityReport> SystemIntegrityService::scan(TechnicalProgres
     co_return integrity;
 }
 
-QCoro::Task<SystemRepairReport> SystemIntegrityService::repairWindows(TechnicalProgressCallback onProgress) const {
+QCoro::Task<SystemRepairReport>
+SystemIntegrityService::repairWindows(TechnicalProgressCallback onProgress) const {
     const std::chrono::milliseconds timeout = repairTimeout_;
     const TechnicalProgressCallback report = guarded(std::move(onProgress));
     report(TechnicalScanProgress{1, QStringLiteral("Preparando reparo do Windows"), false});
@@ -405,7 +420,8 @@ QCoro::Task<SystemRepairReport> SystemIntegrityService::repairWindows(TechnicalP
     if (steps.isEmpty())
         throw SystemIntegrityException(QStringLiteral("Nenhuma etapa de reparo foi concluída."));
     report(TechnicalScanProgress{100, QStringLiteral("Reparo do Windows concluído"), false});
-    co_return SystemRepairReport(std::move(steps), isExactlyTrue(root, "rebootRecommended") || restartRequired);
+    co_return SystemRepairReport(std::move(steps),
+                                 isExactlyTrue(root, "rebootRecommended") || restartRequired);
 }
 
 QCoro::Task<bool> SystemIntegrityService::isAdministrator() const {
@@ -434,8 +450,9 @@ QCoro::Task<void> SystemIntegrityService::relaunchAsAdministrator(QStringList ar
     const std::optional<platform::ElevationShellResult> result =
         co_await shell.runPowerShell(relaunchArguments, std::nullopt);
     if (!result || result->exitCode != 0)
-        throw SystemIntegrityException(commandError(result ? result->standardError : QString(),
-                                                    QStringLiteral("A elevação administrativa foi cancelada.")));
+        throw SystemIntegrityException(
+            commandError(result ? result->standardError : QString(),
+                         QStringLiteral("A elevação administrativa foi cancelada.")));
 }
 
 void IntegrityProgressReader::add(const QString &chunk) {

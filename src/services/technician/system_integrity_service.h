@@ -98,6 +98,8 @@ public:
     // The script of the elevated start of `executable` with `arguments` ("# vyn-script:
     // relaunch-as-administrator").
     static QString relaunchScript(const QString &executable, const QStringList &arguments);
+    // The arguments of a direct PowerShell run of elevation work: the script encoded, with no window.
+    static QStringList hiddenEncodedArguments(const QString &script);
 
     // One check of the scan's answer, read and classified.
     static IntegrityCheckResult parseCheck(const QJsonObject &check);

@@ -31,6 +31,13 @@ function Texts($values) {
         ForEach-Object { ([string]$_).Trim() })
 }
 
+# A size in bytes (Windows gives UInt64) as Int64, or $null when it does not fit.
+function Bytes($value) {
+    $number = [uint64]0
+    if ([uint64]::TryParse([string]$value, [ref]$number) -and $number -le [uint64][int64]::MaxValue) { return [int64]$number }
+    return $null
+}
+
 Progress 8 'Lendo volumes e memória'
 $isAdministrator = Test-Administrator
 $computer = Get-CimInstance -ClassName Win32_ComputerSystem | Select-Object -First 1
@@ -44,15 +51,18 @@ foreach ($disk in @(Get-CimInstance -ClassName Win32_LogicalDisk -Filter 'DriveT
         driveLetter = [string]$disk.DeviceID
         label = $label
         fileSystem = [string]$disk.FileSystem
-        sizeBytes = [int64]$disk.Size
-        freeBytes = [int64]$disk.FreeSpace
+        sizeBytes = (Bytes $disk.Size)
+        freeBytes = (Bytes $disk.FreeSpace)
         isSystem = ([string]$disk.DeviceID -eq $systemDrive)
     })
 }
 
 $modules = @(Get-CimInstance -ClassName Win32_PhysicalMemory)
 $totalBytes = [int64]0
-foreach ($module in $modules) { $totalBytes += [int64]$module.Capacity }
+foreach ($module in $modules) {
+    $capacity = Bytes $module.Capacity
+    if ($null -ne $capacity) { $totalBytes += $capacity }
+}
 
 $memoryEvent = $null
 try {
@@ -107,8 +117,11 @@ try {
         ForEach-Object { $_.displayName }))
 } catch { $providers = @() }
 
-function Age($value) {
-    if ($null -eq $status -or $null -eq $value) { return $null }
+# A day count of the Defender status; none without the status, and none for 4294967295, Windows' "never".
+function Age([string]$name) {
+    if ($null -eq $status) { return $null }
+    $value = $status.$name
+    if ($null -eq $value -or [int64]$value -gt [int]::MaxValue) { return $null }
     return [int]$value
 }
 
@@ -117,9 +130,9 @@ $security = [ordered]@{
     antivirusEnabled = ($null -ne $status -and [bool]$status.AntivirusEnabled)
     realTimeProtectionEnabled = ($null -ne $status -and [bool]$status.RealTimeProtectionEnabled)
     behaviorMonitorEnabled = ($null -ne $status -and [bool]$status.BehaviorMonitorEnabled)
-    signatureAgeDays = (Age $status.AntivirusSignatureAge)
-    quickScanAgeDays = (Age $status.QuickScanAge)
-    fullScanAgeDays = (Age $status.FullScanAge)
+    signatureAgeDays = (Age 'AntivirusSignatureAge')
+    quickScanAgeDays = (Age 'QuickScanAge')
+    fullScanAgeDays = (Age 'FullScanAge')
     puaProtection = $(if ($null -ne $preference) { [string]$preference.PUAProtection } else { '' })
     activeThreats = [int]$activeThreats
     recentDetections = [int]$recentDetections

@@ -1,5 +1,7 @@
 #include "services/technician/technician_toolkit_service.h"
 
+#include "services/technician/system_integrity_service.h"
+
 #include "domain/errors.h"
 #include "domain/json_reading.h"
 #include "platform/process_tree.h"
@@ -38,7 +40,9 @@ TechnicalProgressCallback reporterOf(TechnicalProgressCallback onProgress) {
     };
 }
 
-bool isTrue(const QJsonValue &value) { return value.isBool() && value.toBool(); }
+bool isTrue(const QJsonValue &value) {
+    return value.isBool() && value.toBool();
+}
 
 std::chrono::milliseconds durationOf(const QJsonObject &answer) {
     return std::chrono::milliseconds(json::integer(member(answer, "durationMs")));
@@ -48,8 +52,8 @@ QCoro::Task<QJsonObject> runAndDecode(QString script, std::chrono::milliseconds 
                                       TechnicalProgressCallback onProgress, QString fallbackMessage,
                                       QPointer<const QObject> cancelWith) {
     const ScriptFileLocation location = TechnicianToolkitService::scriptLocation();
-    const TechnicalProcessResult result =
-        co_await runScriptFromFile(std::move(script), location, timeout, std::move(onProgress), std::move(cancelWith));
+    const TechnicalProcessResult result = co_await runScriptFromFile(
+        std::move(script), location, timeout, std::move(onProgress), std::move(cancelWith));
     co_return TechnicianToolkitService::decodeResult(result, fallbackMessage);
 }
 
@@ -57,20 +61,21 @@ TechnicianOperationResult networkResult(const QJsonObject &answer) {
     const bool gateway = isTrue(member(answer, "gatewayReachable"));
     const bool dns = isTrue(member(answer, "dnsResolved"));
     const bool https = isTrue(member(answer, "httpsReachable"));
-    const Status status = dns && https                ? Status::healthy
+    const Status status = dns && https                 ? Status::healthy
                           : !gateway && !dns && !https ? Status::critical
                                                        : Status::attention;
-    return {status,
-            QStringLiteral("Conectividade de rede"),
-            dns && https ? QStringLiteral("Gateway, resolução de nomes e saída HTTPS foram avaliados; a internet "
-                                          "está acessível.")
-                         : QStringLiteral("Uma ou mais etapas da conexão falharam. Use os indicadores para "
-                                          "localizar o ponto da falha."),
-            json::text(member(answer, "details")),
-            durationOf(answer),
-            {{QStringLiteral("Gateway"), gateway ? QStringLiteral("respondeu") : QStringLiteral("sem resposta")},
-             {QStringLiteral("DNS"), dns ? QStringLiteral("resolveu") : QStringLiteral("falhou")},
-             {QStringLiteral("HTTPS"), https ? QStringLiteral("conectou") : QStringLiteral("falhou")}}};
+    return {
+        status,
+        QStringLiteral("Conectividade de rede"),
+        dns && https ? QStringLiteral("Gateway, resolução de nomes e saída HTTPS foram avaliados; a internet "
+                                      "está acessível.")
+                     : QStringLiteral("Uma ou mais etapas da conexão falharam. Use os indicadores para "
+                                      "localizar o ponto da falha."),
+        json::text(member(answer, "details")),
+        durationOf(answer),
+        {{QStringLiteral("Gateway"), gateway ? QStringLiteral("respondeu") : QStringLiteral("sem resposta")},
+         {QStringLiteral("DNS"), dns ? QStringLiteral("resolveu") : QStringLiteral("falhou")},
+         {QStringLiteral("HTTPS"), https ? QStringLiteral("conectou") : QStringLiteral("falhou")}}};
 }
 
 TechnicianOperationResult defenderResult(const QJsonObject &answer) {
@@ -79,24 +84,26 @@ TechnicianOperationResult defenderResult(const QJsonObject &answer) {
     // below zero.
     const qint64 newDetections = std::max<qint64>(0, json::integer(member(answer, "newDetections")));
     const qint64 activeThreats = json::integer(member(answer, "activeThreats"));
-    TechnicianOperationResult result{Status::healthy,
-                                     QStringLiteral("Verificação rápida de ameaças"),
-                                     QStringLiteral("Nenhuma ameaça ativa foi encontrada na verificação rápida."),
-                                     json::text(member(answer, "details")),
-                                     durationOf(answer),
-                                     {{QStringLiteral("Detecções novas"), QString::number(newDetections)},
-                                      {QStringLiteral("Ameaças ativas"), QString::number(activeThreats)}}};
+    TechnicianOperationResult result{
+        Status::healthy,
+        QStringLiteral("Verificação rápida de ameaças"),
+        QStringLiteral("Nenhuma ameaça ativa foi encontrada na verificação rápida."),
+        json::text(member(answer, "details")),
+        durationOf(answer),
+        {{QStringLiteral("Detecções novas"), QString::number(newDetections)},
+         {QStringLiteral("Ameaças ativas"), QString::number(activeThreats)}}};
     if (!completed) {
         result.status = Status::unavailable;
         result.summary = json::text(member(answer, "error"),
                                     QStringLiteral("O Microsoft Defender não concluiu a verificação."));
     } else if (activeThreats > 0) {
         result.status = Status::critical;
-        result.summary = QString::number(activeThreats) + QStringLiteral(" ameaça(s) ativa(s) exigem tratamento.");
+        result.summary =
+            QString::number(activeThreats) + QStringLiteral(" ameaça(s) ativa(s) exigem tratamento.");
     } else if (newDetections > 0) {
         result.status = Status::attention;
-        result.summary =
-            QString::number(newDetections) + QStringLiteral(" detecção(ões) foram registradas nesta execução.");
+        result.summary = QString::number(newDetections) +
+                         QStringLiteral(" detecção(ões) foram registradas nesta execução.");
     }
     return result;
 }
@@ -112,7 +119,7 @@ TechnicianOperationResult diskReadResult(const QJsonObject &answer, const QStrin
         !administrator ? QStringLiteral("O WinSAT exige uma sessão administrativa; o desempenho não foi "
                                         "classificado.")
         : measured     ? QStringLiteral("Medição de leitura concluída. Compare unidades do mesmo tipo e "
-                                        "configuração.")
+                                            "configuração.")
                        : QStringLiteral("O Windows não conseguiu medir a leitura desta unidade."),
         json::text(member(answer, "output")),
         durationOf(answer),
@@ -121,8 +128,8 @@ TechnicianOperationResult diskReadResult(const QJsonObject &answer, const QStrin
         result.metrics.append({QStringLiteral("Leitura sequencial"),
                                QString::number(*sequential, 'f', 1) + QStringLiteral(" MB/s")});
     if (random)
-        result.metrics.append(
-            {QStringLiteral("Leitura aleatória"), QString::number(*random, 'f', 1) + QStringLiteral(" MB/s")});
+        result.metrics.append({QStringLiteral("Leitura aleatória"),
+                               QString::number(*random, 'f', 1) + QStringLiteral(" MB/s")});
     return result;
 }
 
@@ -146,8 +153,12 @@ TechnicianOperationResult volumeScanResult(const QJsonObject &answer, const QStr
     } else if (exitCode == 3) {
         summary = QStringLiteral("O volume não pôde ser verificado ou contém erros não corrigidos.");
     }
-    return {status,         QStringLiteral("Estrutura do volume ") + drive, summary,
-            json::text(member(answer, "output")), durationOf(answer), {}};
+    return {status,
+            QStringLiteral("Estrutura do volume ") + drive,
+            summary,
+            json::text(member(answer, "output")),
+            durationOf(answer),
+            {}};
 }
 
 TechnicianOperationResult memoryResult(qint64 errors, std::chrono::milliseconds duration) {
@@ -156,8 +167,9 @@ TechnicianOperationResult memoryResult(qint64 errors, std::chrono::milliseconds 
             errors != 0 ? QString::number(errors) +
                               QStringLiteral(" divergência(s) foram encontradas na memória testada.")
                         : QStringLiteral("Nenhuma divergência apareceu na região de memória testada."),
-            QStringLiteral("Foram aplicados quatro padrões em 128 MB. Este teste cobre apenas a memória reservada "
-                           "pelo aplicativo; para validar toda a RAM, use o teste completo com reinicialização."),
+            QStringLiteral(
+                "Foram aplicados quatro padrões em 128 MB. Este teste cobre apenas a memória reservada "
+                "pelo aplicativo; para validar toda a RAM, use o teste completo com reinicialização."),
             duration,
             {{QStringLiteral("Memória testada"), QStringLiteral("128 MB")},
              {QStringLiteral("Padrões"), QStringLiteral("4")},
@@ -172,7 +184,8 @@ public:
     MemoryTestRun(int megabytes, MemoryPatternHook hook, std::size_t stackBytes,
                   QPointer<const QObject> cancelWith) {
         if (cancelWith)
-            QObject::connect(cancelWith.data(), &QObject::destroyed, &port_, [stop = &stop_] { stop->store(true); });
+            QObject::connect(cancelWith.data(), &QObject::destroyed, &port_,
+                             [stop = &stop_] { stop->store(true); });
         thread_.reset(QThread::create([port = &port_, megabytes, hook = std::move(hook), stop = &stop_] {
             memoryTestWorker(port, megabytes, hook, stop);
         }));
@@ -242,7 +255,8 @@ QJsonObject TechnicianToolkitService::decodeResult(const TechnicalProcessResult 
         }
     }
     const QString error = result.standardError.trimmed();
-    throw TechnicianToolkitException(error.isEmpty() ? fallbackMessage : fallbackMessage + QLatin1Char(' ') + error);
+    throw TechnicianToolkitException(error.isEmpty() ? fallbackMessage
+                                                     : fallbackMessage + QLatin1Char(' ') + error);
 }
 
 QString TechnicianToolkitService::validatedDrive(const TechnicianVolume &volume) {
@@ -253,21 +267,24 @@ QString TechnicianToolkitService::validatedDrive(const TechnicianVolume &volume)
     return candidate;
 }
 
-QString TechnicianToolkitService::officialDiagnosticTarget(const OfficialDiagnosticOption &option,
-                                                           const TechnicianManufacturerSnapshot &manufacturer) {
+QString
+TechnicianToolkitService::officialDiagnosticTarget(const OfficialDiagnosticOption &option,
+                                                   const TechnicianManufacturerSnapshot &manufacturer) {
     // The identifier comes from the Start menu of the machine: only the characters of an application id may
-    // reach the shell folder path, anything else opens the maker's page instead. A desktop utility's id is its
-    // program's path under a known folder, so inner spaces belong to it ("...\\HP Support Framework\\HPSF.exe");
-    // no id climbs folders.
-    static const QRegularExpression applicationId(QRegularExpression::anchoredPattern(
-        QStringLiteral(R"((?!.*\.\.)[A-Za-z0-9._!{}\\-](?:[A-Za-z0-9._!{}\\ -]{0,254}[A-Za-z0-9._!{}\\-])?)")));
-    if (manufacturer.recognizedVendor() == option.vendor && applicationId.match(manufacturer.installedAppId).hasMatch())
+    // reach the shell folder path, anything else opens the maker's page instead. A desktop utility's id is
+    // its program's path under a known folder, so inner spaces belong to it ("...\\HP Support
+    // Framework\\HPSF.exe"); no id climbs folders.
+    static const QRegularExpression applicationId(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"((?!.*\.\.)[A-Za-z0-9._!{}\\-](?:[A-Za-z0-9._!{}\\ -]{0,254}[A-Za-z0-9._!{}\\-])?)")));
+    if (manufacturer.recognizedVendor() == option.vendor &&
+        applicationId.match(manufacturer.installedAppId).hasMatch())
         return QStringLiteral("shell:AppsFolder\\") + manufacturer.installedAppId;
     return option.url;
 }
 
-QCoro::Task<TechnicianToolkitReport> TechnicianToolkitService::scan(TechnicalProgressCallback onProgress,
-                                                                     QPointer<const QObject> cancelWith) const {
+QCoro::Task<TechnicianToolkitReport>
+TechnicianToolkitService::scan(TechnicalProgressCallback onProgress,
+                               QPointer<const QObject> cancelWith) const {
     // Copied before the first suspension: the service may be a temporary of the caller.
     const std::chrono::milliseconds timeout = settings_.scanTimeout;
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
@@ -280,7 +297,8 @@ QCoro::Task<TechnicianToolkitReport> TechnicianToolkitService::scan(TechnicalPro
 }
 
 QCoro::Task<TechnicianOperationResult>
-TechnicianToolkitService::runNetworkTest(TechnicalProgressCallback onProgress, QPointer<const QObject> cancelWith) const {
+TechnicianToolkitService::runNetworkTest(TechnicalProgressCallback onProgress,
+                                         QPointer<const QObject> cancelWith) const {
     const std::chrono::milliseconds timeout = settings_.networkTimeout;
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
     const QString silentMessage = QStringLiteral("O diagnóstico de rede não respondeu.");
@@ -295,8 +313,8 @@ TechnicianToolkitService::runDefenderQuickScan(TechnicalProgressCallback onProgr
     const std::chrono::milliseconds timeout = settings_.longTimeout;
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
     const QString silentMessage = QStringLiteral("A verificação de segurança não respondeu.");
-    const QJsonObject answer =
-        co_await runAndDecode(defenderQuickScanScript(), timeout, report, silentMessage, std::move(cancelWith));
+    const QJsonObject answer = co_await runAndDecode(defenderQuickScanScript(), timeout, report,
+                                                     silentMessage, std::move(cancelWith));
     co_return defenderResult(answer);
 }
 
@@ -308,7 +326,8 @@ TechnicianToolkitService::runDiskReadBenchmark(TechnicianVolume volume, Technica
     const QString script = diskReadScript(drive);
     const TechnicalProgressCallback report = reporterOf(std::move(onProgress));
     const QString silentMessage = QStringLiteral("O teste de leitura não respondeu.");
-    const QJsonObject answer = co_await runAndDecode(script, timeout, report, silentMessage, std::move(cancelWith));
+    const QJsonObject answer =
+        co_await runAndDecode(script, timeout, report, silentMessage, std::move(cancelWith));
     co_return diskReadResult(answer, drive);
 }
 
@@ -321,7 +340,8 @@ TechnicianToolkitService::runVolumeScan(TechnicianVolume volume, TechnicalProgre
     report(TechnicalScanProgress{2, QStringLiteral("Preparando ") + drive, false});
     const QString script = volumeScanScript(drive);
     const QString silentMessage = QStringLiteral("A verificação do volume não respondeu.");
-    const QJsonObject answer = co_await runAndDecode(script, timeout, report, silentMessage, std::move(cancelWith));
+    const QJsonObject answer =
+        co_await runAndDecode(script, timeout, report, silentMessage, std::move(cancelWith));
     co_return volumeScanResult(answer, drive);
 }
 
@@ -341,7 +361,8 @@ TechnicianToolkitService::runQuickMemoryTest(TechnicalProgressCallback onProgres
         QObject::connect(cancelWith.data(), &QObject::destroyed, &estimate, &QTimer::stop);
     QObject::connect(&estimate, &QTimer::timeout, [&percent, &report] {
         percent = std::clamp(percent + 3, 3, 92);
-        report(TechnicalScanProgress{percent, QStringLiteral("Gravando e conferindo padrões na memória"), true});
+        report(
+            TechnicalScanProgress{percent, QStringLiteral("Gravando e conferindo padrões na memória"), true});
     });
     estimate.start(period);
     QElapsedTimer stopwatch;
@@ -369,8 +390,9 @@ TechnicianToolkitService::runQuickMemoryTest(TechnicalProgressCallback onProgres
     co_return memoryResult(errors, duration);
 }
 
-QCoro::Task<void> TechnicianToolkitService::openOfficialDiagnostic(OfficialDiagnosticOption option,
-                                                                   TechnicianManufacturerSnapshot manufacturer) const {
+QCoro::Task<void>
+TechnicianToolkitService::openOfficialDiagnostic(OfficialDiagnosticOption option,
+                                                 TechnicianManufacturerSnapshot manufacturer) const {
     platform::defaultProgramLauncher().launch(platform::WindowsTool::explorer,
                                               {officialDiagnosticTarget(option, manufacturer)});
     co_return;
@@ -383,10 +405,7 @@ QCoro::Task<void> TechnicianToolkitService::openWindowsMemoryDiagnostic() const 
 
 QCoro::Task<void> TechnicianToolkitService::relaunchAsAdministrator() const {
     const QString script = relaunchScript(runningExecutablePath());
-    QStringList arguments = {QStringLiteral("-NoLogo"),      QStringLiteral("-NoProfile"),
-                             QStringLiteral("-NonInteractive"), QStringLiteral("-WindowStyle"),
-                             QStringLiteral("Hidden"),       QStringLiteral("-EncodedCommand"),
-                             QString::fromLatin1(utf16LittleEndian(script).toBase64())};
+    const QStringList arguments = SystemIntegrityService::hiddenEncodedArguments(script);
     platform::ProcessTree process;
     try {
         process.start(platform::toolProgram(platform::WindowsTool::powerShell), arguments);

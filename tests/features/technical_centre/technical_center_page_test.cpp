@@ -12,6 +12,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -56,6 +59,24 @@ protected:
         StandInSession::TearDown();
     }
 
+    // The disk tests need administrator rights: the default machine's answers with the elevated machine's
+    // over them, in a machine folder of this test.
+    void useElevatedMachine() {
+        const QString target = dir_.filePath(QStringLiteral("machine"));
+        for (const char *machine : {"default", "administrator"}) {
+            const QDir source(QStringLiteral(VYN_TEST_FIXTURES "/machines/") + QLatin1String(machine));
+            QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString file = files.next();
+                const QString copy = QDir(target).filePath(source.relativeFilePath(file));
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+                QFile::remove(copy);
+                ASSERT_TRUE(QFile::copy(file, copy)) << copy.toStdString();
+            }
+        }
+        environment_.set("VYN_STANDIN_MACHINE", target.toLocal8Bit());
+    }
+
     template <typename T = QAbstractButton> T *find(const QString &key) {
         test::settle();
         return page_->findChild<T *>(key);
@@ -98,6 +119,7 @@ TEST_F(TechnicalCenterPageTest, ShowsTheDefaultMachineAndCopiesItsReport) {
 // The workbench's script tests run with the program's time-outs (up to 30 minutes): destroying the centre in the
 // middle of one must end its script and what the script started at once, and delete its folder.
 TEST_F(TechnicalCenterPageTest, DestroyedInTheMiddleOfAWorkbenchTestEndsItsChildrenAndItsScriptFolder) {
+    ASSERT_NO_FATAL_FAILURE(useElevatedMachine());
     const QList<std::pair<QString, QString>> tests = {
         {QStringLiteral("workbench-section-disks"), QStringLiteral("volume-scan-C:")},
         {QStringLiteral("workbench-section-security"), QStringLiteral("run-security-quick-scan")},
@@ -135,6 +157,7 @@ TEST_F(TechnicalCenterPageTest, DestroyedInTheMiddleOfAWorkbenchTestEndsItsChild
 }
 
 TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsItsResult) {
+    ASSERT_NO_FATAL_FAILURE(useElevatedMachine());
     page_->setActive(true);
     waitReport();
     WorkbenchController &bench = page_->workbench();

@@ -13,6 +13,9 @@
 #include "widgets/vyn_text.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -467,6 +470,22 @@ TEST_F(WorkbenchPanelTest, WithoutDefenderTheQuickScanIsOffAndThePassiveModeIsEx
     openSection(QStringLiteral("security"));
     EXPECT_FALSE(find(QStringLiteral("run-security-quick-scan"))->isEnabled());
     EXPECT_TRUE(shows(QStringLiteral("Microsoft Defender indisponível ou em modo passivo")));
+}
+
+// The sample machine's triage (PUAProtection 1, as Windows gives it) shows the setting in words.
+TEST_F(WorkbenchPanelTest, ThePuaProtectionSettingIsShownInWords) {
+    QFile answer(QStringLiteral(VYN_TEST_FIXTURES "/machines/default/technician/toolkit-triage.json"));
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+    bench_.triage = TechnicianToolkitReport::fromJson(QJsonDocument::fromJson(answer.readAll()).object(),
+                                                      TechnicalInstant{42});
+    open();
+    panel_->setActive(true);
+    openSection(QStringLiteral("security"));
+    const QWidget *value = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] {
+        value = test::labelWithText(panel_, QStringLiteral("ativada"));
+        return value && value->isVisible();
+    }));
 }
 
 // The maker's button stands beside its text once the option's panel is 680 px wide, under it below that.

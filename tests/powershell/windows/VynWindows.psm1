@@ -7,7 +7,10 @@
 #   <machine>/commands/<Command>.json  the answer of a command that is not a CIM query (its stand-in in
 #                                      commands/*.ps1 says what it holds)
 #   <machine>/programs/<name>.json     the answers of a Windows program (program_stub.py)
-#   <machine>/environment.json         environment variables the script finds set, and "administrator"
+#   <machine>/environment.json         environment variables the script finds set, "administrator" (true when
+#                                      the script runs elevated), "now" (the moment the clock starts at, see
+#                                      Get-Date) and "basedOn": the name of another machine (a folder beside
+#                                      this one) whose files answer what this one leaves out
 #
 # Every property a class documents (classes/<Class>.json: its namespace and each property's CIM type) is on
 # every instance; one the fixture leaves out is $null, as Windows leaves an empty property. Values are cast to
@@ -32,12 +35,44 @@ function Get-VynMachineFolder {
     return $folder
 }
 
-# The fixture file `$Relative` of the sample machine read as JSON, or $null when the machine has none.
+# The folders that answer for the sample machine: its own, then those of the machines it is based on.
+function Get-VynMachineFolders {
+    $folders = [System.Collections.Generic.List[string]]::new()
+    $folder = Get-VynMachineFolder
+    while ($folder -and $folders.Count -lt 8) {
+        $folders.Add($folder)
+        $environment = Join-Path $folder 'environment.json'
+        $folder = $null
+        if (Microsoft.PowerShell.Management\Test-Path -LiteralPath $environment -PathType Leaf) {
+            $settings = ConvertFrom-Json -InputObject ([System.IO.File]::ReadAllText($environment))
+            if ($settings.PSObject.Properties['basedOn']) {
+                $folder = Join-Path (Split-Path -Parent $folders[$folders.Count - 1]) ([string]$settings.basedOn)
+            }
+        }
+    }
+    return $folders
+}
+
+# The fixture file `$Relative` of the sample machine read as JSON (from the first of its folders that has it),
+# or $null when none has it.
 function Read-VynFixture([string]$Relative) {
-    $path = Join-Path (Get-VynMachineFolder) $Relative
-    if (-not (Microsoft.PowerShell.Management\Test-Path -LiteralPath $path -PathType Leaf)) { return $null }
-    $text = [System.IO.File]::ReadAllText($path)
-    return ConvertFrom-Json -InputObject $text -NoEnumerate
+    foreach ($folder in Get-VynMachineFolders) {
+        $path = Join-Path $folder $Relative
+        if (Microsoft.PowerShell.Management\Test-Path -LiteralPath $path -PathType Leaf) {
+            return ConvertFrom-Json -InputObject ([System.IO.File]::ReadAllText($path)) -NoEnumerate
+        }
+    }
+    return $null
+}
+
+# The error action the caller of a stand-in asked for: its -ErrorAction, else the $ErrorActionPreference of
+# the scope that called it. A function of a module sees the preferences of the global scope only, where a
+# compiled cmdlet follows its caller's: a stand-in sets this as its own before it writes an error.
+function Get-VynCallerPreference([System.Management.Automation.PSCmdlet]$Cmdlet) {
+    if ($Cmdlet.MyInvocation.BoundParameters.ContainsKey('ErrorAction')) {
+        return $Cmdlet.MyInvocation.BoundParameters['ErrorAction']
+    }
+    return $Cmdlet.SessionState.PSVariable.GetValue('ErrorActionPreference')
 }
 
 function Add-VynCall([string]$Command, [System.Collections.IDictionary]$Details) {
@@ -178,6 +213,8 @@ function Test-VynWqlFilter($Instance, [string]$Filter) {
             elseif ($literal -eq 'True' -or $literal -eq 'False') { $expected = $literal -eq 'True' }
             elseif ($literal -eq 'NULL') { $expected = $null }
             else { $expected = [double]$literal }
+            # WQL holds an empty property against a value as unknown: the instance is left out.
+            if ($null -eq $actual -and $null -ne $expected) { $all = $false; break }
             $holds = switch ($operator) {
                 '=' { $actual -eq $expected }
                 '<>' { $actual -ne $expected }
@@ -231,13 +268,12 @@ function Get-CimInstance {
     if ($PSCmdlet.ParameterSetName -eq 'QuerySessionSet') { throw 'the stand-in answers no -Query' }
     try {
         $instances = @(Get-VynClassInstances $ClassName $Namespace)
-    } catch [System.Management.Automation.RuntimeException] {
-        if ($_.Exception.InnerException -or $_.FullyQualifiedErrorId -notlike 'HRESULT*') { throw }
-        $PSCmdlet.WriteError($_)
-        return
     } catch {
-        if ($_.FullyQualifiedErrorId -like 'HRESULT*') { $PSCmdlet.WriteError($_); return }
-        throw
+        # What Windows answers as a failed query is written as the command's own error; a fault of the
+        # stand-ins or of their fixtures stops the script.
+        if ($_.FullyQualifiedErrorId -notlike 'HRESULT*') { throw }
+        $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet; $PSCmdlet.WriteError($_)
+        return
     }
     foreach ($instance in $instances) {
         if ([string]::IsNullOrEmpty($Filter) -or (Test-VynWqlFilter $instance $Filter)) { $instance }
@@ -268,7 +304,7 @@ function Get-CimAssociatedInstance {
                 class = $inputClass; association = $Association; resultClass = $ResultClassName })
         $links = Read-VynFixture "cim/$Association.json"
         $failure = Get-VynFailure $links $Association
-        if ($null -ne $failure) { $PSCmdlet.WriteError($failure); return }
+        if ($null -ne $failure) { $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet; $PSCmdlet.WriteError($failure); return }
         foreach ($link in @($links)) {
             if ($null -eq $link) { continue }
             foreach ($pair in @(@('Antecedent', 'Dependent'), @('Dependent', 'Antecedent'))) {
@@ -300,8 +336,8 @@ function Get-CimAssociatedInstance {
 # would: leaves must be texts, numbers, truth values or null, and no list or object may lie below -Depth.
 function Get-VynJsonFault($Value, [string]$Path, [int]$Level, [int]$Depth) {
     if ($null -eq $Value) { return $null }
-    if ($Value -is [System.Management.Automation.PSObject] -and $Value.BaseObject -isnot [System.Management.Automation.PSCustomObject]) {
-        $Value = $Value.BaseObject
+    if ($Value -is [System.Management.Automation.PSObject] -and $Value.psobject.BaseObject -isnot [System.Management.Automation.PSCustomObject]) {
+        $Value = $Value.psobject.BaseObject
     }
     if ($Value -is [string] -or $Value -is [bool] -or $Value -is [char]) { return $null }
     if ($Value -is [enum]) { return "$Path is an enum value ($($Value.GetType().FullName) $Value)" }
@@ -322,7 +358,7 @@ function Get-VynJsonFault($Value, [string]$Path, [int]$Level, [int]$Depth) {
     if ($isCim) { return "$Path is a CIM instance ($($Value.PSObject.TypeNames[0]))" }
     $isList = $Value -is [System.Collections.IList]
     $isMap = $Value -is [System.Collections.IDictionary] -or $Value -is [System.Management.Automation.PSCustomObject] -or
-        ($Value -is [System.Management.Automation.PSObject] -and $Value.BaseObject -is [System.Management.Automation.PSCustomObject])
+        ($Value -is [System.Management.Automation.PSObject] -and $Value.psobject.BaseObject -is [System.Management.Automation.PSCustomObject])
     if (-not $isList -and -not $isMap) { return "$Path is an object of type $($Value.GetType().FullName)" }
     if ($Level -gt $Depth) { return "$Path lies below -Depth $Depth and would be cut" }
     if ($isList) {
@@ -377,6 +413,31 @@ function ConvertTo-Json {
     }
 }
 
+# The clock: "now" of the machine's environment.json (an ISO 8601 moment) is the time at which the script
+# started, and the clock runs on from there, so that what the script reckons from the present (uptime, the
+# age of events) reads the same at every run. Without "now" the clock is the computer's own.
+function Get-Date {
+    [CmdletBinding(DefaultParameterSetName = 'net')]
+    param(
+        [Parameter(Position = 0, ValueFromPipeline, ValueFromPipelineByPropertyName)][Alias('LastWriteTime')][datetime]$Date,
+        [int]$Year, [int]$Month, [int]$Day, [int]$Hour, [int]$Minute, [int]$Second, [int]$Millisecond,
+        [System.DateTimeKind]$AsUTC,
+        [Microsoft.PowerShell.Commands.DisplayHintType]$DisplayHint,
+        [Parameter(ParameterSetName = 'net')][string]$Format,
+        [Parameter(ParameterSetName = 'UFormat')][string]$UFormat
+    )
+    process {
+        $forward = @{} + $PSBoundParameters
+        if (-not $forward.ContainsKey('Date') -and $null -ne $script:ClockStart) {
+            $forward['Date'] = $script:ClockStart.AddTicks($script:ClockRunning.Elapsed.Ticks)
+        }
+        Microsoft.PowerShell.Utility\Get-Date @forward
+    }
+}
+
+# The clock starts again at "now" (for each script run in one process).
+function Reset-VynClock { $script:ClockRunning.Restart() }
+
 # Who runs the script: the administrator check of the scripts asks .NET's Windows identity, which these
 # stand-ins answer from the machine's environment.json ("administrator": true|false).
 class VynWindowsIdentity {
@@ -396,9 +457,25 @@ class VynWindowsPrincipal {
     }
 }
 
-$script:Environment = Read-VynFixture 'environment.json'
-if ($null -eq $script:Environment) { $script:Environment = [pscustomobject]@{ administrator = $false } }
-foreach ($variable in @($script:Environment.PSObject.Properties | Where-Object { $_.Name -ne 'administrator' })) {
+# The environment of the machine and of those it is based on, its own settings first.
+$script:Environment = [ordered]@{ administrator = $false }
+$folders = @(Get-VynMachineFolders)
+[array]::Reverse($folders)
+foreach ($folder in $folders) {
+    $path = Join-Path $folder 'environment.json'
+    if (-not (Microsoft.PowerShell.Management\Test-Path -LiteralPath $path -PathType Leaf)) { continue }
+    foreach ($setting in (ConvertFrom-Json -InputObject ([System.IO.File]::ReadAllText($path))).PSObject.Properties) {
+        $script:Environment[$setting.Name] = $setting.Value
+    }
+}
+$script:Environment = [pscustomobject]$script:Environment
+$script:ClockStart = $null
+$script:ClockRunning = [System.Diagnostics.Stopwatch]::StartNew()
+if ($script:Environment.PSObject.Properties['now']) {
+    $script:ClockStart = [DateTimeOffset]::Parse([string]$script:Environment.now,
+        [System.Globalization.CultureInfo]::InvariantCulture).LocalDateTime
+}
+foreach ($variable in @($script:Environment.PSObject.Properties | Where-Object { $_.Name -notin @('administrator', 'basedOn', 'now') })) {
     [Environment]::SetEnvironmentVariable($variable.Name, [string]$variable.Value)
 }
 # Windows' programs (program_stub.py under their own names) in System32 of a stand-in system folder.

@@ -4,7 +4,8 @@
 #   {"arguments": [...], "exitCode": N, "stdout": TEXT, "stderr": TEXT, "encoding": "utf-8" | "utf-16-le"}
 # of which the first whose "arguments" equal the program's (ignoring case; an answer without "arguments"
 # takes any) is given: its texts written in the encoding the real program writes them in when its output is
-# redirected (SFC writes UTF-16), with Windows' line breaks. A call without an answer is an error (exit 1).
+# redirected (SFC writes UTF-16), with Windows' line breaks; a machine without the file answers from the machine
+# it is based on ("basedOn" of its environment.json). A call without an answer is an error (exit 1).
 # Every call is appended to $VYN_WINDOWS_CALLS as {"command": NAME, "arguments": [...]}.
 import json
 import os
@@ -18,11 +19,21 @@ def main():
     if log:
         with open(log, 'a', encoding='utf-8') as calls:
             calls.write(json.dumps({'command': name, 'arguments': arguments}) + '\n')
-    path = os.path.join(os.environ['VYN_WINDOWS_MACHINE'], 'programs', name + '.json')
     answers = []
-    if os.path.isfile(path):
-        with open(path, encoding='utf-8') as answer_file:
-            answers = json.load(answer_file)
+    folder = os.environ['VYN_WINDOWS_MACHINE']
+    for _ in range(8):  # the machine's own answers, then those of the machine it is based on
+        path = os.path.join(folder, 'programs', name + '.json')
+        if os.path.isfile(path):
+            with open(path, encoding='utf-8') as answer_file:
+                answers = json.load(answer_file)
+            break
+        settings = {}
+        if os.path.isfile(os.path.join(folder, 'environment.json')):
+            with open(os.path.join(folder, 'environment.json'), encoding='utf-8') as settings_file:
+                settings = json.load(settings_file)
+        if 'basedOn' not in settings:
+            break
+        folder = os.path.join(os.path.dirname(folder), settings['basedOn'])
     for answer in answers:
         expected = answer.get('arguments')
         if expected is not None and [a.lower() for a in expected] != [a.lower() for a in arguments]:

@@ -168,8 +168,7 @@ TEST_F(IntegrityService, ScansTheDefaultMachineWithoutElevationAsAnEncodedComman
     EXPECT_EQ(independent.status, Status::healthy);
     EXPECT_EQ(independent.summary,
               QStringLiteral("A análise própria do VYN não encontrou sinais adicionais de instabilidade."));
-    EXPECT_EQ(independent.output, QStringLiteral("Disco Samsung SSD 980 1TB: Healthy · OK\n"
-                                                 "Disco ST2000DM008-2FR102: Healthy · OK\n"
+    EXPECT_EQ(independent.output, QStringLiteral("Disco KINGSTON SNV2S1000G: Healthy · OK\n"
                                                  "Eventos de armazenamento (7 dias): 0\n"
                                                  "Alertas WHEA de hardware (7 dias): 0\n"
                                                  "Previsões S.M.A.R.T. de falha: 0\n"
@@ -741,7 +740,11 @@ TEST(SystemIntegrityScripts, RunTheToolsWithTheirArgumentsAndReadSfcAsUtf16) {
     EXPECT_TRUE(repair.startsWith(QStringLiteral("# vyn-script: system-repair\n$ErrorActionPreference = 'Continue'\n")));
     for (const QString *script : {&scan, &repair}) {
         EXPECT_TRUE(script->contains(QStringLiteral("[Console]::OutputEncoding = [System.Text.Encoding]::UTF8")));
-        EXPECT_TRUE(script->contains(QStringLiteral("[Console]::Error.WriteLine(\"VYN_PROGRESS:${percent}:${stage}\")")));
+        // Progress keeps the UTF-8 error writer of the start: [Console]::Error follows the console's
+        // encoding, UTF-16 while SFC runs.
+        EXPECT_TRUE(script->contains(QStringLiteral("$progressWriter = [Console]::Error\n")));
+        EXPECT_TRUE(script->contains(
+            QStringLiteral("$progressWriter.WriteLine(\"VYN_PROGRESS:${percent}:${stage}\")")));
         EXPECT_TRUE(script->contains(QStringLiteral("[Console]::OutputEncoding = [System.Text.Encoding]::Unicode")));
         EXPECT_TRUE(script->contains(QStringLiteral("-replace \"`0\", ''")));
         EXPECT_TRUE(script->contains(QStringLiteral("RebootPending")));

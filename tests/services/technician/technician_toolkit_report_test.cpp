@@ -155,7 +155,7 @@ TEST(ToolkitReport, ReadsMalformedValuesTolerantly) {
     EXPECT_FALSE(report.security.signatureAgeDays.has_value());
     EXPECT_EQ(report.security.providers, QStringList{QStringLiteral("Windows Defender")});
     EXPECT_EQ(report.security.activeThreats, 3);
-    EXPECT_EQ(report.security.puaProtection, QStringLiteral("0"));
+    EXPECT_EQ(report.security.puaProtection, QStringLiteral("desativada"));
 
     ASSERT_EQ(report.networkAdapters.size(), 1);
     EXPECT_EQ(report.networkAdapters[0].name, QStringLiteral("Adaptador de rede"));
@@ -163,6 +163,24 @@ TEST(ToolkitReport, ReadsMalformedValuesTolerantly) {
     EXPECT_EQ(report.networkAdapters[0].addresses, QStringList{QStringLiteral("192.168.0.7")});
     EXPECT_TRUE(report.networkAdapters[0].gateway.isEmpty());
     EXPECT_EQ(report.manufacturer.manufacturer, QStringLiteral("Fabricante não identificado"));
+}
+
+// Get-MpPreference gives PUAProtection as its number (the script passes it on as text): the report words it.
+TEST(ToolkitReport, WordsThePuaProtectionSetting) {
+    const struct {
+        const char *value;
+        const char *shown;
+    } cases[] = {
+        {R"("0")", "desativada"},          {R"("1")", "ativada"},
+        {R"("2")", "modo de auditoria"},   {"1", "ativada"},
+        {R"(" 2 ")", "modo de auditoria"}, {R"("5")", "5"},
+        {R"("Enabled")", "Enabled"},       {R"("")", "não informado"},
+        {"null", "não informado"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray json = QByteArray(R"({"security": {"puaProtection": )") + c.value + "}}";
+        EXPECT_EQ(read(json.constData()).security.puaProtection, QString::fromUtf8(c.shown)) << c.value;
+    }
 }
 
 TEST(ToolkitReport, KeepsAnEventWithoutBadPagesAsFoundAndUnknown) {

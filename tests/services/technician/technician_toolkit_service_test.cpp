@@ -277,7 +277,7 @@ TEST_F(Toolkit, TriagesTheSampleMachineWithLiveProgress) {
     EXPECT_EQ(seen.last().stage, QStringLiteral("Triagem técnica concluída"));
     EXPECT_FALSE(seen.last().estimated);
 
-    EXPECT_TRUE(report.isAdministrator);
+    EXPECT_FALSE(report.isAdministrator); // the sample machine runs without administrator rights
     ASSERT_EQ(report.volumes.size(), 1);
     EXPECT_EQ(report.volumes[0].driveLetter, QStringLiteral("C:"));
     EXPECT_EQ(vyn::bytesLabel(report.volumes[0].sizeBytes), QStringLiteral("1000 GB"));
@@ -410,6 +410,8 @@ TEST_F(Toolkit, EachOperationOfTheSampleMachineRunsWithItsProgress) {
     EXPECT_EQ(seen.size(), 2);
     EXPECT_EQ(lastFileScript(), TechnicianToolkitService::defenderQuickScanScript());
 
+    // WinSAT and CHKDSK need administrator rights: the elevated sample machine measures.
+    environment_.set("VYN_STANDIN_MACHINE", "administrator");
     seen.clear();
     const TechnicianOperationResult read = runTask(service().runDiskReadBenchmark(volumeOf(" c: "), record), 30s);
     EXPECT_EQ(read.status, Status::healthy);

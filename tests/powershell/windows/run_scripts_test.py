@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""The runner of the scripts in real PowerShell fails each planted fault and passes a sound script.
+
+Each planted script runs through run_scripts.py on a sample machine of its own (planted/machine) in the way
+the program hands scripts over (-EncodedCommand, -File, -Command); the runner must report every fault with
+what it was, and the stand-ins must record the calls a script made to Windows.
+
+    run_scripts_test.py   (VYN_PWSH names pwsh; build/pwsh/pwsh of the tree otherwise)
+"""
+
+import base64
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+here = os.path.dirname(os.path.realpath(__file__))
+root = os.path.realpath(os.path.join(here, '..', '..', '..'))
+machine = os.path.join(here, 'planted', 'machine')
+
+SOUND = """$ErrorActionPreference = 'Stop'
+[Console]::Error.WriteLine('VYN_PROGRESS:10:Lendo o firmware')
+$bios = Get-CimInstance -ClassName Win32_BIOS -Filter 'PrimaryBIOS=True' | Select-Object -First 1
+$date = ''
+if ($null -ne $bios.ReleaseDate) { $date = $bios.ReleaseDate.ToUniversalTime().ToString('yyyy-MM-dd', [Globalization.CultureInfo]::InvariantCulture) }
+[ordered]@{ version = [string]$bios.SMBIOSBIOSVersion; date = $date; serial = [string]$bios.SerialNumber } | ConvertTo-Json -Compress
+"""
+
+# (name, how it is handed over, script, what the runner must say)
+PLANTED = [
+    ('misspelt-variable', 'encoded',
+     "$bios = Get-CimInstance -ClassName Win32_BIOS\n@{ version = [string]$bois.SMBIOSBIOSVersion } | ConvertTo-Json",
+     r'(error record|standard error): .*bois'),
+    ('misspelt-property', 'file',
+     "$bios = Get-CimInstance -ClassName Win32_BIOS\n@{ version = [string]$bios.SMBIOSBIOSVersoin } | ConvertTo-Json",
+     r'(error record|standard error): .*SMBIOSBIOSVersoin'),
+    ('method-on-null', 'encoded',
+     "$bios = Get-CimInstance -ClassName Win32_BIOS\n@{ serial = $bios.SerialNumber.Trim() } | ConvertTo-Json",
+     r'(error record|standard error): .*null'),
+    ('datetime-in-answer', 'command',
+     "$bios = Get-CimInstance -ClassName Win32_BIOS; @{ date = $bios.ReleaseDate } | ConvertTo-Json -Compress",
+     r'(error record|standard error): .*\$\.date is a DateTime'),
+    ('depth-too-low', 'encoded',
+     "@{ disks = @(@{ name = 'a'; partitions = @(@{ letter = 'C:' }) }) } | ConvertTo-Json -Depth 2 -Compress",
+     r'(error record|standard error): .*below -Depth 2'),
+    ('enum-in-answer', 'encoded',
+     "@{ day = [DayOfWeek]::Monday } | ConvertTo-Json -Compress",
+     r'(error record|standard error): .*\$\.day is an enum value'),
+    ('cim-instance-in-answer', 'encoded',
+     "@{ bios = (Get-CimInstance -ClassName Win32_BIOS) } | ConvertTo-Json -Compress -Depth 3",
+     r'(error record|standard error): .*\$\.bios is a CIM instance'),
+    ('ignored-failing-command', 'encoded',
+     "$slots = Get-CimInstance -ClassName Win32_NoSuchClass\n@{ slots = @($slots).Count } | ConvertTo-Json -Compress",
+     r'(error record|standard error): .*Invalid class'),
+    ('warning', 'file',
+     "Write-Warning 'cuidado'\n@{ a = 1 } | ConvertTo-Json -Compress",
+     r'warning: WARNING: cuidado'),
+    ('two-answers', 'encoded',
+     "@{ a = 1 } | ConvertTo-Json -Compress\n@{ b = 2 } | ConvertTo-Json -Compress",
+     r'not one JSON text'),
+    ('unexpected-exit-code', 'encoded',
+     "@{ a = 1 } | ConvertTo-Json -Compress\nexit 3",
+     r'exit code 3, the reader expects 0'),
+    ('stray-standard-error', 'file',
+     "[Console]::Error.WriteLine('algo deu errado')\n@{ a = 1 } | ConvertTo-Json -Compress",
+     r'standard error: algo deu errado'),
+]
+
+
+def arguments_for(how, text):
+    if how == 'encoded':
+        return ['-NoLogo', '-NoProfile', '-NonInteractive', '-EncodedCommand',
+                base64.b64encode(text.encode('utf-16-le')).decode('ascii')]
+    if how == 'file':
+        return ['-NoLogo', '-NoProfile', '-NonInteractive', '-ExecutionPolicy', 'Bypass', '-File', '{script-file}']
+    return ['-NoProfile', '-NonInteractive', '-ExecutionPolicy', 'Bypass', '-Command', text]
+
+
+class PlantedFaults(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory(prefix='vyn-planted-')
+        export = os.path.join(cls.folder.name, 'export')
+        os.makedirs(export)
+        entries = []
+        for name, how, text in [('sound', 'encoded', SOUND), ('sound', 'file', SOUND)] + [
+                (name, how, text) for name, how, text, _ in PLANTED]:
+            file = '%s.%s.ps1' % (name, how)
+            with open(os.path.join(export, file), 'w', encoding='utf-8') as script:
+                script.write(text)
+            entries.append({'script': name, 'variant': how, 'file': file, 'arguments': arguments_for(how, text),
+                            'readKeys': ['a']})
+        with open(os.path.join(export, 'scripts.json'), 'w', encoding='utf-8') as manifest:
+            json.dump({'scripts': entries}, manifest)
+        # Each script in a process of its own, and all of them in one process (as on most machines).
+        cls.outcomes = {}
+        for mode, extra in (('process', {'VYN_WINDOWS_MACHINE': machine}),
+                            ('batch', {'VYN_POWERSHELL_PROCESS_MACHINES': 'none'})):
+            runs = os.path.join(cls.folder.name, 'runs-' + mode)
+            arguments = [export, runs] + ([] if mode == 'process' else [machine])
+            done = subprocess.run([sys.executable, os.path.join(here, 'run_scripts.py')] + arguments,
+                                  env=dict(os.environ, **extra), capture_output=True, text=True, check=False)
+            # Each run's report: its first line and the indented fault lines below it.
+            reports = {}
+            current = None
+            for line in done.stdout.splitlines():
+                match = re.match(r'^(clean|FAIL) +(\S+) on ', line)
+                if match:
+                    current = match.group(2)
+                    reports[current] = [line]
+                elif current and line.startswith('         '):
+                    reports[current].append(line.strip())
+            cls.outcomes[mode] = (done.returncode, done.stdout + done.stderr, reports, runs)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_every_planted_fault_fails_the_run_with_what_it_was(self):
+        for mode, (_, output, reports, _) in self.outcomes.items():
+            for name, how, _, reason in PLANTED:
+                with self.subTest(mode=mode, planted=name):
+                    report = reports.get('%s.%s' % (name, how))
+                    self.assertIsNotNone(report, output)
+                    self.assertTrue(report[0].startswith('FAIL'), report)
+                    self.assertTrue(any(re.search(reason, line) for line in report[1:]), report)
+
+    def test_a_sound_script_runs_clean_in_each_way_it_is_handed_over(self):
+        for mode, (_, output, reports, runs) in self.outcomes.items():
+            for how in ('encoded', 'file'):
+                with self.subTest(mode=mode, how=how):
+                    report = reports.get('sound.' + how)
+                    self.assertIsNotNone(report, output)
+                    self.assertTrue(report[0].startswith('clean'), report)
+                    with open(os.path.join(runs, 'machine', 'sound.%s.stdout' % how), encoding='utf-8') as answer:
+                        # The firmware's date as it wrote it (UTC), not a day early in Brazil's local time.
+                        self.assertEqual(json.loads(answer.read()),
+                                         {'version': 'F.21', 'date': '2023-04-15', 'serial': ''})
+
+    def test_the_runner_counts_the_clean_runs_and_fails_the_whole(self):
+        for mode, (exit_code, output, _, _) in self.outcomes.items():
+            with self.subTest(mode=mode):
+                self.assertIn('PowerShell runs: 2 of %d clean' % (len(PLANTED) + 2), output)
+                self.assertEqual(exit_code, 1)
+
+    def test_the_stand_ins_record_what_the_script_asked_windows(self):
+        for mode, (_, _, _, runs) in self.outcomes.items():
+            with self.subTest(mode=mode):
+                with open(os.path.join(runs, 'machine', 'sound.file.calls'), encoding='utf-8') as calls:
+                    recorded = [json.loads(line) for line in calls]
+                self.assertEqual(recorded, [{'command': 'Get-CimInstance', 'class': 'Win32_BIOS', 'namespace': '',
+                                             'filter': 'PrimaryBIOS=True'}])
+
+
+if __name__ == '__main__':
+    unittest.main()
