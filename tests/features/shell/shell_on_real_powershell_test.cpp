@@ -1,0 +1,291 @@
+// The whole program on the scripts it hands to powershell.exe, run in real PowerShell (pwsh): VYN_POWERSHELL
+// is the stand-in that runs them with Windows' objects, commands and programs stubbed from the sample machine
+// "default" (tests/fixtures/windows/default). The program's own window, offscreen, with its own services and
+// time limits, scans the hardware, shows the dashboard, reads the machine in the technical centre while it
+// samples the live telemetry, runs the workbench's triage, the integrity check and the drivers scan; each
+// screen must show what the machine gave and no failure. The window is built once for the whole suite, so
+// each script runs once; with VYN_SCREENSHOT_DIR set, every screen is saved there as a picture.
+#include "controllers/cleanup_controller.h"
+#include "controllers/hardware_inventory_controller.h"
+#include "features/drivers/driver_diagnostics_page.h"
+#include "features/feature_test_helpers.h"
+#include "features/integrity/system_integrity_page.h"
+#include "features/shell/shell_destinations.h"
+#include "features/shell/vyn_core_app.h"
+#include "features/technical_centre/technical_center_page.h"
+#include "services/scan/hardware_scanner_service.h"
+#include "support/run_task.h"
+#include "support/scoped_environment.h"
+#include "widgets/vyn_status_badge.h"
+#include "widgets/vyn_text.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+
+namespace vyn {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString pwsh = QStringLiteral(VYN_SOURCE_DIR "/build/pwsh/pwsh");
+const QString windowsPowerShell =
+    QStringLiteral(VYN_SOURCE_DIR "/tests/powershell/windows/vyn-windows-powershell");
+
+// The default machine's processor and graphics board, as its Win32_Processor and Win32_VideoController give
+// them.
+const QString cpuName = QStringLiteral("AMD Ryzen 5 5600 6-Core Processor");
+const QString gpuName = QStringLiteral("NVIDIA GeForce RTX 3060");
+
+// The titles the screens give a failure: the technical centre's reading, the workbench's operation, the
+// integrity check, the drivers scan and its Windows Update lookup; and the top bar's badge of a failed
+// hardware scan.
+const QStringList failureTitles = {
+    QStringLiteral("Leitura técnica não concluída"), QStringLiteral("A operação não foi concluída"),
+    QStringLiteral("Diagnóstico não concluído"),     QStringLiteral("Consulta não concluída"),
+    QStringLiteral("Windows Update indisponível"),   hardwareScanBadgeText(HardwareScanState::error)};
+
+// The program's window on the real scripts, with a home, temporary and application-data folders of its own
+// and nothing reaching the network.
+struct ProgramOnPowerShell {
+    QTemporaryDir folder;
+    test::ScopedEnvironment environment;
+    QLocale locale; // the default locale before the program set its own
+    std::unique_ptr<VynCoreShell> shell;
+
+    ProgramOnPowerShell() {
+        for (const char *name : {"home", "temp", "local", "roaming", "cache"})
+            QDir(folder.path()).mkpath(QString::fromLatin1(name));
+        const auto inFolder = [this](const char *name) {
+            return folder.filePath(QString::fromLatin1(name)).toLocal8Bit();
+        };
+        environment.set("VYN_POWERSHELL", windowsPowerShell.toLocal8Bit());
+        environment.set("VYN_WINDOWS_MACHINE", "default");
+        environment.unset("VYN_PWSH"); // the tree's own, checked by the tests
+        environment.unset("VYN_WINDOWS_REPLAY");
+        environment.unset("VYN_WINDOWS_CALLS");
+        environment.unset("TZ");
+        // nvidia-smi is the stand-in found beside the program, on the stand-in's default machine.
+        environment.set("VYN_NVIDIA_SMI", QByteArray(VYN_TOOLS_DIR "/vyn-nvidia-smi"));
+        environment.set("VYN_STANDIN_MACHINE", "default");
+        environment.unset("VYN_SYSFS_ROOT");
+        environment.set("HOME", inFolder("home"));
+        environment.set("USERPROFILE", inFolder("home"));
+        environment.set("TEMP", inFolder("temp"));
+        environment.set("TMPDIR", inFolder("temp"));
+        environment.set("LOCALAPPDATA", inFolder("local"));
+        environment.set("APPDATA", inFolder("roaming"));
+        environment.set("XDG_CACHE_HOME", inFolder("cache"));
+        environment.set("https_proxy", "http://127.0.0.1:9");
+        environment.set("http_proxy", "http://127.0.0.1:9");
+
+        const VynCoreApp application(StorePriceService(), VynStartFlags{});
+        VynCoreShellOptions options;
+        options.automaticUpdateCheck = false;
+        shell = application.build(*qApp, options);
+        shell->resize(preferredWindowSize);
+        shell->show();
+    }
+
+    ~ProgramOnPowerShell() {
+        shell.reset();
+        // The first cleanup scan works in a thread of its own: it ends before its folders go.
+        (void)test::waitUntil([] { return CleanupController::instance().state() != CleanupState::scanning; });
+        QLocale::setDefault(locale);
+    }
+};
+
+class ShellOnRealPowerShell : public testing::Test {
+protected:
+    static void TearDownTestSuite() { program_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(QFileInfo(pwsh).isExecutable())
+            << "PowerShell 7 is missing at " << pwsh.toStdString()
+            << ": install it with `dotnet tool install --tool-path build/pwsh PowerShell --version 7.6.9` "
+               "(scripts/deps.sh) in the source tree";
+        if (!program_)
+            program_ = std::make_unique<ProgramOnPowerShell>();
+        HardwareInventoryController &inventory = HardwareInventoryController::instance();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return inventory.state() == HardwareScanState::success ||
+                   inventory.state() == HardwareScanState::error;
+        })) << "the hardware scan did not end";
+        ASSERT_EQ(inventory.state(), HardwareScanState::success)
+            << "the hardware scan failed: " << scanFailure();
+        ASSERT_TRUE(test::waitUntil([&] { return !shell().isStartupVisible(); }));
+    }
+
+    static VynCoreShell &shell() { return *program_->shell; }
+
+    // Opens a destination with its navigation entry, as the user does, and waits until it stands still.
+    static QWidget *open(int index) {
+        auto *entry = shell().findChild<QAbstractButton *>(QStringLiteral("shell-nav-%1").arg(index));
+        EXPECT_NE(entry, nullptr) << "no navigation entry shell-nav-" << index;
+        if (!entry)
+            return nullptr;
+        entry->click();
+        EXPECT_EQ(shell().selectedIndex(), index);
+        EXPECT_TRUE(test::waitUntil([] { return shell().pageTransitionValue() >= 1.0; }));
+        return shell().screen(index);
+    }
+
+    static void click(QWidget *screen, const QString &key) {
+        test::settle();
+        auto *button = screen->findChild<QAbstractButton *>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        ASSERT_TRUE(button->isVisibleTo(screen) && button->isEnabled()) << key.toStdString();
+        button->click();
+    }
+
+    static QString textOf(QWidget *screen, const QString &key) {
+        test::settle();
+        if (auto *text = screen->findChild<VynText *>(key))
+            return text->shownText();
+        return QStringLiteral("<no %1>").arg(key);
+    }
+
+    // What the screen shows that is a failure: a failure title, or a word a script passed through
+    // untranslated.
+    static QStringList failuresShown(QWidget *screen) {
+        const QStringList texts = test::shownTexts(screen);
+        QStringList found;
+        for (const QString &title : failureTitles)
+            if (texts.contains(title))
+                found << title;
+        found << test::foreignWords(texts);
+        return found;
+    }
+
+    // The screen as the user sees it, in VYN_SCREENSHOT_DIR when set.
+    static void picture(const QString &name) {
+        const QString folder = qEnvironmentVariable("VYN_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        EXPECT_TRUE(test::waitUntilStill(&shell()));
+        EXPECT_TRUE(
+            shell().grab().save(QDir(folder).filePath(QStringLiteral("real-powershell-%1.png").arg(name))));
+    }
+
+    // Why the hardware scan fails, from the scanner the program runs.
+    static std::string scanFailure() {
+        try {
+            test::runTask(HardwareScannerService().scan(), 60s);
+            return "a second scan succeeded";
+        } catch (const std::exception &failure) {
+            return failure.what();
+        }
+    }
+
+    static std::unique_ptr<ProgramOnPowerShell> program_;
+};
+
+std::unique_ptr<ProgramOnPowerShell> ShellOnRealPowerShell::program_;
+
+TEST_F(ShellOnRealPowerShell, TheDashboardShowsTheScannedMachine) {
+    QWidget *dashboard = open(destination::dashboard);
+    ASSERT_NE(dashboard, nullptr);
+    // The first cleanup scan ends too; the dashboard then offers a new analysis.
+    ASSERT_TRUE(
+        test::waitUntil([] { return CleanupController::instance().state() != CleanupState::scanning; }));
+    EXPECT_EQ(CleanupController::instance().state(), CleanupState::ready);
+    const HardwareInventoryController &inventory = HardwareInventoryController::instance();
+    EXPECT_FALSE(inventory.luaError()) << inventory.luaError()->toStdString();
+    EXPECT_EQ(inventory.inventory()->cpuName, cpuName);
+    EXPECT_EQ(inventory.inventory()->primaryGpu(), gpuName);
+
+    EXPECT_EQ(shell().findChild<VynStatusBadge *>(QStringLiteral("hardware-scan-badge"))->label(),
+              hardwareScanBadgeText(HardwareScanState::success));
+    const QStringList texts = test::shownTexts(dashboard);
+    EXPECT_TRUE(texts.contains(cpuName)) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.contains(gpuName)) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("ATUALIZAR ANÁLISE")));
+    EXPECT_EQ(failuresShown(dashboard), QStringList());
+    picture(QStringLiteral("dashboard"));
+}
+
+TEST_F(ShellOnRealPowerShell, TheTechnicalCentreReadsTheMachineSamplesItAndRunsTheTriage) {
+    auto *centre = qobject_cast<TechnicalCenterPage *>(open(destination::technicalCenter));
+    ASSERT_NE(centre, nullptr);
+    const TechnicalCentreController &controller = centre->controller();
+    // The reading of the machine, and a few samples of the telemetry since the first that carried the
+    // processor's load: a full sample first, then a light one each second.
+    const auto sampled = [&] {
+        return controller.history(QStringLiteral("cpuLoad")).size() >= 3;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.isLoading(); }));
+    EXPECT_TRUE(test::waitUntil(sampled))
+        << controller.history(QStringLiteral("cpuLoad")).size() << " samples with the processor's load";
+    picture(QStringLiteral("technical-centre"));
+    ASSERT_FALSE(controller.error()) << controller.error()->toStdString();
+    ASSERT_TRUE(controller.report().has_value());
+    ASSERT_TRUE(sampled());
+    EXPECT_EQ(textOf(centre, QStringLiteral("technical-strip-0")), QStringLiteral("AO VIVO · ~1 S"));
+    EXPECT_NE(textOf(centre, QStringLiteral("technical-strip-1")), QStringLiteral("INDISPONÍVEL"));
+    EXPECT_NE(textOf(centre, QStringLiteral("technical-strip-2")), QStringLiteral("INDISPONÍVEL"));
+    EXPECT_TRUE(textOf(centre, QStringLiteral("technical-strip-4")).endsWith(QStringLiteral(" ITENS")));
+    const QStringList overview = test::shownTexts(centre);
+    EXPECT_TRUE(overview.join(u'\n').contains(cpuName)) << overview.join(u'\n').toStdString();
+    EXPECT_TRUE(overview.join(u'\n').contains(gpuName));
+    EXPECT_EQ(failuresShown(centre), QStringList());
+
+    click(centre, QStringLiteral("technical-view-sensors"));
+    EXPECT_TRUE(test::showsText(centre, QStringLiteral("Sensores em tempo real")));
+    EXPECT_EQ(failuresShown(centre), QStringList());
+    picture(QStringLiteral("technical-sensors"));
+
+    click(centre, QStringLiteral("technical-view-workbench"));
+    const WorkbenchController &bench = centre->workbench();
+    ASSERT_TRUE(test::waitUntil([&] { return !bench.isScanning(); }));
+    picture(QStringLiteral("workbench"));
+    ASSERT_FALSE(bench.error()) << bench.error()->toStdString();
+    ASSERT_TRUE(bench.report().has_value());
+    EXPECT_NE(centre->findChild<QAbstractButton *>(QStringLiteral("copy-workbench-report")), nullptr);
+    EXPECT_EQ(failuresShown(centre), QStringList());
+}
+
+TEST_F(ShellOnRealPowerShell, TheIntegrityCheckShowsItsChecks) {
+    auto *integrity = qobject_cast<SystemIntegrityPage *>(open(destination::systemIntegrity));
+    ASSERT_NE(integrity, nullptr);
+    click(integrity, QStringLiteral("run-system-integrity"));
+    const SystemIntegrityController &controller = integrity->controller();
+    ASSERT_TRUE(controller.isScanning());
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.isBusy(); }));
+    picture(QStringLiteral("integrity"));
+    ASSERT_FALSE(controller.errorMessage()) << controller.errorMessage()->toStdString();
+    ASSERT_TRUE(controller.report().has_value());
+    test::settle();
+    EXPECT_EQ(integrity->findChildren<QWidget *>(QStringLiteral("integrity-result-card")).size(),
+              controller.report()->checks.size());
+    EXPECT_FALSE(controller.report()->checks.isEmpty());
+    EXPECT_EQ(failuresShown(integrity), QStringList());
+}
+
+TEST_F(ShellOnRealPowerShell, TheDriversScanShowsTheInstalledDrivers) {
+    auto *drivers = qobject_cast<DriverDiagnosticsPage *>(open(destination::drivers));
+    ASSERT_NE(drivers, nullptr);
+    click(drivers, QStringLiteral("scan-drivers"));
+    const DriverDiagnosticsController &controller = drivers->controller();
+    ASSERT_TRUE(controller.isScanning());
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.isScanning(); }));
+    picture(QStringLiteral("drivers"));
+    ASSERT_FALSE(controller.errorMessage()) << controller.errorMessage()->toStdString();
+    ASSERT_TRUE(controller.report().has_value());
+    test::settle();
+    EXPECT_NE(drivers->findChild<QWidget *>(QStringLiteral("driver-summary-grid")), nullptr);
+    EXPECT_FALSE(drivers->findChildren<QWidget *>(QStringLiteral("installed-driver-row")).isEmpty());
+    EXPECT_FALSE(controller.report()->updateError) << controller.report()->updateError->toStdString();
+    EXPECT_EQ(failuresShown(drivers), QStringList());
+}
+
+} // namespace
+} // namespace vyn
