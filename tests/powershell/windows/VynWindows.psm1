@@ -8,8 +8,9 @@
 #                                      commands/*.ps1 says what it holds)
 #   <machine>/programs/<name>.json     the answers of a Windows program (program_stub.py)
 #   <machine>/environment.json         environment variables the script finds set, "administrator" (true when
-#                                      the script runs elevated) and "basedOn": the name of another machine
-#                                      (a folder beside this one) whose files answer what this one leaves out
+#                                      the script runs elevated), "now" (the moment the clock starts at, see
+#                                      Get-Date) and "basedOn": the name of another machine (a folder beside
+#                                      this one) whose files answer what this one leaves out
 #
 # Every property a class documents (classes/<Class>.json: its namespace and each property's CIM type) is on
 # every instance; one the fixture leaves out is $null, as Windows leaves an empty property. Values are cast to
@@ -202,6 +203,8 @@ function Test-VynWqlFilter($Instance, [string]$Filter) {
             elseif ($literal -eq 'True' -or $literal -eq 'False') { $expected = $literal -eq 'True' }
             elseif ($literal -eq 'NULL') { $expected = $null }
             else { $expected = [double]$literal }
+            # WQL holds an empty property against a value as unknown: the instance is left out.
+            if ($null -eq $actual -and $null -ne $expected) { $all = $false; break }
             $holds = switch ($operator) {
                 '=' { $actual -eq $expected }
                 '<>' { $actual -ne $expected }
@@ -400,6 +403,28 @@ function ConvertTo-Json {
     }
 }
 
+# The clock: "now" of the machine's environment.json (an ISO 8601 moment) is the time at which the script
+# started, and the clock runs on from there, so that what the script reckons from the present (uptime, the
+# age of events) reads the same at every run. Without "now" the clock is the computer's own.
+function Get-Date {
+    [CmdletBinding(DefaultParameterSetName = 'net')]
+    param(
+        [Parameter(Position = 0, ValueFromPipeline, ValueFromPipelineByPropertyName)][Alias('LastWriteTime')][datetime]$Date,
+        [int]$Year, [int]$Month, [int]$Day, [int]$Hour, [int]$Minute, [int]$Second, [int]$Millisecond,
+        [System.DateTimeKind]$AsUTC,
+        [Microsoft.PowerShell.Commands.DisplayHintType]$DisplayHint,
+        [Parameter(ParameterSetName = 'net')][string]$Format,
+        [Parameter(ParameterSetName = 'UFormat')][string]$UFormat
+    )
+    process {
+        $forward = @{} + $PSBoundParameters
+        if (-not $forward.ContainsKey('Date') -and $null -ne $script:ClockStart) {
+            $forward['Date'] = $script:ClockStart.AddTicks($script:ClockRunning.Elapsed.Ticks)
+        }
+        Microsoft.PowerShell.Utility\Get-Date @forward
+    }
+}
+
 # Who runs the script: the administrator check of the scripts asks .NET's Windows identity, which these
 # stand-ins answer from the machine's environment.json ("administrator": true|false).
 class VynWindowsIdentity {
@@ -431,7 +456,13 @@ foreach ($folder in $folders) {
     }
 }
 $script:Environment = [pscustomobject]$script:Environment
-foreach ($variable in @($script:Environment.PSObject.Properties | Where-Object { $_.Name -notin @('administrator', 'basedOn') })) {
+$script:ClockStart = $null
+$script:ClockRunning = [System.Diagnostics.Stopwatch]::StartNew()
+if ($script:Environment.PSObject.Properties['now']) {
+    $script:ClockStart = [DateTimeOffset]::Parse([string]$script:Environment.now,
+        [System.Globalization.CultureInfo]::InvariantCulture).LocalDateTime
+}
+foreach ($variable in @($script:Environment.PSObject.Properties | Where-Object { $_.Name -notin @('administrator', 'basedOn', 'now') })) {
     [Environment]::SetEnvironmentVariable($variable.Name, [string]$variable.Value)
 }
 # Windows' programs (program_stub.py under their own names) in System32 of a stand-in system folder.
