@@ -217,40 +217,41 @@ TEST_F(ShellOnRealPowerShell, TheTechnicalCentreReadsTheMachineSamplesItAndRunsT
     auto *centre = qobject_cast<TechnicalCenterPage *>(open(destination::technicalCenter));
     ASSERT_NE(centre, nullptr);
     const TechnicalCentreController &controller = centre->controller();
-    // The reading of the machine, and a few samples of the telemetry since the first that carried the
-    // processor's load: a full sample first, then a light one each second.
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.isLoading(); }));
+    ASSERT_FALSE(controller.error()) << controller.error()->toStdString();
+    ASSERT_TRUE(controller.report().has_value());
+    const QString summary = test::shownTexts(centre).join(u'\n');
+    EXPECT_TRUE(summary.contains(cpuName)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(gpuName));
+    EXPECT_EQ(failuresShown(centre), QStringList());
+
+    // The triage runs while the telemetry goes on being sampled: a full sample first, then a light one each
+    // second; a few of them since the first that carried the processor's load.
+    click(centre, QStringLiteral("technical-view-workbench"));
+    const WorkbenchController &bench = centre->workbench();
     const auto sampled = [&] {
         return controller.history(QStringLiteral("cpuLoad")).size() >= 3;
     };
-    ASSERT_TRUE(test::waitUntil([&] { return !controller.isLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !bench.isScanning(); }));
     EXPECT_TRUE(test::waitUntil(sampled))
         << controller.history(QStringLiteral("cpuLoad")).size() << " samples with the processor's load";
-    picture(QStringLiteral("technical-centre"));
-    ASSERT_FALSE(controller.error()) << controller.error()->toStdString();
-    ASSERT_TRUE(controller.report().has_value());
+    picture(QStringLiteral("workbench"));
+    EXPECT_FALSE(bench.error()) << bench.error()->toStdString();
+    EXPECT_TRUE(bench.report().has_value());
+    EXPECT_NE(centre->findChild<QAbstractButton *>(QStringLiteral("copy-workbench-report")), nullptr);
+    EXPECT_EQ(failuresShown(centre), QStringList());
+
     ASSERT_TRUE(sampled());
     EXPECT_EQ(textOf(centre, QStringLiteral("technical-strip-0")), QStringLiteral("AO VIVO · ~1 S"));
     EXPECT_NE(textOf(centre, QStringLiteral("technical-strip-1")), QStringLiteral("INDISPONÍVEL"));
     EXPECT_NE(textOf(centre, QStringLiteral("technical-strip-2")), QStringLiteral("INDISPONÍVEL"));
     EXPECT_TRUE(textOf(centre, QStringLiteral("technical-strip-4")).endsWith(QStringLiteral(" ITENS")));
-    const QStringList overview = test::shownTexts(centre);
-    EXPECT_TRUE(overview.join(u'\n').contains(cpuName)) << overview.join(u'\n').toStdString();
-    EXPECT_TRUE(overview.join(u'\n').contains(gpuName));
-    EXPECT_EQ(failuresShown(centre), QStringList());
-
+    click(centre, QStringLiteral("technical-view-overview"));
+    picture(QStringLiteral("technical-centre"));
     click(centre, QStringLiteral("technical-view-sensors"));
     EXPECT_TRUE(test::showsText(centre, QStringLiteral("Sensores em tempo real")));
     EXPECT_EQ(failuresShown(centre), QStringList());
     picture(QStringLiteral("technical-sensors"));
-
-    click(centre, QStringLiteral("technical-view-workbench"));
-    const WorkbenchController &bench = centre->workbench();
-    ASSERT_TRUE(test::waitUntil([&] { return !bench.isScanning(); }));
-    picture(QStringLiteral("workbench"));
-    ASSERT_FALSE(bench.error()) << bench.error()->toStdString();
-    ASSERT_TRUE(bench.report().has_value());
-    EXPECT_NE(centre->findChild<QAbstractButton *>(QStringLiteral("copy-workbench-report")), nullptr);
-    EXPECT_EQ(failuresShown(centre), QStringList());
 }
 
 TEST_F(ShellOnRealPowerShell, TheIntegrityCheckShowsItsChecks) {
