@@ -154,10 +154,16 @@ protected:
         return QStringLiteral("<no %1>").arg(key);
     }
 
+    // The texts the screen shows once the parts its last change added are shown and laid out.
+    static QStringList shownTexts(QWidget *screen) {
+        EXPECT_TRUE(test::waitUntilStill(&shell()));
+        return test::shownTexts(screen);
+    }
+
     // What the screen shows that is a failure: a failure title, or a word a script passed through
     // untranslated.
     static QStringList failuresShown(QWidget *screen) {
-        const QStringList texts = test::shownTexts(screen);
+        const QStringList texts = shownTexts(screen);
         QStringList found;
         for (const QString &title : failureTitles)
             if (texts.contains(title))
@@ -205,7 +211,7 @@ TEST_F(ShellOnRealPowerShell, TheDashboardShowsTheScannedMachine) {
 
     EXPECT_EQ(shell().findChild<VynStatusBadge *>(QStringLiteral("hardware-scan-badge"))->label(),
               hardwareScanBadgeText(HardwareScanState::success));
-    const QStringList texts = test::shownTexts(dashboard);
+    const QStringList texts = shownTexts(dashboard);
     EXPECT_TRUE(texts.contains(cpuName)) << texts.join(u'\n').toStdString();
     EXPECT_TRUE(texts.contains(gpuName)) << texts.join(u'\n').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("ATUALIZAR ANÁLISE")));
@@ -220,7 +226,7 @@ TEST_F(ShellOnRealPowerShell, TheTechnicalCentreReadsTheMachineSamplesItAndRunsT
     ASSERT_TRUE(test::waitUntil([&] { return !controller.isLoading(); }));
     ASSERT_FALSE(controller.error()) << controller.error()->toStdString();
     ASSERT_TRUE(controller.report().has_value());
-    const QString summary = test::shownTexts(centre).join(u'\n');
+    const QString summary = shownTexts(centre).join(u'\n');
     EXPECT_TRUE(summary.contains(cpuName)) << summary.toStdString();
     EXPECT_TRUE(summary.contains(gpuName));
     EXPECT_EQ(failuresShown(centre), QStringList());
