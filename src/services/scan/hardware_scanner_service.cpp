@@ -17,14 +17,68 @@ namespace {
 constexpr const char scanScriptText[] = R"ps1($ErrorActionPreference = 'Stop'
 [Console]::OutputEncoding = [System.Text.Encoding]::UTF8
 
-function Get-VynText($Value) {
-    if ($null -eq $Value) { return '' }
-    return [string]$Value
+# The property `$Name` of `$Object`, or $null when a query answered no object or the object lacks it.
+function Get-VynMember($Object, [string]$Name) {
+    if ($null -eq $Object) { return $null }
+    $property = $Object.PSObject.Properties[$Name]
+    if ($null -eq $property) { return $null }
+    return $property.Value
 }
 
-function Get-VynInt($Value) {
+# A text as Windows gives it, without the blanks the firmware pads its strings with ('M425R1GB4BB0-CQKOD   ');
+# with a property name, the text of that property of the object `$Value`.
+function Get-VynText($Value, [string]$Name) {
+    if ($Name -ne '') { $Value = Get-VynMember $Value $Name }
+    if ($null -eq $Value) { return '' }
+    return ([string]$Value).Trim()
+}
+
+# A count or size as a whole number; 0 when Windows leaves it empty or gives a UInt64 beyond Int64, which
+# drivers write for a size they do not know (18446744073709551615).
+function Get-VynInt($Value, [string]$Name) {
+    if ($Name -ne '') { $Value = Get-VynMember $Value $Name }
     if ($null -eq $Value -or [string]$Value -eq '') { return [int64]0 }
+    if ($Value -is [uint64] -and $Value -gt [uint64][int64]::MaxValue) { return [int64]0 }
     return [int64]$Value
+}
+
+# The memory of a display adapter in bytes. AdapterRAM is a UInt32 and stops just under 4 GiB, so for an
+# adapter at that ceiling the size its driver writes as HardwareInformation.qwMemorySize (a QWORD) in the
+# adapter's key of the display class is read instead; the ceiling value stays when that is missing.
+function Get-VynAdapterMemory($Adapter, $DisplayKeys) {
+    $ram = Get-VynInt $Adapter.AdapterRAM
+    if ($ram -lt 4293918720) { return $ram }
+    $deviceId = Get-VynText $Adapter.PNPDeviceID
+    $name = Get-VynText $Adapter.Name
+    $best = [int64]0
+    $bestScore = 0
+    foreach ($key in @($DisplayKeys)) {
+        if ($null -eq $key) { continue }
+        $size = $key.PSObject.Properties['HardwareInformation.qwMemorySize']
+        if ($null -eq $size -or $null -eq $size.Value) { continue }
+        $score = 0
+        $matching = $key.PSObject.Properties['MatchingDeviceId']
+        if ($null -ne $matching) {
+            $hardwareId = Get-VynText $matching.Value
+            if ($hardwareId -ne '' -and $deviceId.StartsWith($hardwareId, [System.StringComparison]::OrdinalIgnoreCase) -and
+                ($deviceId.Length -eq $hardwareId.Length -or '&\'.Contains([string]$deviceId[$hardwareId.Length]))) {
+                $score += 2
+            }
+        }
+        $description = $key.PSObject.Properties['DriverDesc']
+        if ($null -ne $description -and $name -ne '' -and (Get-VynText $description.Value) -eq $name) { $score += 1 }
+        if ($score -le $bestScore) { continue }
+        $value = $size.Value
+        if ($value -is [byte[]]) {
+            if ($value.Length -ge 8) { $value = [BitConverter]::ToUInt64($value, 0) }
+            elseif ($value.Length -ge 4) { $value = [BitConverter]::ToUInt32($value, 0) }
+            else { continue }
+        }
+        $best = Get-VynInt $value
+        $bestScore = $score
+    }
+    if ($best -gt $ram) { return $best }
+    return $ram
 }
 
 function Get-VynCode($Table, $Code, $Fallback) {
@@ -77,7 +131,7 @@ try {
     }
 } catch { $gpuLoad = 0 }
 $memoryUsed = 0
-if ((Get-VynInt $system.TotalVisibleMemorySize) -gt 0) {
+if ((Get-VynInt $system TotalVisibleMemorySize) -gt 0) {
     $memoryUsed = [int][math]::Round((1 - $system.FreePhysicalMemory / $system.TotalVisibleMemorySize) * 100)
 }
 $zoneC = $null
@@ -88,11 +142,17 @@ try {
     }
 } catch { $zoneC = $null }
 
+$displayKeys = @()
+if (@($adapters | Where-Object { (Get-VynInt $_.AdapterRAM) -ge 4293918720 }).Count -gt 0) {
+    try {
+        $displayKeys = @(Get-ItemProperty -Path 'HKLM:\SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318}\0*' -ErrorAction SilentlyContinue)
+    } catch { $displayKeys = @() }
+}
 $gpuList = @(foreach ($adapter in $adapters) {
     [ordered]@{
         name = Get-VynText $adapter.Name
         driverVersion = Get-VynText $adapter.DriverVersion
-        adapterRamBytes = Get-VynInt $adapter.AdapterRAM
+        adapterRamBytes = Get-VynAdapterMemory $adapter $displayKeys
         pnpDeviceId = Get-VynText $adapter.PNPDeviceID
         videoProcessor = Get-VynText $adapter.VideoProcessor
     }
@@ -105,6 +165,14 @@ $moduleList = @(foreach ($module in $modules) {
         speedMhz = Get-VynInt $module.ConfiguredClockSpeed
     }
 })
+$memoryTotal = [int64]0
+$memorySpeed = [int64]0
+foreach ($module in $modules) {
+    $memoryTotal += Get-VynInt $module.Capacity
+    $memorySpeed = [math]::Max($memorySpeed, (Get-VynInt $module.ConfiguredClockSpeed))
+}
+$slotsTotal = [int64]0
+foreach ($memoryArray in $memoryArrays) { $slotsTotal += Get-VynInt $memoryArray.MemoryDevices }
 $memoryType = ''
 if ($modules.Count -gt 0) { $memoryType = Get-VynCode $memoryTypes $modules[0].SMBIOSMemoryType '' }
 $diskList = @(foreach ($drive in $diskDrives) {
@@ -136,58 +204,63 @@ $slotList = @(foreach ($slot in $slots) {
     }
 })
 $biosDate = ''
-if ($null -ne $bios.ReleaseDate) { $biosDate = $bios.ReleaseDate.ToString('yyyy-MM-dd') }
+# The firmware's date reaches PowerShell as midnight UTC turned into local time: its UTC date is the one the
+# firmware wrote.
+$releaseDate = Get-VynMember $bios 'ReleaseDate'
+if ($null -ne $releaseDate) {
+    $biosDate = ([datetime]$releaseDate).ToUniversalTime().ToString('yyyy-MM-dd', [System.Globalization.CultureInfo]::InvariantCulture)
+}
 $diskLoad = 0
 $diskQueue = 0.0
 if ($null -ne $diskCounters) {
-    $diskLoad = Get-VynInt $diskCounters.PercentDiskTime
+    $diskLoad = Get-VynInt $diskCounters PercentDiskTime
     $diskQueue = [double]$diskCounters.CurrentDiskQueueLength
 }
 
 $result = [ordered]@{
     cpu = [ordered]@{
-        name = Get-VynText $processor.Name
-        cores = Get-VynInt $processor.NumberOfCores
-        logicalProcessors = Get-VynInt $processor.NumberOfLogicalProcessors
-        maxClockMhz = Get-VynInt $processor.MaxClockSpeed
-        socket = Get-VynText $processor.SocketDesignation
+        name = Get-VynText $processor Name
+        cores = Get-VynInt $processor NumberOfCores
+        logicalProcessors = Get-VynInt $processor NumberOfLogicalProcessors
+        maxClockMhz = Get-VynInt $processor MaxClockSpeed
+        socket = Get-VynText $processor SocketDesignation
     }
     gpus = $gpuList
     memory = [ordered]@{
-        totalBytes = [int64](($modules | Measure-Object -Property Capacity -Sum).Sum)
+        totalBytes = $memoryTotal
         modules = $modules.Count
-        slotsTotal = [int64](($memoryArrays | Measure-Object -Property MemoryDevices -Sum).Sum)
-        speedMhz = [int64](($modules | Measure-Object -Property ConfiguredClockSpeed -Maximum).Maximum)
+        slotsTotal = $slotsTotal
+        speedMhz = $memorySpeed
         type = $memoryType
         details = $moduleList
     }
     storage = [ordered]@{
-        systemDrive = Get-VynText $systemVolume.DeviceID
-        totalBytes = Get-VynInt $systemVolume.Size
-        freeBytes = Get-VynInt $systemVolume.FreeSpace
+        systemDrive = Get-VynText $systemVolume DeviceID
+        totalBytes = Get-VynInt $systemVolume Size
+        freeBytes = Get-VynInt $systemVolume FreeSpace
         disks = $diskList
     }
     motherboard = [ordered]@{
-        manufacturer = Get-VynText $board.Manufacturer
-        product = Get-VynText $board.Product
+        manufacturer = Get-VynText $board Manufacturer
+        product = Get-VynText $board Product
         slots = $slotList
     }
     bios = [ordered]@{
-        version = Get-VynText $bios.SMBIOSBIOSVersion
+        version = Get-VynText $bios SMBIOSBIOSVersion
         date = $biosDate
     }
     thermal = [ordered]@{ zoneC = $zoneC }
     performance = [ordered]@{
-        cpuLoadPercent = Get-VynInt $processor.LoadPercentage
+        cpuLoadPercent = Get-VynInt $processor LoadPercentage
         memoryUsedPercent = $memoryUsed
         diskLoadPercent = $diskLoad
         diskQueueLength = $diskQueue
         gpuLoadPercent = [math]::Min(100, $gpuLoad)
     }
     os = [ordered]@{
-        caption = Get-VynText $system.Caption
-        version = Get-VynText $system.Version
-        buildNumber = Get-VynText $system.BuildNumber
+        caption = Get-VynText $system Caption
+        version = Get-VynText $system Version
+        buildNumber = Get-VynText $system BuildNumber
     }
 }
 $result | ConvertTo-Json -Depth 6 -Compress

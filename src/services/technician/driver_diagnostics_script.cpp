@@ -18,10 +18,16 @@ function Write-VynProgress([int]$percent, [string]$stage) {
     [Console]::Error.WriteLine("VYN_PROGRESS:${percent}:${stage}")
 }
 
+# A CIM date reaches PowerShell in local time; the Windows Update Agent's dates are COM dates of no kind that
+# hold its UTC clock (LastDeploymentChangeTime is documented in UTC), which ToUniversalTime would shift again.
 function ConvertTo-VynUtcText($value) {
     if ($null -eq $value) { return '' }
     try {
-        return ([datetime]$value).ToUniversalTime().ToString('o')
+        $moment = [datetime]$value
+        if ($moment.Kind -eq [System.DateTimeKind]::Unspecified) {
+            $moment = [datetime]::SpecifyKind($moment, [System.DateTimeKind]::Utc)
+        }
+        return $moment.ToUniversalTime().ToString('o', [System.Globalization.CultureInfo]::InvariantCulture)
     } catch {
         return ''
     }

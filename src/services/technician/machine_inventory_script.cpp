@@ -18,6 +18,14 @@ function Progress([int]$percent, [string]$stage) {
 
 $invariant = [System.Globalization.CultureInfo]::InvariantCulture
 
+# The property `$name` of `$object`, or $null when its query answered no object or the object lacks it.
+function Member($object, [string]$name) {
+    if ($null -eq $object) { return $null }
+    $property = $object.PSObject.Properties[$name]
+    if ($null -eq $property) { return $null }
+    return $property.Value
+}
+
 function Item($label, $value) {
     $text = ''
     if ($null -ne $value) { $text = ([string]$value).Trim() }
@@ -40,6 +48,60 @@ function DateText($date, $format) {
     try { return ([datetime]$date).ToString($format, $invariant) } catch { return '' }
 }
 
+# A date Windows keeps as midnight UTC (the firmware's release date), which reaches PowerShell turned into
+# local time: its UTC date is the one written.
+function UtcDateText($date, $format) {
+    if ($null -eq $date) { return '' }
+    try { return ([datetime]$date).ToUniversalTime().ToString($format, $invariant) } catch { return '' }
+}
+
+# A count or size as Int64: 0 when Windows leaves it empty or gives a UInt64 beyond Int64, which drivers write
+# for a size they do not know (18446744073709551615).
+function Int64Value($value) {
+    if ($null -eq $value -or [string]$value -eq '') { return [int64]0 }
+    if ($value -is [uint64] -and $value -gt [uint64][int64]::MaxValue) { return [int64]0 }
+    try { return [int64]$value } catch { return [int64]0 }
+}
+
+# The memory of a display adapter in bytes. AdapterRAM is a UInt32 and stops just under 4 GiB, so for an
+# adapter at that ceiling the size its driver writes as HardwareInformation.qwMemorySize (a QWORD) in the
+# adapter's key of the display class is read instead; the ceiling value stays when that is missing.
+function AdapterMemory($adapter, $displayKeys) {
+    $ram = Int64Value $adapter.AdapterRAM
+    if ($ram -lt 4293918720) { return $ram }
+    $deviceId = ([string]$adapter.PNPDeviceID).Trim()
+    $name = ([string]$adapter.Name).Trim()
+    $best = [int64]0
+    $bestScore = 0
+    foreach ($key in @($displayKeys)) {
+        if ($null -eq $key) { continue }
+        $size = $key.PSObject.Properties['HardwareInformation.qwMemorySize']
+        if ($null -eq $size -or $null -eq $size.Value) { continue }
+        $score = 0
+        $matching = $key.PSObject.Properties['MatchingDeviceId']
+        if ($null -ne $matching) {
+            $hardwareId = ([string]$matching.Value).Trim()
+            if ($hardwareId -ne '' -and $deviceId.StartsWith($hardwareId, [System.StringComparison]::OrdinalIgnoreCase) -and
+                ($deviceId.Length -eq $hardwareId.Length -or '&\'.Contains([string]$deviceId[$hardwareId.Length]))) {
+                $score += 2
+            }
+        }
+        $description = $key.PSObject.Properties['DriverDesc']
+        if ($null -ne $description -and $name -ne '' -and ([string]$description.Value).Trim() -eq $name) { $score += 1 }
+        if ($score -le $bestScore) { continue }
+        $value = $size.Value
+        if ($value -is [byte[]]) {
+            if ($value.Length -ge 8) { $value = [BitConverter]::ToUInt64($value, 0) }
+            elseif ($value.Length -ge 4) { $value = [BitConverter]::ToUInt32($value, 0) }
+            else { continue }
+        }
+        $best = Int64Value $value
+        $bestScore = $score
+    }
+    if ($best -gt $ram) { return $best }
+    return $ram
+}
+
 function CodeText($table, $code, $fallback) {
     if ($null -ne $code -and $table.ContainsKey([int]$code)) { return $table[[int]$code] }
     return $fallback
@@ -51,7 +113,7 @@ function MemoryType($code) {
 
 function BytesLabel($bytes) {
     if ($null -eq $bytes) { return '' }
-    $value = [double]$bytes
+    $value = [double](Int64Value $bytes)
     if ($value -le 0) { return '' }
     if ($value -ge 1000000000000) { return ('{0:N2} TB' -f ($value / 1000000000000)) }
     return ('{0:N1} GB' -f ($value / 1000000000))
@@ -122,8 +184,8 @@ $cpu = Get-CimInstance -ClassName Win32_Processor | Select-Object -First 1
 $board = Get-CimInstance -ClassName Win32_BaseBoard | Select-Object -First 1
 $bios = Get-CimInstance -ClassName Win32_BIOS | Select-Object -First 1
 $uptimeText = ''
-if ($null -ne $os -and $null -ne $os.LastBootUpTime) {
-    $uptime = (Get-Date) - $os.LastBootUpTime
+if ($null -ne $os -and $null -ne (Member $os 'LastBootUpTime')) {
+    $uptime = (Get-Date) - (Member $os 'LastBootUpTime')
     $uptimeText = '{0}d {1}h {2}min' -f $uptime.Days, $uptime.Hours, $uptime.Minutes
 }
 $timeZone = ''
@@ -131,53 +193,55 @@ try { $timeZone = [System.TimeZoneInfo]::Local.DisplayName } catch { $timeZone =
 
 $systemLines = New-Object System.Collections.ArrayList
 [void]$systemLines.Add((Item 'Nome do computador' $env:COMPUTERNAME))
-[void]$systemLines.Add((Item 'Fabricante e modelo' (Join-Text ' ' @($computer.Manufacturer, $computer.Model))))
-[void]$systemLines.Add((Item 'Tipo do sistema' $computer.SystemType))
-[void]$systemLines.Add((Item 'Windows' $os.Caption))
-[void]$systemLines.Add((Item 'Versão / build' (Join-Text ' · build ' @($os.Version, $os.BuildNumber))))
-[void]$systemLines.Add((Item 'Instalado em' (DateText $os.InstallDate 'yyyy-MM-dd HH:mm')))
-[void]$systemLines.Add((Item 'Última inicialização' (DateText $os.LastBootUpTime 'yyyy-MM-dd HH:mm')))
+[void]$systemLines.Add((Item 'Fabricante e modelo' (Join-Text ' ' @((Member $computer 'Manufacturer'), (Member $computer 'Model')))))
+[void]$systemLines.Add((Item 'Tipo do sistema' (Member $computer 'SystemType')))
+[void]$systemLines.Add((Item 'Windows' (Member $os 'Caption')))
+[void]$systemLines.Add((Item 'Versão / build' (Join-Text ' · build ' @((Member $os 'Version'), (Member $os 'BuildNumber')))))
+[void]$systemLines.Add((Item 'Instalado em' (DateText (Member $os 'InstallDate') 'yyyy-MM-dd HH:mm')))
+[void]$systemLines.Add((Item 'Última inicialização' (DateText (Member $os 'LastBootUpTime') 'yyyy-MM-dd HH:mm')))
 [void]$systemLines.Add((Item 'Tempo ligado' $uptimeText))
 [void]$systemLines.Add((Item 'Fuso horário' $timeZone))
-[void]$systemLines.Add((Item 'Domínio / grupo' $computer.Domain))
-[void]$systemLines.Add((Item 'UUID' $product.UUID))
+[void]$systemLines.Add((Item 'Domínio / grupo' (Member $computer 'Domain')))
+[void]$systemLines.Add((Item 'UUID' (Member $product 'UUID')))
 
 $cpuLines = New-Object System.Collections.ArrayList
 $virtualization = 'Inativa ou não informada'
-if ($cpu.VirtualizationFirmwareEnabled -eq $true) { $virtualization = 'Ativa' }
+if ((Member $cpu 'VirtualizationFirmwareEnabled') -eq $true) { $virtualization = 'Ativa' }
 $threads = ''
 $clocks = ''
 $caches = ''
 if ($null -ne $cpu) {
-    $threads = '{0} / {1}' -f $cpu.NumberOfCores, $cpu.NumberOfLogicalProcessors
-    $clocks = '{0} / {1} MHz' -f $cpu.CurrentClockSpeed, $cpu.MaxClockSpeed
-    $caches = '{0} / {1} KB' -f $cpu.L2CacheSize, $cpu.L3CacheSize
+    $threads = '{0} / {1}' -f (Member $cpu 'NumberOfCores'), (Member $cpu 'NumberOfLogicalProcessors')
+    $clocks = '{0} / {1} MHz' -f (Member $cpu 'CurrentClockSpeed'), (Member $cpu 'MaxClockSpeed')
+    $caches = '{0} / {1} KB' -f (Member $cpu 'L2CacheSize'), (Member $cpu 'L3CacheSize')
 }
-[void]$cpuLines.Add((Item 'Processador' $cpu.Name))
-[void]$cpuLines.Add((Item 'Socket' $cpu.SocketDesignation))
+[void]$cpuLines.Add((Item 'Processador' (Member $cpu 'Name')))
+[void]$cpuLines.Add((Item 'Socket' (Member $cpu 'SocketDesignation')))
 [void]$cpuLines.Add((Item 'Núcleos / threads' $threads))
 [void]$cpuLines.Add((Item 'Clock atual / máximo' $clocks))
 [void]$cpuLines.Add((Item 'Cache L2 / L3' $caches))
 [void]$cpuLines.Add((Item 'Virtualização no firmware' $virtualization))
-[void]$cpuLines.Add((Item 'Identificador' $cpu.ProcessorId))
+[void]$cpuLines.Add((Item 'Identificador' (Member $cpu 'ProcessorId')))
 
 $firmware = [string]$env:firmware_type
 if ($firmware.Trim() -eq '') { $firmware = 'não informado' }
 $boardLines = New-Object System.Collections.ArrayList
-[void]$boardLines.Add((Item 'Placa-mãe' (Join-Text ' ' @($board.Manufacturer, $board.Product))))
-[void]$boardLines.Add((Item 'Versão da placa' $board.Version))
-[void]$boardLines.Add((Item 'Serial da placa' $board.SerialNumber))
-[void]$boardLines.Add((Item 'Fabricante da BIOS' $bios.Manufacturer))
-[void]$boardLines.Add((Item 'Versão da BIOS' $bios.SMBIOSBIOSVersion))
-[void]$boardLines.Add((Item 'Data da BIOS' (DateText $bios.ReleaseDate 'yyyy-MM-dd')))
+[void]$boardLines.Add((Item 'Placa-mãe' (Join-Text ' ' @((Member $board 'Manufacturer'), (Member $board 'Product')))))
+[void]$boardLines.Add((Item 'Versão da placa' (Member $board 'Version')))
+[void]$boardLines.Add((Item 'Serial da placa' (Member $board 'SerialNumber')))
+[void]$boardLines.Add((Item 'Fabricante da BIOS' (Member $bios 'Manufacturer')))
+[void]$boardLines.Add((Item 'Versão da BIOS' (Member $bios 'SMBIOSBIOSVersion')))
+[void]$boardLines.Add((Item 'Data da BIOS' (UtcDateText (Member $bios 'ReleaseDate') 'yyyy-MM-dd')))
 [void]$boardLines.Add((Item 'Modo do firmware' $firmware))
 
 Progress 24 'Lendo memória e vídeo'
 $modules = @(Get-CimInstance -ClassName Win32_PhysicalMemory)
 $memoryArrays = @(Get-CimInstance -ClassName Win32_PhysicalMemoryArray)
 $memoryLines = New-Object System.Collections.ArrayList
-$installed = [int64](($modules | Measure-Object -Property Capacity -Sum).Sum)
-$slotCount = [int64](($memoryArrays | Measure-Object -Property MemoryDevices -Sum).Sum)
+$installed = [int64]0
+foreach ($module in $modules) { $installed += Int64Value $module.Capacity }
+$slotCount = [int64]0
+foreach ($memoryArray in $memoryArrays) { $slotCount += Int64Value $memoryArray.MemoryDevices }
 [void]$memoryLines.Add((Item 'Total instalado' (BytesLabel $installed)))
 [void]$memoryLines.Add((Item 'Módulos / slots' ('{0} / {1}' -f $modules.Count, $slotCount)))
 foreach ($module in $modules) {
@@ -193,9 +257,16 @@ foreach ($module in $modules) {
 $graphicsLines = New-Object System.Collections.ArrayList
 $videoControllers = @(Get-CimInstance -ClassName Win32_VideoController |
     Where-Object { ([string]$_.Name) -notmatch 'Remote Display|Basic Display' })
+$displayKeys = @()
+if (@($videoControllers | Where-Object { (Int64Value $_.AdapterRAM) -ge 4293918720 }).Count -gt 0) {
+    try {
+        $displayKeys = @(Get-ItemProperty -Path 'HKLM:\SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318}\0*' -ErrorAction SilentlyContinue)
+    } catch { $displayKeys = @() }
+}
 foreach ($video in $videoControllers) {
     $videoMemory = 'não informada pelo Windows'
-    if ([double]$video.AdapterRAM -gt 0) { $videoMemory = BytesLabel $video.AdapterRAM }
+    $videoBytes = AdapterMemory $video $displayKeys
+    if ($videoBytes -gt 0) { $videoMemory = BytesLabel $videoBytes }
     $mode = '{0}x{1} · {2} Hz · VRAM {3}' -f $video.CurrentHorizontalResolution, $video.CurrentVerticalResolution,
         $video.CurrentRefreshRate, $videoMemory
     [void]$graphicsLines.Add((Item 'Adaptador gráfico' $video.Name))
@@ -242,7 +313,7 @@ if ($physicalDisks.Count -gt 0) {
             serial = ([string]$disk.SerialNumber).Trim()
             mediaType = $mediaType
             busType = $busType
-            sizeBytes = [int64]$disk.Size
+            sizeBytes = Int64Value $disk.Size
             health = $health
             operationalStatus = StorageOperational $disk.OperationalStatus
             temperatureC = $temperature
@@ -261,11 +332,18 @@ if ($physicalDisks.Count -gt 0) {
         $predictions = @(Get-CimInstance -Namespace 'root/wmi' -ClassName MSStorageDriver_FailurePredictStatus -ErrorAction Stop)
     } catch { $predictions = @() }
     foreach ($drive in @(Get-CimInstance -ClassName Win32_DiskDrive)) {
-        $instanceKey = ([string]$drive.PNPDeviceID).Replace('\', '_')
+        # Windows names the prediction of a drive by its device id with an instance suffix
+        # ("SCSI\Disk&Ven_...\4&2b4d6e1&0&000000_0"), in its own letter case; some drivers write the id with
+        # underscores for the backslashes.
+        $deviceKey = ([string]$drive.PNPDeviceID).Trim()
+        $instanceKey = $deviceKey.Replace('\', '_')
         $predicted = $false
-        if ($instanceKey -ne '') {
+        if ($deviceKey -ne '') {
             $prediction = $predictions | Where-Object {
-                ([string]$_.InstanceName).IndexOf($instanceKey, [System.StringComparison]::OrdinalIgnoreCase) -ge 0
+                $instance = [string]$_.InstanceName
+                $instance.Equals($deviceKey, [System.StringComparison]::OrdinalIgnoreCase) -or
+                    $instance.StartsWith($deviceKey + '_', [System.StringComparison]::OrdinalIgnoreCase) -or
+                    $instance.IndexOf($instanceKey, [System.StringComparison]::OrdinalIgnoreCase) -ge 0
             } | Select-Object -First 1
             if ($null -ne $prediction -and $prediction.PredictFailure -eq $true) { $predicted = $true }
         }
@@ -274,7 +352,7 @@ if ($physicalDisks.Count -gt 0) {
             serial = ([string]$drive.SerialNumber).Trim()
             mediaType = ([string]$drive.MediaType).Trim()
             busType = ([string]$drive.InterfaceType).Trim()
-            sizeBytes = [int64]$drive.Size
+            sizeBytes = Int64Value $drive.Size
             health = ([string]$drive.Status).Trim()
             operationalStatus = ([string]$drive.Status).Trim()
             temperatureC = $null

@@ -89,7 +89,14 @@ function New-Object {
         [System.Collections.IDictionary]$Property
     )
     if ($PSCmdlet.ParameterSetName -eq 'Net') {
-        return Microsoft.PowerShell.Utility\New-Object @PSBoundParameters
+        # The object itself, not wrapped in a PSObject: pwsh 7.6 cannot take a wrapped List[object] apart in
+        # @($list) ("Argument types do not match"), where Windows PowerShell 5.1 can.
+        $made = Microsoft.PowerShell.Utility\New-Object @PSBoundParameters
+        if ($null -ne $made -and -not $PSBoundParameters.ContainsKey('Property') -and
+            $made.PSObject.BaseObject -isnot [System.Management.Automation.PSCustomObject]) {
+            return , $made.PSObject.BaseObject
+        }
+        return , $made
     }
     Add-VynCall 'New-Object' ([ordered]@{ comObject = $ComObject })
     if ($ComObject -eq 'Microsoft.Update.Session') { return New-VynUpdateSession }
