@@ -1,10 +1,11 @@
-// The whole program on the scripts it hands to powershell.exe, run in real PowerShell (pwsh): VYN_POWERSHELL
-// is the stand-in that runs them with Windows' objects, commands and programs stubbed from the sample machine
+// The whole program on the scripts it hands to powershell.exe, run in real PowerShell (pwsh): VYN_POWERSHELL is
+// the stand-in that runs them with Windows' objects, commands and programs stubbed from the sample machine
 // "default" (tests/fixtures/windows/default). The program's own window, offscreen, with its own services and
 // time limits, scans the hardware, shows the dashboard, reads the machine in the technical centre while it
 // samples the live telemetry, runs the workbench's triage, the integrity check and the drivers scan; each
 // screen must show what the machine gave and no failure. The window is built once for the whole suite, so
-// each script runs once; with VYN_SCREENSHOT_DIR set, every screen is saved there as a picture.
+// each script runs once; the telemetry's samples are answered with what its two scripts printed when they ran
+// once each (keepTelemetryRuns). With VYN_SCREENSHOT_DIR set, every screen is saved there as a picture.
 #include "controllers/cleanup_controller.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "features/drivers/driver_diagnostics_page.h"
@@ -14,6 +15,7 @@
 #include "features/shell/vyn_core_app.h"
 #include "features/technical_centre/technical_center_page.h"
 #include "services/scan/hardware_scanner_service.h"
+#include "services/stress/stress_monitor_service.h"
 #include "support/run_task.h"
 #include "support/scoped_environment.h"
 #include "widgets/vyn_status_badge.h"
@@ -21,9 +23,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +38,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace vyn {
 namespace {
@@ -71,7 +79,9 @@ struct ProgramOnPowerShell {
         environment.set("VYN_POWERSHELL", windowsPowerShell.toLocal8Bit());
         environment.set("VYN_WINDOWS_MACHINE", "default");
         environment.unset("VYN_PWSH"); // the tree's own, checked by the tests
-        environment.unset("VYN_WINDOWS_REPLAY");
+        // Empty until the telemetry's runs are kept there (keepTelemetryRuns).
+        QDir(folder.path()).mkpath(QStringLiteral("replay"));
+        environment.set("VYN_WINDOWS_REPLAY", folder.filePath(QStringLiteral("replay")).toLocal8Bit());
         environment.unset("VYN_WINDOWS_CALLS");
         environment.unset("TZ");
         // nvidia-smi is the stand-in found beside the program, on the stand-in's default machine.
@@ -96,8 +106,49 @@ struct ProgramOnPowerShell {
         shell->show();
     }
 
+    // Runs the light and the full telemetry script once each in real PowerShell, as the program's samples run
+    // them but without their child's 8 s limit, and keeps both runs where the stand-in answers those scripts
+    // from: a sample each second cannot wait for PowerShell to start on a busy machine, so the samples are
+    // answered with what the real runs printed.
+    void keepTelemetryRuns() {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const bool full : {false, true}) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(windowsPowerShell, StressMonitorService::powerShellArguments(full));
+        }
+        for (const std::unique_ptr<QProcess> &run : runs) {
+            ASSERT_TRUE(test::waitUntil([&] { return run->state() == QProcess::NotRunning; }));
+            const QByteArray output = run->readAllStandardOutput();
+            const QByteArray errors = run->readAllStandardError();
+            EXPECT_TRUE(QJsonDocument::fromJson(output).isObject())
+                << output.toStdString() << errors.toStdString();
+            const QStringList arguments = run->arguments();
+            const QString script =
+                arguments.mid(arguments.indexOf(QStringLiteral("-Command")) + 1).join(u' ');
+            const QJsonObject kept{{QStringLiteral("stdout"), QString::fromUtf8(output)},
+                                   {QStringLiteral("stderr"), QString::fromUtf8(errors)},
+                                   {QStringLiteral("exitCode"), run->exitCode()}};
+            QFile file(QDir(folder.filePath(QStringLiteral("replay")))
+                           .filePath(QString::fromLatin1(
+                               QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256).toHex() +
+                               ".json")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(kept).toJson());
+        }
+    }
+
     ~ProgramOnPowerShell() {
+        // The technical centre, left, stops sampling; what still runs there ends before the window goes.
+        shell->goTo(destination::dashboard);
+        if (shell->isPageBuilt(destination::technicalCenter)) {
+            auto *centre = static_cast<TechnicalCenterPage *>(shell->screen(destination::technicalCenter));
+            (void)test::waitUntil([centre] {
+                return !centre->controller().isSampling() && !centre->controller().isLoading() &&
+                       !centre->workbench().isBusy();
+            });
+        }
         shell.reset();
+        test::drainEvents();
         // The first cleanup scan works in a thread of its own: it ends before its folders go.
         (void)test::waitUntil([] { return CleanupController::instance().state() != CleanupState::scanning; });
         QLocale::setDefault(locale);
@@ -220,6 +271,8 @@ TEST_F(ShellOnRealPowerShell, TheDashboardShowsTheScannedMachine) {
 }
 
 TEST_F(ShellOnRealPowerShell, TheTechnicalCentreReadsTheMachineSamplesItAndRunsTheTriage) {
+    program_->keepTelemetryRuns();
+    ASSERT_FALSE(HasFatalFailure());
     auto *centre = qobject_cast<TechnicalCenterPage *>(open(destination::technicalCenter));
     ASSERT_NE(centre, nullptr);
     const TechnicalCentreController &controller = centre->controller();
