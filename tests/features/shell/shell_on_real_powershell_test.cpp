@@ -1,5 +1,5 @@
-// The whole program on the scripts it hands to powershell.exe, run in real PowerShell (pwsh): VYN_POWERSHELL is
-// the stand-in that runs them with Windows' objects, commands and programs stubbed from the sample machine
+// The whole program on the scripts it hands to powershell.exe, run in real PowerShell (pwsh): VYN_POWERSHELL
+// is the stand-in that runs them with Windows' objects, commands and programs stubbed from the sample machine
 // "default" (tests/fixtures/windows/default). The program's own window, offscreen, with its own services and
 // time limits, scans the hardware, shows the dashboard, reads the machine in the technical centre while it
 // samples the live telemetry, runs the workbench's triage, the integrity check and the drivers scan; each
@@ -15,7 +15,13 @@
 #include "features/shell/vyn_core_app.h"
 #include "features/technical_centre/technical_center_page.h"
 #include "services/scan/hardware_scanner_service.h"
+#include "services/scan/technical_process_runner.h"
 #include "services/stress/stress_monitor_service.h"
+#include "services/technician/driver_diagnostics_service.h"
+#include "services/technician/system_integrity_service.h"
+#include "services/technician/technical_machine_service.h"
+#include "services/technician/technician_script_protocol.h"
+#include "services/technician/technician_toolkit_service.h"
 #include "support/run_task.h"
 #include "support/scoped_environment.h"
 #include "widgets/vyn_status_badge.h"
@@ -31,6 +37,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,16 +69,43 @@ const QStringList failureTitles = {
     QStringLiteral("Diagnóstico não concluído"),     QStringLiteral("Consulta não concluída"),
     QStringLiteral("Windows Update indisponível"),   hardwareScanBadgeText(HardwareScanState::error)};
 
+// A script as the program hands it to powershell.exe: its text, and the arguments that carry it (none: the
+// program writes it to a file that it names with -File).
+struct HandedScript {
+    QString text;
+    QStringList arguments;
+};
+
+HandedScript encoded(const QString &text) {
+    return {text, encodedCommandArguments(text)};
+}
+
+HandedScript inFile(const QString &text) {
+    return {text, {}};
+}
+
+HandedScript telemetry(bool full) {
+    return {StressMonitorService::sensorScriptForProcess(full),
+            StressMonitorService::powerShellArguments(full)};
+}
+
 // The program's window on the real scripts, with a home, temporary and application-data folders of its own
 // and nothing reaching the network.
+//
+// Every script is run once in real PowerShell before the program asks for it (keepRuns), and the stand-in
+// answers the program's own run with what that run printed: the program gives each child a limit of its own
+// (8 s for a telemetry sample, 25 s for the hardware scan) that PowerShell's start-up alone can exceed on a
+// busy machine, and these runs have none. The stand-ins log every call a live run makes, so a script of the
+// program's that was not kept shows in takeLiveCalls().
 struct ProgramOnPowerShell {
     QTemporaryDir folder;
     test::ScopedEnvironment environment;
     QLocale locale; // the default locale before the program set its own
     std::unique_ptr<VynCoreShell> shell;
+    int keptFiles = 0;
 
     ProgramOnPowerShell() {
-        for (const char *name : {"home", "temp", "local", "roaming", "cache"})
+        for (const char *name : {"home", "temp", "local", "roaming", "cache", "replay", "scripts"})
             QDir(folder.path()).mkpath(QString::fromLatin1(name));
         const auto inFolder = [this](const char *name) {
             return folder.filePath(QString::fromLatin1(name)).toLocal8Bit();
@@ -79,10 +113,8 @@ struct ProgramOnPowerShell {
         environment.set("VYN_POWERSHELL", windowsPowerShell.toLocal8Bit());
         environment.set("VYN_WINDOWS_MACHINE", "default");
         environment.unset("VYN_PWSH"); // the tree's own, checked by the tests
-        // Empty until the telemetry's runs are kept there (keepTelemetryRuns).
-        QDir(folder.path()).mkpath(QStringLiteral("replay"));
-        environment.set("VYN_WINDOWS_REPLAY", folder.filePath(QStringLiteral("replay")).toLocal8Bit());
-        environment.unset("VYN_WINDOWS_CALLS");
+        environment.set("VYN_WINDOWS_REPLAY", inFolder("replay"));
+        environment.set("VYN_WINDOWS_CALLS", inFolder("live-calls.jsonl"));
         environment.unset("TZ");
         // nvidia-smi is the stand-in found beside the program, on the stand-in's default machine.
         environment.set("VYN_NVIDIA_SMI", QByteArray(VYN_TOOLS_DIR "/vyn-nvidia-smi"));
@@ -97,7 +129,11 @@ struct ProgramOnPowerShell {
         environment.set("XDG_CACHE_HOME", inFolder("cache"));
         environment.set("https_proxy", "http://127.0.0.1:9");
         environment.set("http_proxy", "http://127.0.0.1:9");
+    }
 
+    // The window, shown: its first frame starts the hardware scan.
+    void start() {
+        keepRuns({encoded(HardwareScannerService::scanScript())});
         const VynCoreApp application(StorePriceService(), VynStartFlags{});
         VynCoreShellOptions options;
         options.automaticUpdateCheck = false;
@@ -106,35 +142,55 @@ struct ProgramOnPowerShell {
         shell->show();
     }
 
-    // Runs the light and the full telemetry script once each in real PowerShell, as the program's samples run
-    // them but without their child's 8 s limit, and keeps both runs where the stand-in answers those scripts
-    // from: a sample each second cannot wait for PowerShell to start on a busy machine, so the samples are
-    // answered with what the real runs printed.
-    void keepTelemetryRuns() {
+    // Runs each script once in real PowerShell through the stand-in, side by side and with no limit but the
+    // wait's, and keeps each run where the stand-in answers that script from. Each must print its answer.
+    void keepRuns(const QList<HandedScript> &scripts) {
+        QProcessEnvironment live = QProcessEnvironment::systemEnvironment();
+        live.remove(QStringLiteral("VYN_WINDOWS_REPLAY"));
+        live.remove(QStringLiteral("VYN_WINDOWS_CALLS"));
         std::vector<std::unique_ptr<QProcess>> runs;
-        for (const bool full : {false, true}) {
+        for (const HandedScript &script : scripts) {
+            QStringList arguments = script.arguments;
+            if (arguments.isEmpty()) {
+                // As the program writes it: the UTF-8 byte-order mark and the script.
+                const QString path = folder.filePath(QStringLiteral("scripts/%1.ps1").arg(keptFiles++));
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("\xEF\xBB\xBF" + script.text.toUtf8());
+                arguments = scriptFileArguments(path);
+            }
             runs.push_back(std::make_unique<QProcess>());
-            runs.back()->start(windowsPowerShell, StressMonitorService::powerShellArguments(full));
+            runs.back()->setProcessEnvironment(live);
+            runs.back()->start(windowsPowerShell, arguments);
         }
-        for (const std::unique_ptr<QProcess> &run : runs) {
-            ASSERT_TRUE(test::waitUntil([&] { return run->state() == QProcess::NotRunning; }));
-            const QByteArray output = run->readAllStandardOutput();
-            const QByteArray errors = run->readAllStandardError();
+        for (qsizetype i = 0; i < scripts.size(); ++i) {
+            QProcess &run = *runs[i];
+            ASSERT_TRUE(test::waitUntil([&] { return run.state() == QProcess::NotRunning; }));
+            const QByteArray output = run.readAllStandardOutput();
+            const QByteArray errors = run.readAllStandardError();
+            const QString marker = scripts[i].text.section(u'\n', 0, 0);
             EXPECT_TRUE(QJsonDocument::fromJson(output).isObject())
+                << marker.toStdString() << " printed no answer:\n"
                 << output.toStdString() << errors.toStdString();
-            const QStringList arguments = run->arguments();
-            const QString script =
-                arguments.mid(arguments.indexOf(QStringLiteral("-Command")) + 1).join(u' ');
             const QJsonObject kept{{QStringLiteral("stdout"), QString::fromUtf8(output)},
                                    {QStringLiteral("stderr"), QString::fromUtf8(errors)},
-                                   {QStringLiteral("exitCode"), run->exitCode()}};
-            QFile file(QDir(folder.filePath(QStringLiteral("replay")))
-                           .filePath(QString::fromLatin1(
-                               QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256).toHex() +
-                               ".json")));
+                                   {QStringLiteral("exitCode"), run.exitCode()}};
+            const QByteArray key =
+                QCryptographicHash::hash(scripts[i].text.toUtf8(), QCryptographicHash::Sha256);
+            QFile file(
+                folder.filePath(QStringLiteral("replay/") + QString::fromLatin1(key.toHex()) + ".json"));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QJsonDocument(kept).toJson());
         }
+    }
+
+    // The calls to Windows' stand-ins that scripts the program ran itself made since the last look, one JSON
+    // line each.
+    QString takeLiveCalls() {
+        QFile file(folder.filePath(QStringLiteral("live-calls.jsonl")));
+        const QString calls = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        file.remove();
+        return calls;
     }
 
     ~ProgramOnPowerShell() {
@@ -164,8 +220,11 @@ protected:
             << "PowerShell 7 is missing at " << pwsh.toStdString()
             << ": install it with `dotnet tool install --tool-path build/pwsh PowerShell --version 7.6.9` "
                "(scripts/deps.sh) in the source tree";
-        if (!program_)
+        if (!program_) {
             program_ = std::make_unique<ProgramOnPowerShell>();
+            program_->start();
+        }
+        ASSERT_TRUE(program_->shell) << "the window was not built";
         HardwareInventoryController &inventory = HardwareInventoryController::instance();
         ASSERT_TRUE(test::waitUntil([&] {
             return inventory.state() == HardwareScanState::success ||
@@ -174,6 +233,12 @@ protected:
         ASSERT_EQ(inventory.state(), HardwareScanState::success)
             << "the hardware scan failed: " << scanFailure();
         ASSERT_TRUE(test::waitUntil([&] { return !shell().isStartupVisible(); }));
+    }
+
+    void TearDown() override {
+        if (program_) {
+            EXPECT_EQ(program_->takeLiveCalls(), QString()) << "the program ran a script that was not kept";
+        }
     }
 
     static VynCoreShell &shell() { return *program_->shell; }
@@ -271,7 +336,8 @@ TEST_F(ShellOnRealPowerShell, TheDashboardShowsTheScannedMachine) {
 }
 
 TEST_F(ShellOnRealPowerShell, TheTechnicalCentreReadsTheMachineSamplesItAndRunsTheTriage) {
-    program_->keepTelemetryRuns();
+    program_->keepRuns({inFile(TechnicalMachineService::inventoryScript()),
+                        inFile(TechnicianToolkitService::triageScript()), telemetry(false), telemetry(true)});
     ASSERT_FALSE(HasFatalFailure());
     auto *centre = qobject_cast<TechnicalCenterPage *>(open(destination::technicalCenter));
     ASSERT_NE(centre, nullptr);
@@ -314,6 +380,8 @@ TEST_F(ShellOnRealPowerShell, TheTechnicalCentreReadsTheMachineSamplesItAndRunsT
 }
 
 TEST_F(ShellOnRealPowerShell, TheIntegrityCheckShowsItsChecks) {
+    program_->keepRuns({encoded(SystemIntegrityService::scanScript())});
+    ASSERT_FALSE(HasFatalFailure());
     auto *integrity = qobject_cast<SystemIntegrityPage *>(open(destination::systemIntegrity));
     ASSERT_NE(integrity, nullptr);
     click(integrity, QStringLiteral("run-system-integrity"));
@@ -331,6 +399,8 @@ TEST_F(ShellOnRealPowerShell, TheIntegrityCheckShowsItsChecks) {
 }
 
 TEST_F(ShellOnRealPowerShell, TheDriversScanShowsTheInstalledDrivers) {
+    program_->keepRuns({encoded(DriverDiagnosticsService::scriptFor(true))});
+    ASSERT_FALSE(HasFatalFailure());
     auto *drivers = qobject_cast<DriverDiagnosticsPage *>(open(destination::drivers));
     ASSERT_NE(drivers, nullptr);
     click(drivers, QStringLiteral("scan-drivers"));
