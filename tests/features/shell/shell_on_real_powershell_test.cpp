@@ -131,9 +131,11 @@ struct ProgramOnPowerShell {
         environment.set("http_proxy", "http://127.0.0.1:9");
     }
 
-    // The window, shown: its first frame starts the hardware scan.
-    void start() {
-        keepRuns({encoded(HardwareScannerService::scanScript())});
+    // Keeps the runs of the hardware scan and of `scripts`, then shows the window: its first frame starts the
+    // hardware scan.
+    void start(QList<HandedScript> scripts) {
+        scripts.prepend(encoded(HardwareScannerService::scanScript()));
+        keepRuns(scripts);
         const VynCoreApp application(StorePriceService(), VynStartFlags{});
         VynCoreShellOptions options;
         options.automaticUpdateCheck = false;
@@ -220,9 +222,16 @@ protected:
             << "PowerShell 7 is missing at " << pwsh.toStdString()
             << ": install it with `dotnet tool install --tool-path build/pwsh PowerShell --version 7.6.9` "
                "(scripts/deps.sh) in the source tree";
+    }
+
+    // The window once its hardware scan succeeded, with the runs of `scripts` kept for what the test does
+    // next; the first test of the suite starts it, with those runs and the scan's side by side.
+    static void startWith(const QList<HandedScript> &scripts) {
         if (!program_) {
             program_ = std::make_unique<ProgramOnPowerShell>();
-            program_->start();
+            program_->start(scripts);
+        } else {
+            program_->keepRuns(scripts);
         }
         ASSERT_TRUE(program_->shell) << "the window was not built";
         HardwareInventoryController &inventory = HardwareInventoryController::instance();
@@ -314,6 +323,8 @@ protected:
 std::unique_ptr<ProgramOnPowerShell> ShellOnRealPowerShell::program_;
 
 TEST_F(ShellOnRealPowerShell, TheDashboardShowsTheScannedMachine) {
+    startWith({});
+    ASSERT_FALSE(HasFatalFailure());
     QWidget *dashboard = open(destination::dashboard);
     ASSERT_NE(dashboard, nullptr);
     // The first cleanup scan ends too; the dashboard then offers a new analysis.
@@ -336,8 +347,8 @@ TEST_F(ShellOnRealPowerShell, TheDashboardShowsTheScannedMachine) {
 }
 
 TEST_F(ShellOnRealPowerShell, TheTechnicalCentreReadsTheMachineSamplesItAndRunsTheTriage) {
-    program_->keepRuns({inFile(TechnicalMachineService::inventoryScript()),
-                        inFile(TechnicianToolkitService::triageScript()), telemetry(false), telemetry(true)});
+    startWith({inFile(TechnicalMachineService::inventoryScript()),
+               inFile(TechnicianToolkitService::triageScript()), telemetry(false), telemetry(true)});
     ASSERT_FALSE(HasFatalFailure());
     auto *centre = qobject_cast<TechnicalCenterPage *>(open(destination::technicalCenter));
     ASSERT_NE(centre, nullptr);
@@ -380,7 +391,7 @@ TEST_F(ShellOnRealPowerShell, TheTechnicalCentreReadsTheMachineSamplesItAndRunsT
 }
 
 TEST_F(ShellOnRealPowerShell, TheIntegrityCheckShowsItsChecks) {
-    program_->keepRuns({encoded(SystemIntegrityService::scanScript())});
+    startWith({encoded(SystemIntegrityService::scanScript())});
     ASSERT_FALSE(HasFatalFailure());
     auto *integrity = qobject_cast<SystemIntegrityPage *>(open(destination::systemIntegrity));
     ASSERT_NE(integrity, nullptr);
@@ -399,7 +410,7 @@ TEST_F(ShellOnRealPowerShell, TheIntegrityCheckShowsItsChecks) {
 }
 
 TEST_F(ShellOnRealPowerShell, TheDriversScanShowsTheInstalledDrivers) {
-    program_->keepRuns({encoded(DriverDiagnosticsService::scriptFor(true))});
+    startWith({encoded(DriverDiagnosticsService::scriptFor(true))});
     ASSERT_FALSE(HasFatalFailure());
     auto *drivers = qobject_cast<DriverDiagnosticsPage *>(open(destination::drivers));
     ASSERT_NE(drivers, nullptr);
