@@ -18,7 +18,8 @@ fi
 started=$SECONDS
 rm -rf "$work"
 "$build/vyn-script-export" "$work/scripts" > /dev/null
-python3 tests/powershell/windows/run_scripts.py "$work/scripts" "$work/runs" "$@"
+status=0
+python3 tests/powershell/windows/run_scripts.py "$work/scripts" "$work/runs" "$@" || status=1
 machines=$PWD/tests/fixtures/windows
 if [ -n "${VYN_WINDOWS_MACHINE:-}" ]; then
     machines=$(cd "$(dirname "$VYN_WINDOWS_MACHINE")" && pwd)
@@ -27,6 +28,7 @@ fi
 # alone exist, and the comparison is left out.
 if [ $# -eq 0 ] && [ -z "${VYN_WINDOWS_MACHINE:-}" ]; then
     "$build/vyn-script-export" --compare "$PWD/tests/powershell/windows/vyn-windows-powershell" "$work/runs" \
-        "$machines"
+        "$machines" || status=1
 fi
 echo "PowerShell run took $((SECONDS - started)) s"
+exit "$status"

@@ -107,6 +107,16 @@ Reader readerOf(Operation operation, QList<SampleMachine> machines = {{"default"
             std::move(machines)};
 }
 
+// The progress the readers took from the scripts' standard error while the comparer runs them: one
+// "progress=<percent>:<stage>" per report.
+QStringList progressSeen;
+
+TechnicalProgressCallback recordingProgress() {
+    return [](const TechnicalScanProgress &progress) {
+        progressSeen.append(QStringLiteral("progress=%1:%2").arg(progress.percent).arg(progress.stage));
+    };
+}
+
 // A program path with the characters that would end a PowerShell literal or word, and a plain one.
 const QString awkwardExecutable =
     QStringLiteral("C:\\Users\\Jo\u00E3o D'Avila\\VYN Core $(x) `;\\VYN Core.exe");
@@ -136,21 +146,25 @@ QList<ExportedScript> exportedScripts() {
                         return verifyAppInstallerAuthenticity(installer, QStringLiteral("CN=VYN"),
                                                               std::chrono::seconds(30));
                     })});
-    scripts.append({QStringLiteral("machine-inventory"),
-                    {{QStringLiteral("fixed"), TechnicalMachineService::inventoryScript()}},
-                    readerOf([machine = TechnicalMachineService()] { return machine.scan({}); }),
-                    fileArguments});
+    scripts.append(
+        {QStringLiteral("machine-inventory"),
+         {{QStringLiteral("fixed"), TechnicalMachineService::inventoryScript()}},
+         // The sample answer holds what only an elevated run reads (Secure Boot, the TPM, the disks'
+         // reliability counters): the Windows machine that answers so is the same PC elevated.
+         readerOf([machine = TechnicalMachineService()] { return machine.scan(recordingProgress()); },
+                  {{"default", "", "administrator"}}),
+         fileArguments});
     scripts.append({QStringLiteral("toolkit-triage"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::triageScript()}},
-                    readerOf([toolkit] { return toolkit.scan({}); }),
+                    readerOf([toolkit] { return toolkit.scan(recordingProgress()); }),
                     fileArguments});
     scripts.append({QStringLiteral("toolkit-network"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::networkTestScript()}},
-                    readerOf([toolkit] { return toolkit.runNetworkTest({}); }),
+                    readerOf([toolkit] { return toolkit.runNetworkTest(recordingProgress()); }),
                     fileArguments});
     scripts.append({QStringLiteral("toolkit-defender-quick-scan"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::defenderQuickScanScript()}},
-                    readerOf([toolkit] { return toolkit.runDefenderQuickScan({}); },
+                    readerOf([toolkit] { return toolkit.runDefenderQuickScan(recordingProgress()); },
                              {{"default"}, {"defender-incomplete"}}),
                     fileArguments});
     // The drive reaches the disk scripts only as the service validated it: one letter and a colon.
@@ -163,23 +177,27 @@ QList<ExportedScript> exportedScripts() {
         volumeScan.append({QStringLiteral("drive-") + validated.left(1),
                            TechnicianToolkitService::volumeScanScript(validated)});
     }
-    scripts.append({QStringLiteral("toolkit-disk-read"), diskRead,
-                    readerOf([toolkit] { return toolkit.runDiskReadBenchmark(volume("C:"), {}); }),
+    scripts.append({QStringLiteral("toolkit-disk-read"), diskRead, readerOf([toolkit] {
+                        return toolkit.runDiskReadBenchmark(volume("C:"), recordingProgress());
+                    }),
                     fileArguments});
     scripts.append({QStringLiteral("toolkit-volume-scan"), volumeScan,
-                    readerOf([toolkit] { return toolkit.runVolumeScan(volume("C:"), {}); }), fileArguments});
+                    readerOf([toolkit] { return toolkit.runVolumeScan(volume("C:"), recordingProgress()); }),
+                    fileArguments});
     scripts.append(
         {QStringLiteral("toolkit-relaunch"),
          {{QStringLiteral("plain-path"), TechnicianToolkitService::relaunchScript(plainExecutable)},
           {QStringLiteral("awkward-path"), TechnicianToolkitService::relaunchScript(awkwardExecutable)}},
          std::nullopt,
          hiddenEncodedArguments});
-    scripts.append({QStringLiteral("system-integrity-scan"),
-                    {{QStringLiteral("fixed"), SystemIntegrityService::scanScript()}},
-                    readerOf([integrity] { return integrity.scan({}); }, bothAdministrators)});
-    scripts.append({QStringLiteral("system-repair"),
-                    {{QStringLiteral("fixed"), SystemIntegrityService::repairScript()}},
-                    readerOf([integrity] { return integrity.repairWindows({}); }, bothAdministrators)});
+    scripts.append(
+        {QStringLiteral("system-integrity-scan"),
+         {{QStringLiteral("fixed"), SystemIntegrityService::scanScript()}},
+         readerOf([integrity] { return integrity.scan(recordingProgress()); }, bothAdministrators)});
+    scripts.append(
+        {QStringLiteral("system-repair"),
+         {{QStringLiteral("fixed"), SystemIntegrityService::repairScript()}},
+         readerOf([integrity] { return integrity.repairWindows(recordingProgress()); }, bothAdministrators)});
     scripts.append({QStringLiteral("is-administrator"),
                     {{QStringLiteral("fixed"), SystemIntegrityService::administratorScript()}},
                     readerOf([integrity] { return integrity.isAdministrator(); }, bothAdministrators),
@@ -202,9 +220,9 @@ QList<ExportedScript> exportedScripts() {
                      {QStringLiteral("offline"), DriverDiagnosticsService::scriptFor(false)}},
                     Reader{[]() -> QCoro::Task<void> {
                                const DriverDiagnosticsService drivers;
-                               auto online = drivers.scan({}, true);
+                               auto online = drivers.scan(recordingProgress(), true);
                                co_await online;
-                               auto offline = drivers.scan({}, false);
+                               auto offline = drivers.scan(recordingProgress(), false);
                                co_await offline;
                            },
                            {{"default"}}}});
@@ -274,10 +292,11 @@ void useSampleMachine(const SampleMachine &machine, const QString &sourceRoot) {
         qunsetenv("VYN_SYSFS_ROOT");
 }
 
-// One run of `reader`: its reads (json::KeyReadRecording::reads), and the failure it ended in as a last
-// "failed: <message>".
+// One run of `reader`: its reads (json::recordedReads), the progress it reported, and the failure it ended in
+// as a last "failed: <message>".
 QStringList readOnce(const Reader &reader, QStringList *keys = nullptr) {
     const json::KeyReadRecording recording;
+    progressSeen.clear();
     QString failure;
     try {
         test::runTask(reader.run());
@@ -288,7 +307,7 @@ QStringList readOnce(const Reader &reader, QStringList *keys = nullptr) {
     }
     if (keys)
         *keys += recording.keys();
-    QStringList reads = json::recordedReads();
+    QStringList reads = json::recordedReads() + progressSeen;
     if (!failure.isEmpty())
         reads.append(QStringLiteral("failed: ") + failure);
     return reads;
@@ -319,11 +338,28 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
 // to the next.
 const QStringList measuredKeys = {};
 
+// Values that are the platform's own words rather than Windows' answer: the read of `key` right after the
+// read `after` (the time zone's name is .NET's here and Windows' there).
+struct PlatformValue {
+    const char *after;
+    const char *key;
+};
+const PlatformValue platformValues[] = {
+    {"label=\"Fuso horário\"", "value"},
+};
+
 QStringList withoutMeasured(const QStringList &reads) {
     QStringList kept;
-    for (const QString &read : reads) {
-        if (!measuredKeys.contains(read.section(QLatin1Char('='), 0, 0)))
-            kept.append(read);
+    for (qsizetype at = 0; at < reads.size(); ++at) {
+        const QString key = reads.at(at).section(QLatin1Char('='), 0, 0);
+        const bool platform =
+            at > 0 && std::any_of(std::begin(platformValues), std::end(platformValues),
+                                  [&](const PlatformValue &value) {
+                                      return reads.at(at - 1) == QString::fromUtf8(value.after) &&
+                                             key == QLatin1String(value.key);
+                                  });
+        if (!measuredKeys.contains(key) && !platform)
+            kept.append(reads.at(at));
     }
     return kept;
 }

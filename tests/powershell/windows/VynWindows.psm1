@@ -65,6 +65,16 @@ function Read-VynFixture([string]$Relative) {
     return $null
 }
 
+# The error action the caller of a stand-in asked for: its -ErrorAction, else the $ErrorActionPreference of
+# the scope that called it. A function of a module sees the preferences of the global scope only, where a
+# compiled cmdlet follows its caller's: a stand-in sets this as its own before it writes an error.
+function Get-VynCallerPreference([System.Management.Automation.PSCmdlet]$Cmdlet) {
+    if ($Cmdlet.MyInvocation.BoundParameters.ContainsKey('ErrorAction')) {
+        return $Cmdlet.MyInvocation.BoundParameters['ErrorAction']
+    }
+    return $Cmdlet.SessionState.PSVariable.GetValue('ErrorActionPreference')
+}
+
 function Add-VynCall([string]$Command, [System.Collections.IDictionary]$Details) {
     $log = $env:VYN_WINDOWS_CALLS
     if ([string]::IsNullOrEmpty($log)) { return }
@@ -262,7 +272,7 @@ function Get-CimInstance {
         # What Windows answers as a failed query is written as the command's own error; a fault of the
         # stand-ins or of their fixtures stops the script.
         if ($_.FullyQualifiedErrorId -notlike 'HRESULT*') { throw }
-        $PSCmdlet.WriteError($_)
+        $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet; $PSCmdlet.WriteError($_)
         return
     }
     foreach ($instance in $instances) {
@@ -294,7 +304,7 @@ function Get-CimAssociatedInstance {
                 class = $inputClass; association = $Association; resultClass = $ResultClassName })
         $links = Read-VynFixture "cim/$Association.json"
         $failure = Get-VynFailure $links $Association
-        if ($null -ne $failure) { $PSCmdlet.WriteError($failure); return }
+        if ($null -ne $failure) { $ErrorActionPreference = Get-VynCallerPreference $PSCmdlet; $PSCmdlet.WriteError($failure); return }
         foreach ($link in @($links)) {
             if ($null -eq $link) { continue }
             foreach ($pair in @(@('Antecedent', 'Dependent'), @('Dependent', 'Antecedent'))) {
@@ -326,8 +336,8 @@ function Get-CimAssociatedInstance {
 # would: leaves must be texts, numbers, truth values or null, and no list or object may lie below -Depth.
 function Get-VynJsonFault($Value, [string]$Path, [int]$Level, [int]$Depth) {
     if ($null -eq $Value) { return $null }
-    if ($Value -is [System.Management.Automation.PSObject] -and $Value.BaseObject -isnot [System.Management.Automation.PSCustomObject]) {
-        $Value = $Value.BaseObject
+    if ($Value -is [System.Management.Automation.PSObject] -and $Value.psobject.BaseObject -isnot [System.Management.Automation.PSCustomObject]) {
+        $Value = $Value.psobject.BaseObject
     }
     if ($Value -is [string] -or $Value -is [bool] -or $Value -is [char]) { return $null }
     if ($Value -is [enum]) { return "$Path is an enum value ($($Value.GetType().FullName) $Value)" }
@@ -348,7 +358,7 @@ function Get-VynJsonFault($Value, [string]$Path, [int]$Level, [int]$Depth) {
     if ($isCim) { return "$Path is a CIM instance ($($Value.PSObject.TypeNames[0]))" }
     $isList = $Value -is [System.Collections.IList]
     $isMap = $Value -is [System.Collections.IDictionary] -or $Value -is [System.Management.Automation.PSCustomObject] -or
-        ($Value -is [System.Management.Automation.PSObject] -and $Value.BaseObject -is [System.Management.Automation.PSCustomObject])
+        ($Value -is [System.Management.Automation.PSObject] -and $Value.psobject.BaseObject -is [System.Management.Automation.PSCustomObject])
     if (-not $isList -and -not $isMap) { return "$Path is an object of type $($Value.GetType().FullName)" }
     if ($Level -gt $Depth) { return "$Path lies below -Depth $Depth and would be cut" }
     if ($isList) {
@@ -424,6 +434,9 @@ function Get-Date {
         Microsoft.PowerShell.Utility\Get-Date @forward
     }
 }
+
+# The clock starts again at "now" (for each script run in one process).
+function Reset-VynClock { $script:ClockRunning.Restart() }
 
 # Who runs the script: the administrator check of the scripts asks .NET's Windows identity, which these
 # stand-ins answer from the machine's environment.json ("administrator": true|false).

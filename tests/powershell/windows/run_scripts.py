@@ -8,7 +8,13 @@ EXPORT is the folder vyn-script-export wrote (scripts.json and the scripts); RUN
 in, one folder per machine: <file>.stdout, .stderr, .exit and .calls (the calls the script made to Windows)
 for each variant, and replay/<sha256 of the script>.json, which vyn-windows-powershell answers from when
 VYN_WINDOWS_REPLAY names that folder. The machines are folders under tests/fixtures/windows (all of them
-when none is named); VYN_WINDOWS_MACHINE=<folder> runs on that folder alone.
+when none is named; a MACHINE with a slash is a folder of its own); VYN_WINDOWS_MACHINE=<folder> runs on that
+folder alone.
+
+On the machine default (or those VYN_POWERSHELL_PROCESS_MACHINES names, comma-separated, and on the folder of
+VYN_WINDOWS_MACHINE) each script runs in a pwsh process of its own, handed over as the program hands it over;
+on the other machines the scripts run one after another in one pwsh process (run_batch.ps1), each as a script
+file in a scope of its own, as PowerShell starts up far slower than the scripts run.
 
 A run is clean when it exits as its reader expects (0, or what <machine>/expected.json gives for the script),
 writes exactly one JSON text on standard output (nothing at all for a script that has no reader), nothing on
@@ -64,6 +70,9 @@ def stderr_faults(text):
         index += 1
         if not line or re.fullmatch(r'VYN_PROGRESS:\d{1,3}:.*', line):
             continue
+        if line.startswith('ERROR RECORD: '):  # as run_batch.ps1 writes one
+            faults.append('error record: ' + line[len('ERROR RECORD: '):600])
+            continue
         if line == '#< CLIXML':
             block = []
             while index < len(lines) and not lines[index].strip().startswith('VYN_PROGRESS:'):
@@ -115,19 +124,55 @@ def script_text(entry, export):
         return script.read()
 
 
-def run_one(entry, export, machine, runs):
+def expected_of(entry, machine):
+    name = entry['file'][:-len('.ps1')]
+    expectations = os.path.join(machine, 'expected.json')
+    if not os.path.isfile(expectations):
+        return {}
+    with open(expectations, encoding='utf-8') as expectation_file:
+        every = json.load(expectation_file)
+    return every.get(name, every.get(entry['script'], {}))
+
+
+def judge(entry, machine, folder, text, stdout, stderr, code):
+    """Keeps the run's output in `folder` (and its replay) and says what is wrong with it."""
+    name = entry['file'][:-len('.ps1')]
+    for suffix, data in (('.stdout', stdout), ('.stderr', stderr), ('.exit', str(code).encode())):
+        with open(os.path.join(folder, name + suffix), 'wb') as kept:
+            kept.write(data)
+    stdout_text = stdout.decode('utf-8', errors='replace')
+    stderr_text = stderr.decode('utf-8', errors='replace')
+    with open(os.path.join(folder, 'replay', hashlib.sha256(text.encode('utf-8')).hexdigest() + '.json'), 'w',
+              encoding='utf-8') as replay:
+        json.dump({'stdout': stdout_text, 'stderr': stderr_text, 'exitCode': code if code is not None else 1},
+                  replay)
+    expected = expected_of(entry, machine)
+    faults = []
+    if code is None:
+        faults.append('no end within %d s' % timeout_seconds)
+    elif code != expected.get('exitCode', 0):
+        faults.append('exit code %d, the reader expects %d' % (code, expected.get('exitCode', 0)))
+    wants_answer = 'readKeys' in entry and expected.get('answer', True)
+    faults += stdout_faults(stdout_text, wants_answer)
+    faults += stderr_faults(stderr_text)
+    return faults
+
+
+def write_script_file(folder, entry, text):
+    # As the program writes a script file: the UTF-8 byte-order mark and the script.
+    path = os.path.join(folder, 'files', entry['file'])
+    with open(path, 'wb') as written:
+        written.write(b'\xef\xbb\xbf' + text.encode('utf-8'))
+    return path
+
+
+def run_process(entry, export, machine, runs):
+    """One script in a pwsh process of its own, handed over as the program hands it over."""
     folder = os.path.join(runs, os.path.basename(machine))
     name = entry['file'][:-len('.ps1')]
     text = script_text(entry, export)
-    arguments = []
-    for argument in entry['arguments']:
-        if argument == '{script-file}':
-            # As the program writes it: the UTF-8 byte-order mark and the script.
-            path = os.path.join(folder, 'files', entry['file'])
-            with open(path, 'wb') as written:
-                written.write(b'\xef\xbb\xbf' + text.encode('utf-8'))
-            argument = path
-        arguments.append(argument)
+    arguments = [write_script_file(folder, entry, text) if argument == '{script-file}' else argument
+                 for argument in entry['arguments']]
     calls = os.path.join(folder, name + '.calls')
     if os.path.exists(calls):
         os.remove(calls)
@@ -141,31 +186,48 @@ def run_one(entry, export, machine, runs):
     except subprocess.TimeoutExpired as expired:
         stdout, stderr, code = expired.stdout or b'', expired.stderr or b'', None
     seconds = time.monotonic() - started
-    for suffix, data in (('.stdout', stdout), ('.stderr', stderr), ('.exit', str(code).encode())):
-        with open(os.path.join(folder, name + suffix), 'wb') as kept:
-            kept.write(data)
-    stdout_text = stdout.decode('utf-8', errors='replace')
-    stderr_text = stderr.decode('utf-8', errors='replace')
-    with open(os.path.join(folder, 'replay', hashlib.sha256(text.encode('utf-8')).hexdigest() + '.json'), 'w',
-              encoding='utf-8') as replay:
-        json.dump({'stdout': stdout_text, 'stderr': stderr_text, 'exitCode': code if code is not None else 1},
-                  replay)
+    return [(name, os.path.basename(machine), seconds,
+             judge(entry, machine, folder, text, stdout, stderr, code))]
 
-    expected = {}
-    expectations = os.path.join(machine, 'expected.json')
-    if os.path.isfile(expectations):
-        with open(expectations, encoding='utf-8') as expectation_file:
-            every = json.load(expectation_file)
-        expected = every.get(name, every.get(entry['script'], {}))
-    faults = []
-    if code is None:
-        faults.append('no end within %d s' % timeout_seconds)
-    elif code != expected.get('exitCode', 0):
-        faults.append('exit code %d, the reader expects %d' % (code, expected.get('exitCode', 0)))
-    wants_answer = 'readKeys' in entry and expected.get('answer', True)
-    faults += stdout_faults(stdout_text, wants_answer)
-    faults += stderr_faults(stderr_text)
-    return name, os.path.basename(machine), seconds, faults
+
+def run_batch(entries, export, machine, runs):
+    """The scripts one after another in one pwsh process (run_batch.ps1), each as a script file."""
+    folder = os.path.join(runs, os.path.basename(machine))
+    jobs = []
+    texts = {}
+    for entry in entries:
+        name = entry['file'][:-len('.ps1')]
+        texts[name] = script_text(entry, export)
+        output = os.path.join(folder, name)
+        if os.path.exists(output + '.calls'):
+            os.remove(output + '.calls')
+        jobs.append({'script': write_script_file(folder, entry, texts[name]), 'output': output})
+    jobs_file = os.path.join(folder, 'batch.json')
+    with open(jobs_file, 'w', encoding='utf-8') as written:
+        json.dump(jobs, written)
+    environment = dict(os.environ, VYN_WINDOWS_MACHINE=machine)
+    environment.pop('VYN_WINDOWS_REPLAY', None)
+    started = time.monotonic()
+    done = subprocess.run([wrapper, '-NoLogo', '-NoProfile', '-NonInteractive', '-File',
+                           os.path.join(here, 'run_batch.ps1'), '-Jobs', jobs_file], env=environment,
+                          capture_output=True, timeout=timeout_seconds * len(entries), check=False)
+    seconds = (time.monotonic() - started) / max(1, len(entries))
+    results = []
+    for entry in entries:
+        name = entry['file'][:-len('.ps1')]
+        output = os.path.join(folder, name)
+        kept = {}
+        for suffix in ('.stdout', '.stderr', '.exit'):
+            path = output + suffix
+            kept[suffix] = open(path, 'rb').read() if os.path.exists(path) else None
+        if kept['.exit'] is None:
+            faults = ['the batch ended before this script ran: ' +
+                      ' '.join(done.stderr.decode('utf-8', errors='replace').split())[:400]]
+        else:
+            faults = judge(entry, machine, folder, texts[name], kept['.stdout'], kept['.stderr'],
+                           int(kept['.exit']))
+        results.append((name, os.path.basename(machine), seconds, faults))
+    return results
 
 
 def machines_to_run(names):
@@ -174,7 +236,8 @@ def machines_to_run(names):
     base = os.path.join(root, 'tests', 'fixtures', 'windows')
     if not names:
         names = sorted(name for name in os.listdir(base) if os.path.isdir(os.path.join(base, name)))
-    return [os.path.join(base, name) for name in names]
+    # A name with a slash is a machine folder of its own.
+    return [os.path.realpath(name) if os.sep in name else os.path.join(base, name) for name in names]
 
 
 def main(arguments):
@@ -191,21 +254,30 @@ def main(arguments):
             return 2
         for sub in ('files', 'replay'):
             os.makedirs(os.path.join(runs, os.path.basename(machine), sub), exist_ok=True)
-    jobs = [(entry, machine) for machine in machines for entry in entries]
+    # The machines whose scripts each run in a process of their own, handed over as the program hands them over;
+    # on the others all scripts run in one process (run_batch.ps1), which is many times quicker.
+    own_process = set((os.environ.get('VYN_POWERSHELL_PROCESS_MACHINES') or 'default').split(','))
+    if os.environ.get('VYN_WINDOWS_MACHINE'):
+        own_process = {os.path.basename(machine) for machine in machines}
     workers = int(os.environ.get('VYN_POWERSHELL_JOBS') or os.cpu_count() or 2)
     results = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        futures = [pool.submit(run_one, entry, export, machine, runs) for entry, machine in jobs]
-        for future in futures:
-            name, machine, seconds, faults = future.result()
-            results.append(not faults)
-            if faults:
-                print('FAIL   %s on %s (%.1f s)' % (name, machine, seconds))
-                for fault in faults:
-                    print('         ' + fault)
+        futures = []
+        for machine in machines:
+            if os.path.basename(machine) in own_process:
+                futures += [pool.submit(run_process, entry, export, machine, runs) for entry in entries]
             else:
-                print('clean  %s on %s (%.1f s)' % (name, machine, seconds))
-            sys.stdout.flush()
+                futures.append(pool.submit(run_batch, entries, export, machine, runs))
+        for future in futures:
+            for name, machine, seconds, faults in future.result():
+                results.append(not faults)
+                if faults:
+                    print('FAIL   %s on %s (%.1f s)' % (name, machine, seconds))
+                    for fault in faults:
+                        print('         ' + fault)
+                else:
+                    print('clean  %s on %s (%.1f s)' % (name, machine, seconds))
+                sys.stdout.flush()
     print('PowerShell runs: %d of %d clean' % (sum(results), len(results)))
     return 0 if all(results) else 1
 

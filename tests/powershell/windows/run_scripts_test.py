@@ -95,54 +95,64 @@ class PlantedFaults(unittest.TestCase):
                             'readKeys': ['a']})
         with open(os.path.join(export, 'scripts.json'), 'w', encoding='utf-8') as manifest:
             json.dump({'scripts': entries}, manifest)
-        cls.runs = os.path.join(cls.folder.name, 'runs')
-        environment = dict(os.environ, VYN_WINDOWS_MACHINE=machine)
-        done = subprocess.run([sys.executable, os.path.join(here, 'run_scripts.py'), export, cls.runs],
-                              env=environment, capture_output=True, text=True, check=False)
-        cls.exit_code = done.returncode
-        cls.output = done.stdout + done.stderr
-        # Each run's report: its first line and the indented fault lines below it.
-        cls.reports = {}
-        current = None
-        for line in done.stdout.splitlines():
-            match = re.match(r'^(clean|FAIL) +(\S+) on ', line)
-            if match:
-                current = match.group(2)
-                cls.reports[current] = [line]
-            elif current and line.startswith('         '):
-                cls.reports[current].append(line.strip())
+        # Each script in a process of its own, and all of them in one process (as on most machines).
+        cls.outcomes = {}
+        for mode, extra in (('process', {'VYN_WINDOWS_MACHINE': machine}),
+                            ('batch', {'VYN_POWERSHELL_PROCESS_MACHINES': 'none'})):
+            runs = os.path.join(cls.folder.name, 'runs-' + mode)
+            arguments = [export, runs] + ([] if mode == 'process' else [machine])
+            done = subprocess.run([sys.executable, os.path.join(here, 'run_scripts.py')] + arguments,
+                                  env=dict(os.environ, **extra), capture_output=True, text=True, check=False)
+            # Each run's report: its first line and the indented fault lines below it.
+            reports = {}
+            current = None
+            for line in done.stdout.splitlines():
+                match = re.match(r'^(clean|FAIL) +(\S+) on ', line)
+                if match:
+                    current = match.group(2)
+                    reports[current] = [line]
+                elif current and line.startswith('         '):
+                    reports[current].append(line.strip())
+            cls.outcomes[mode] = (done.returncode, done.stdout + done.stderr, reports, runs)
 
     @classmethod
     def tearDownClass(cls):
         cls.folder.cleanup()
 
     def test_every_planted_fault_fails_the_run_with_what_it_was(self):
-        for name, how, _, reason in PLANTED:
-            with self.subTest(name):
-                report = self.reports.get('%s.%s' % (name, how))
-                self.assertIsNotNone(report, self.output)
-                self.assertTrue(report[0].startswith('FAIL'), report)
-                self.assertTrue(any(re.search(reason, line) for line in report[1:]), report)
+        for mode, (_, output, reports, _) in self.outcomes.items():
+            for name, how, _, reason in PLANTED:
+                with self.subTest(mode=mode, planted=name):
+                    report = reports.get('%s.%s' % (name, how))
+                    self.assertIsNotNone(report, output)
+                    self.assertTrue(report[0].startswith('FAIL'), report)
+                    self.assertTrue(any(re.search(reason, line) for line in report[1:]), report)
 
     def test_a_sound_script_runs_clean_in_each_way_it_is_handed_over(self):
-        for how in ('encoded', 'file'):
-            with self.subTest(how):
-                report = self.reports.get('sound.' + how)
-                self.assertIsNotNone(report, self.output)
-                self.assertTrue(report[0].startswith('clean'), report)
-        with open(os.path.join(self.runs, 'machine', 'sound.encoded.stdout'), encoding='utf-8') as answer:
-            # The firmware's date as it wrote it (UTC), not a day early in Brazil's local time.
-            self.assertEqual(json.loads(answer.read()), {'version': 'F.21', 'date': '2023-04-15', 'serial': ''})
+        for mode, (_, output, reports, runs) in self.outcomes.items():
+            for how in ('encoded', 'file'):
+                with self.subTest(mode=mode, how=how):
+                    report = reports.get('sound.' + how)
+                    self.assertIsNotNone(report, output)
+                    self.assertTrue(report[0].startswith('clean'), report)
+                    with open(os.path.join(runs, 'machine', 'sound.%s.stdout' % how), encoding='utf-8') as answer:
+                        # The firmware's date as it wrote it (UTC), not a day early in Brazil's local time.
+                        self.assertEqual(json.loads(answer.read()),
+                                         {'version': 'F.21', 'date': '2023-04-15', 'serial': ''})
 
     def test_the_runner_counts_the_clean_runs_and_fails_the_whole(self):
-        self.assertIn('PowerShell runs: 2 of %d clean' % (len(PLANTED) + 2), self.output)
-        self.assertEqual(self.exit_code, 1)
+        for mode, (exit_code, output, _, _) in self.outcomes.items():
+            with self.subTest(mode=mode):
+                self.assertIn('PowerShell runs: 2 of %d clean' % (len(PLANTED) + 2), output)
+                self.assertEqual(exit_code, 1)
 
     def test_the_stand_ins_record_what_the_script_asked_windows(self):
-        with open(os.path.join(self.runs, 'machine', 'sound.file.calls'), encoding='utf-8') as calls:
-            recorded = [json.loads(line) for line in calls]
-        self.assertEqual(recorded, [{'command': 'Get-CimInstance', 'class': 'Win32_BIOS', 'namespace': '',
-                                     'filter': 'PrimaryBIOS=True'}])
+        for mode, (_, _, _, runs) in self.outcomes.items():
+            with self.subTest(mode=mode):
+                with open(os.path.join(runs, 'machine', 'sound.file.calls'), encoding='utf-8') as calls:
+                    recorded = [json.loads(line) for line in calls]
+                self.assertEqual(recorded, [{'command': 'Get-CimInstance', 'class': 'Win32_BIOS', 'namespace': '',
+                                             'filter': 'PrimaryBIOS=True'}])
 
 
 if __name__ == '__main__':
