@@ -3,9 +3,9 @@
 // "default" (tests/fixtures/windows/default). The program's own window, offscreen, with its own services and
 // time limits, scans the hardware, shows the dashboard, reads the machine in the technical centre while it
 // samples the live telemetry, runs the workbench's triage, the integrity check and the drivers scan; each
-// screen must show what the machine gave and no failure. The window is built once for the whole suite, so
-// each script runs once; the telemetry's samples are answered with what its two scripts printed when they ran
-// once each (keepTelemetryRuns). With VYN_SCREENSHOT_DIR set, every screen is saved there as a picture.
+// screen must show what the machine gave and no failure. The window is built once for the whole suite and
+// each script runs once, ahead of the program's own run of it, which is answered with that run's output
+// (ProgramOnPowerShell). With VYN_SCREENSHOT_DIR set, every screen is saved there as a picture.
 #include "controllers/cleanup_controller.h"
 #include "controllers/hardware_inventory_controller.h"
 #include "features/drivers/driver_diagnostics_page.h"
