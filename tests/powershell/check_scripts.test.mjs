@@ -126,7 +126,7 @@ for (const [planted, failure] of [
     ["$client = New-Object -TypeName 'System.Net.WebClient'", '.NET type [System.Net.WebClient]'],
     ['$spans = New-Object System.Collections.Generic.List[System.Range]', '.NET type [System.Range]'],
     ['$span = [System.Range]$value', '.NET type [System.Range]'],
-    ['[uint64]$bytes = 0', '.NET type [uint64]'],
+    ['[uint16]$port = 0', '.NET type [uint16]'],
     ['$text = "$([System.Web.HttpUtility]::UrlEncode($name))"', '.NET type [System.Web.HttpUtility]'],
 ]) {
     test(`${planted} fails as outside the allowed .NET Framework 4.x names`, () => {
