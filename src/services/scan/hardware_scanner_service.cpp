@@ -1,6 +1,7 @@
 #include "services/scan/hardware_scanner_service.h"
 
 #include "domain/errors.h"
+#include "services/scan/adapter_memory_script.h"
 #include "services/scan/technical_process_runner.h"
 
 #include <QJsonArray>
@@ -42,46 +43,10 @@ function Get-VynInt($Value, [string]$Name) {
     return [int64]$Value
 }
 
-# The memory of a display adapter in bytes. AdapterRAM is a UInt32 and stops just under 4 GiB, so for an
-# adapter at that ceiling the size its driver writes as HardwareInformation.qwMemorySize (a QWORD) in the
-# adapter's key of the display class is read instead; the ceiling value stays when that is missing.
-function Get-VynAdapterMemory($Adapter, $DisplayKeys) {
-    $ram = Get-VynInt $Adapter.AdapterRAM
-    if ($ram -lt 4293918720) { return $ram }
-    $deviceId = Get-VynText $Adapter.PNPDeviceID
-    $name = Get-VynText $Adapter.Name
-    $best = [int64]0
-    $bestScore = 0
-    foreach ($key in @($DisplayKeys)) {
-        if ($null -eq $key) { continue }
-        $size = $key.PSObject.Properties['HardwareInformation.qwMemorySize']
-        if ($null -eq $size -or $null -eq $size.Value) { continue }
-        $score = 0
-        $matching = $key.PSObject.Properties['MatchingDeviceId']
-        if ($null -ne $matching) {
-            $hardwareId = Get-VynText $matching.Value
-            if ($hardwareId -ne '' -and $deviceId.StartsWith($hardwareId, [System.StringComparison]::OrdinalIgnoreCase) -and
-                ($deviceId.Length -eq $hardwareId.Length -or '&\'.Contains([string]$deviceId[$hardwareId.Length]))) {
-                $score += 2
-            }
-        }
-        $description = $key.PSObject.Properties['DriverDesc']
-        if ($null -ne $description -and $name -ne '' -and (Get-VynText $description.Value) -eq $name) { $score += 1 }
-        if ($score -le $bestScore) { continue }
-        $value = $size.Value
-        if ($value -is [byte[]]) {
-            if ($value.Length -ge 8) { $value = [BitConverter]::ToUInt64($value, 0) }
-            elseif ($value.Length -ge 4) { $value = [BitConverter]::ToUInt32($value, 0) }
-            else { continue }
-        }
-        $best = Get-VynInt $value
-        $bestScore = $score
-    }
-    if ($best -gt $ram) { return $best }
-    return $ram
-}
+)ps1";
 
-function Get-VynCode($Table, $Code, $Fallback) {
+// The script goes on after the adapter memory function.
+constexpr const char scanScriptTextTail[] = R"ps1(function Get-VynCode($Table, $Code, $Fallback) {
     if ($null -ne $Code -and $Table.ContainsKey([int]$Code)) { return $Table[[int]$Code] }
     return $Fallback
 }
@@ -277,7 +242,9 @@ bool isLoneJsonValue(const QByteArray &answer) {
 } // namespace
 
 const QString &HardwareScannerService::scanScript() {
-    static const QString script = QString::fromLatin1(scanScriptText);
+    static const QString script = QString::fromLatin1(scanScriptText) +
+                                  QString::fromLatin1(adapterMemoryFunction) +
+                                  QString::fromLatin1(scanScriptTextTail);
     return script;
 }
 

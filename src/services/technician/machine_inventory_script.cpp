@@ -1,3 +1,4 @@
+#include "services/scan/adapter_memory_script.h"
 #include "services/technician/technical_machine_service.h"
 
 namespace vyn {
@@ -63,46 +64,10 @@ function Int64Value($value) {
     try { return [int64]$value } catch { return [int64]0 }
 }
 
-# The memory of a display adapter in bytes. AdapterRAM is a UInt32 and stops just under 4 GiB, so for an
-# adapter at that ceiling the size its driver writes as HardwareInformation.qwMemorySize (a QWORD) in the
-# adapter's key of the display class is read instead; the ceiling value stays when that is missing.
-function AdapterMemory($adapter, $displayKeys) {
-    $ram = Int64Value $adapter.AdapterRAM
-    if ($ram -lt 4293918720) { return $ram }
-    $deviceId = ([string]$adapter.PNPDeviceID).Trim()
-    $name = ([string]$adapter.Name).Trim()
-    $best = [int64]0
-    $bestScore = 0
-    foreach ($key in @($displayKeys)) {
-        if ($null -eq $key) { continue }
-        $size = $key.PSObject.Properties['HardwareInformation.qwMemorySize']
-        if ($null -eq $size -or $null -eq $size.Value) { continue }
-        $score = 0
-        $matching = $key.PSObject.Properties['MatchingDeviceId']
-        if ($null -ne $matching) {
-            $hardwareId = ([string]$matching.Value).Trim()
-            if ($hardwareId -ne '' -and $deviceId.StartsWith($hardwareId, [System.StringComparison]::OrdinalIgnoreCase) -and
-                ($deviceId.Length -eq $hardwareId.Length -or '&\'.Contains([string]$deviceId[$hardwareId.Length]))) {
-                $score += 2
-            }
-        }
-        $description = $key.PSObject.Properties['DriverDesc']
-        if ($null -ne $description -and $name -ne '' -and ([string]$description.Value).Trim() -eq $name) { $score += 1 }
-        if ($score -le $bestScore) { continue }
-        $value = $size.Value
-        if ($value -is [byte[]]) {
-            if ($value.Length -ge 8) { $value = [BitConverter]::ToUInt64($value, 0) }
-            elseif ($value.Length -ge 4) { $value = [BitConverter]::ToUInt32($value, 0) }
-            else { continue }
-        }
-        $best = Int64Value $value
-        $bestScore = $score
-    }
-    if ($best -gt $ram) { return $best }
-    return $ram
-}
+)ps1";
 
-function CodeText($table, $code, $fallback) {
+// The script goes on after the adapter memory function.
+constexpr const char inventoryScriptTextTail[] = R"ps1(function CodeText($table, $code, $fallback) {
     if ($null -ne $code -and $table.ContainsKey([int]$code)) { return $table[[int]$code] }
     return $fallback
 }
@@ -265,7 +230,7 @@ if (@($videoControllers | Where-Object { (Int64Value $_.AdapterRAM) -ge 42939187
 }
 foreach ($video in $videoControllers) {
     $videoMemory = 'não informada pelo Windows'
-    $videoBytes = AdapterMemory $video $displayKeys
+    $videoBytes = Get-VynAdapterMemory $video $displayKeys
     if ($videoBytes -gt 0) { $videoMemory = BytesLabel $videoBytes }
     $mode = '{0}x{1} · {2} Hz · VRAM {3}' -f $video.CurrentHorizontalResolution, $video.CurrentVerticalResolution,
         $video.CurrentRefreshRate, $videoMemory
@@ -280,8 +245,8 @@ foreach ($monitor in @(Get-CimInstance -Namespace 'root/wmi' -ClassName WmiMonit
 }
 
 )ps1"
-                                             // One literal stays within what every compiler takes.
-                                             R"ps1(Progress 42 'Consultando armazenamento e volumes'
+                                                 // One literal stays within what every compiler takes.
+                                                 R"ps1(Progress 42 'Consultando armazenamento e volumes'
 $physicalDisks = @()
 try {
     $physicalDisks = @(Get-CimInstance -Namespace 'root/Microsoft/Windows/Storage' -ClassName MSFT_PhysicalDisk -ErrorAction Stop)
@@ -497,7 +462,9 @@ $result | ConvertTo-Json -Depth 7 -Compress
 } // namespace
 
 const QString &TechnicalMachineService::inventoryScript() {
-    static const QString script = QString::fromUtf8(inventoryScriptText);
+    static const QString script = QString::fromUtf8(inventoryScriptText) +
+                                  QString::fromLatin1(adapterMemoryFunction) +
+                                  QString::fromUtf8(inventoryScriptTextTail);
     return script;
 }
 
