@@ -93,6 +93,14 @@ function Get-VynRegistryNativePath([string]$Key) {
     return 'HKEY_LOCAL_MACHINE' + $Key.Substring(5)
 }
 
+# The real command of a path outside the registry, given the stand-in's own parameters for that one path.
+function Invoke-VynRealPathCommand([string]$Command, $Bound, [bool]$Literal, [string]$Path) {
+    $forward = @{}
+    foreach ($parameter in $Bound.Keys) { $forward[$parameter] = $Bound[$parameter] }
+    if ($Literal) { $forward['LiteralPath'] = $Path } else { $forward['Path'] = $Path }
+    & "Microsoft.PowerShell.Management\$Command" @forward
+}
+
 function Test-Path {
     [CmdletBinding(DefaultParameterSetName = 'Path')]
     param(
@@ -110,10 +118,7 @@ function Test-Path {
         $paths = if ($literal) { $LiteralPath } else { $Path }
         foreach ($one in $paths) {
             if (-not (Test-VynRegistryPath $one)) {
-                $forward = @{}
-                foreach ($name in $PSBoundParameters.Keys) { $forward[$name] = $PSBoundParameters[$name] }
-                if ($literal) { $forward['LiteralPath'] = $one } else { $forward['Path'] = $one }
-                Microsoft.PowerShell.Management\Test-Path @forward
+                Invoke-VynRealPathCommand 'Test-Path' $PSBoundParameters $literal $one
                 continue
             }
             $found = @(Find-VynRegistryKeys (Get-VynRegistryKeys) $one $literal).Count -gt 0
@@ -141,10 +146,7 @@ function Get-ItemProperty {
         $paths = if ($literal) { $LiteralPath } else { $Path }
         foreach ($one in $paths) {
             if (-not (Test-VynRegistryPath $one)) {
-                $forward = @{}
-                foreach ($parameter in $PSBoundParameters.Keys) { $forward[$parameter] = $PSBoundParameters[$parameter] }
-                if ($literal) { $forward['LiteralPath'] = $one } else { $forward['Path'] = $one }
-                Microsoft.PowerShell.Management\Get-ItemProperty @forward
+                Invoke-VynRealPathCommand 'Get-ItemProperty' $PSBoundParameters $literal $one
                 continue
             }
             $keys = Get-VynRegistryKeys
