@@ -102,6 +102,45 @@ DriverSupportLink asrockLink(const QString &platform, const QString &product) {
 
 } // namespace
 
+QString deviceClassText(const QString &deviceClass) {
+    static const QList<std::pair<QLatin1String, QString>> names = {
+        {QLatin1String("DISPLAY"), QStringLiteral("Vídeo")},
+        {QLatin1String("NET"), QStringLiteral("Rede")},
+        {QLatin1String("MEDIA"), QStringLiteral("Som, vídeo e jogos")},
+        {QLatin1String("BIOMETRIC"), QStringLiteral("Biometria")},
+        {QLatin1String("DISKDRIVE"), QStringLiteral("Disco")},
+        {QLatin1String("USB"), QStringLiteral("Controlador USB")},
+        {QLatin1String("HIDCLASS"), QStringLiteral("Dispositivo de interface humana")},
+        {QLatin1String("BLUETOOTH"), QStringLiteral("Bluetooth")},
+        {QLatin1String("SYSTEM"), QStringLiteral("Sistema")},
+        {QLatin1String("PRINTER"), QStringLiteral("Impressora")},
+        {QLatin1String("CAMERA"), QStringLiteral("Câmera")},
+        {QLatin1String("IMAGE"), QStringLiteral("Dispositivo de imagem")},
+        {QLatin1String("AUDIOENDPOINT"), QStringLiteral("Entrada e saída de áudio")},
+        {QLatin1String("MONITOR"), QStringLiteral("Monitor")},
+        {QLatin1String("KEYBOARD"), QStringLiteral("Teclado")},
+        {QLatin1String("MOUSE"), QStringLiteral("Mouse")},
+        {QLatin1String("PROCESSOR"), QStringLiteral("Processador")},
+        {QLatin1String("SCSIADAPTER"), QStringLiteral("Controlador de armazenamento")},
+        {QLatin1String("HDC"), QStringLiteral("Controlador IDE ATA/ATAPI")},
+        {QLatin1String("VOLUME"), QStringLiteral("Volume")},
+        {QLatin1String("CDROM"), QStringLiteral("Unidade de DVD/CD")},
+        {QLatin1String("BATTERY"), QStringLiteral("Bateria")},
+        {QLatin1String("COMPUTER"), QStringLiteral("Computador")},
+        {QLatin1String("FIRMWARE"), QStringLiteral("Firmware")},
+        {QLatin1String("SENSOR"), QStringLiteral("Sensor")},
+        {QLatin1String("SECURITYDEVICES"), QStringLiteral("Dispositivo de segurança")},
+        {QLatin1String("SOFTWAREDEVICE"), QStringLiteral("Dispositivo de software")},
+        {QLatin1String("SOFTWARECOMPONENT"), QStringLiteral("Componente de software")},
+        {QLatin1String("PORTS"), QStringLiteral("Portas (COM e LPT)")},
+        {QLatin1String("SMARTCARDREADER"), QStringLiteral("Leitor de cartão inteligente")},
+        {QLatin1String("WPD"), QStringLiteral("Dispositivo portátil")}};
+    for (const auto &[setupClass, name] : names)
+        if (deviceClass.trimmed().compare(setupClass, Qt::CaseInsensitive) == 0)
+            return name;
+    return deviceClass;
+}
+
 bool isDriverSupportAddress(const QString &address) {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.userInfo().isEmpty() ||

@@ -27,6 +27,10 @@ struct DriverSupportLink {
 // the only outside pages the driver screens open.
 bool isDriverSupportAddress(const QString &address);
 
+// The Portuguese name of a Windows device setup class ("DISPLAY" "Vídeo", "NET" "Rede", "DISKDRIVE" "Disco",
+// ...), in any letter case; a class without one is given back as Windows wrote it.
+QString deviceClassText(const QString &deviceClass);
+
 // One device with its driver, or a device that Windows reports with a problem and no driver at all.
 struct InstalledDriverInfo {
     QString deviceName;  // never empty

@@ -31,6 +31,13 @@ int smallInteger(const QJsonValue &value) {
         std::clamp<qint64>(integer(value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// A UInt32 count or clock of Win32_Processor or Win32_PhysicalMemory: 4294967295 is Windows' "unknown" and
+// reads as 0, the value of a count Windows did not give.
+int counted(const QJsonValue &value) {
+    const qint64 number = integer(value);
+    return number == std::numeric_limits<quint32>::max() ? 0 : smallInteger(value);
+}
+
 std::optional<double> decimalOrNull(const QJsonValue &value) {
     return json::decimal(value, json::NonFinite::kept);
 }
@@ -212,8 +219,8 @@ HardwareInventory HardwareInventory::fromJson(const QJsonObject &object) {
 
     HardwareInventory inventory;
     inventory.cpuName = text(member(cpu, "name"), QStringLiteral("Processador não identificado"));
-    inventory.cpuCores = smallInteger(member(cpu, "cores"));
-    inventory.cpuThreads = smallInteger(member(cpu, "logicalProcessors"));
+    inventory.cpuCores = counted(member(cpu, "cores"));
+    inventory.cpuThreads = counted(member(cpu, "logicalProcessors"));
 
     for (const QJsonValue &entry : list(member(object, "gpus"))) {
         const QJsonObject adapter = map(entry);
@@ -229,9 +236,9 @@ HardwareInventory HardwareInventory::fromJson(const QJsonObject &object) {
 
     inventory.memoryTotalBytes = integer(member(memory, "totalBytes"));
     inventory.memoryModules = smallInteger(member(memory, "modules"));
-    inventory.memorySpeedMhz = smallInteger(member(memory, "speedMhz"));
+    inventory.memorySpeedMhz = counted(member(memory, "speedMhz"));
     inventory.memoryType = text(member(memory, "type"));
-    inventory.memorySlotsTotal = smallInteger(member(memory, "slotsTotal"));
+    inventory.memorySlotsTotal = counted(member(memory, "slotsTotal"));
 
     inventory.systemDrive = text(member(storage, "systemDrive"), QStringLiteral("C:"));
     inventory.systemDriveTotalBytes = integer(member(storage, "totalBytes"));
@@ -300,6 +307,15 @@ std::optional<StorageDevice> HardwareInventory::systemStorage() const {
 
 QString wholeGigabytes(qint64 bytes) {
     return QString::number(std::llround(static_cast<double>(bytes) / 1073741824.0));
+}
+
+QString memorySizeText(qint64 bytes) {
+    if (bytes < 1)
+        return QStringLiteral("não informado");
+    const qint64 megabytes = std::llround(static_cast<double>(bytes) / 1048576.0);
+    if (megabytes < 1024)
+        return QString::number(megabytes) + QStringLiteral(" MB");
+    return wholeGigabytes(bytes) + QStringLiteral(" GB");
 }
 
 } // namespace vyn

@@ -147,5 +147,9 @@ struct UpgradeRecommendation {
 // Memory sizes and free space as the screens and the hardware report show them: GB of 2^30 bytes rounded to a
 // whole number, so 17,179,869,184 bytes read "16". Without the unit.
 QString wholeGigabytes(qint64 bytes);
+// RAM and graphics memory in the binary units the modules are sold and labelled in and Windows shows them:
+// whole GB of 2^30 bytes from 1 GB on (17,179,869,184 bytes read "16 GB"), whole MB of 2^20 bytes below
+// ("512 MB"); "não informado" below 1 byte. Disk and volume sizes stay decimal.
+QString memorySizeText(qint64 bytes);
 
 } // namespace vyn

@@ -88,6 +88,36 @@ TechnicalStabilitySummary stabilityOf(const QJsonObject &answer) {
 
 } // namespace
 
+QString diskStateText(const QString &states) {
+    static const QList<std::pair<QLatin1String, QString>> words = {
+        {QLatin1String("healthy"), QStringLiteral("saudável")},
+        {QLatin1String("warning"), QStringLiteral("alerta")},
+        {QLatin1String("unhealthy"), QStringLiteral("com defeito")},
+        {QLatin1String("unknown"), QStringLiteral("desconhecido")},
+        {QLatin1String("degraded"), QStringLiteral("degradado")},
+        {QLatin1String("predictive failure"), QStringLiteral("falha prevista")},
+        {QLatin1String("pred fail"), QStringLiteral("falha prevista")},
+        {QLatin1String("error"), QStringLiteral("erro")},
+        {QLatin1String("unspecified"), QStringLiteral("não especificado")},
+        {QLatin1String("lost comm"), QStringLiteral("sem comunicação")},
+        {QLatin1String("no contact"), QStringLiteral("sem contato")},
+        {QLatin1String("nonrecover"), QStringLiteral("irrecuperável")},
+        {QLatin1String("starting"), QStringLiteral("iniciando")},
+        {QLatin1String("stopping"), QStringLiteral("parando")},
+        {QLatin1String("stressed"), QStringLiteral("sobrecarregado")},
+        {QLatin1String("service"), QStringLiteral("em manutenção")}};
+    QStringList parts;
+    for (const QString &state : states.split(QLatin1Char(','))) {
+        QString part = state.trimmed();
+        for (const auto &[english, portuguese] : words)
+            if (part.compare(english, Qt::CaseInsensitive) == 0)
+                part = portuguese;
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 bool TechnicalDiskStatus::isHealthy() const {
     if (predictFailure)
         return false;

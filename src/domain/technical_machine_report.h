@@ -50,6 +50,11 @@ struct TechnicalDiskStatus {
     QString capacityLabel() const;
 };
 
+// The Portuguese words of the inventory for the states Windows reports for a disk ("Healthy" "saudável",
+// "Warning" "alerta", "Predictive Failure" "falha prevista", ...), each of a comma-separated list; a state
+// without a word ("OK" among them) stays as Windows wrote it.
+QString diskStateText(const QString &states);
+
 // One event of the System log that speaks of the machine's stability.
 struct TechnicalStabilityEvent {
     QString kind;

@@ -79,11 +79,21 @@ TechnicianSecuritySnapshot securityOf(const QJsonObject &answer) {
             json::stringList(member(security, "providers"))};
 }
 
+// The link speed in Mbit/s; none when Windows gave its "unknown": the largest Int64 or UInt64 in bit/s,
+// which a disconnected adapter or a bad driver reports.
+std::optional<double> linkSpeedOf(const QJsonValue &value) {
+    const std::optional<double> speed = json::decimal(value);
+    constexpr double unknownSpeed = 9'223'372'036'854.0; // Int64's largest value in Mbit/s, cut
+    if (speed && *speed >= unknownSpeed)
+        return std::nullopt;
+    return speed;
+}
+
 QList<TechnicianNetworkAdapter> adaptersOf(const QJsonObject &answer) {
     QList<TechnicianNetworkAdapter> adapters;
     for (const QJsonObject &adapter : objectsOf(member(answer, "networkAdapters"))) {
         adapters.append({json::text(member(adapter, "name"), QStringLiteral("Adaptador de rede")),
-                         json::decimal(member(adapter, "speedMbps")),
+                         linkSpeedOf(member(adapter, "speedMbps")),
                          json::stringList(member(adapter, "addresses")),
                          json::stringList(member(adapter, "gateway")),
                          json::stringList(member(adapter, "dnsServers"))});

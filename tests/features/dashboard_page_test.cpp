@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -305,6 +306,22 @@ TEST_F(DashboardTest, MissingValuesShowTheirFallbacks) {
           "Socket não lido · BIOS não lida", "Não identificada", "Detectada"}) {
         EXPECT_TRUE(shows(QString::fromUtf8(text))) << text;
     }
+}
+
+// Cores and memory Windows did not give read as such, not as a count of zero.
+TEST_F(DashboardTest, CoresAndMemoryWindowsDidNotGiveAreWorded) {
+    QJsonObject answer;
+    answer.insert(QStringLiteral("cpu"), QJsonObject{{QStringLiteral("name"), QStringLiteral("CPU sem contagem")},
+                                                     {QStringLiteral("cores"), 4294967295.0}});
+    gate_->machine = HardwareInventory::fromJson(answer);
+    DashboardPage &dashboard = page();
+    scanHardware();
+    EXPECT_FALSE(shows(QStringLiteral("0 núcleos")));
+    EXPECT_FALSE(shows(QStringLiteral("0 GB")));
+    EXPECT_GE(test::shownTexts(&dashboard).count(QStringLiteral("não informado")), 2);
+    const QString folder = QDir::temp().filePath("vyn-dashboard-shots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dashboard.grab().save(folder + "/dashboard-unknown-values.png"));
 }
 
 TEST_F(DashboardTest, RescanStartsBothScansAndTheNotificationsUpdateThePartsInPlace) {

@@ -726,9 +726,11 @@ public:
             disk = wholeGigabytes(pc.systemDriveTotalBytes) + QStringLiteral(" GB no ") + pc.systemDrive;
         return {
             {QStringLiteral("processor_board"), QStringLiteral("CPU"),
-             QString::number(pc.cpuCores) + QStringLiteral(" núcleos"), pc.cpuName},
-            {QStringLiteral("memory_rounded"), QStringLiteral("Memória"),
-             wholeGigabytes(pc.memoryTotalBytes) + QStringLiteral(" GB"), memory},
+             pc.cpuCores > 0 ? QString::number(pc.cpuCores) + QStringLiteral(" núcleos")
+                             : QStringLiteral("não informado"),
+             pc.cpuName},
+            {QStringLiteral("memory_rounded"), QStringLiteral("Memória"), memorySizeText(pc.memoryTotalBytes),
+             memory},
             {QStringLiteral("gamepad"), QStringLiteral("GPU"), QStringLiteral("Detectada"), pc.primaryGpu()},
             {QStringLiteral("drive"), QStringLiteral("Disco"),
              wholeGigabytes(pc.systemDriveFreeBytes) + QStringLiteral(" GB livres"), disk}};
@@ -863,8 +865,7 @@ public:
             return QStringList(7, QStringLiteral("Aguardando análise"));
         const HardwareInventory &pc = *inventory;
         const QString dot = QStringLiteral(" · ");
-        QString memory =
-            wholeGigabytes(pc.memoryTotalBytes) + QStringLiteral(" GB · ") + QString::number(pc.memoryModules);
+        QString memory = memorySizeText(pc.memoryTotalBytes) + dot + QString::number(pc.memoryModules);
         if (pc.memorySlotsTotal >= 1)
             memory += QStringLiteral("/") + QString::number(pc.memorySlotsTotal);
         memory += QStringLiteral(" slot(s) · ") + QString::number(pc.memorySpeedMhz) + QStringLiteral(" MHz");

@@ -112,7 +112,7 @@ InstalledDriverRow::InstalledDriverRow(const InstalledDriverInfo &driver, bool h
 
     QVBoxLayout *side = stackedColumn(6);
     if (!driver.deviceClass.isEmpty())
-        side->addWidget(new VynStatusBadge(driver.deviceClass,
+        side->addWidget(new VynStatusBadge(deviceClassText(driver.deviceClass),
                                            VynTheme::color(flagged ? color : VynTheme::mutedText)),
                         0, Qt::AlignRight);
     if (link && onOpen)

@@ -114,7 +114,7 @@ QWidget *diskHealthCard(const TechnicalDiskStatus &disk) {
     text->addWidget(plainText(diskLine(disk), 12, 500, VynTheme::secondaryText));
     row->addLayout(text, 1);
     const QString badge = disk.predictFailure ? QStringLiteral("FALHA PREVISTA")
-                                              : (disk.health + QStringLiteral(" · ") + disk.operationalStatus).toUpper();
+                                              : (diskStateText(disk.health) + QStringLiteral(" · ") + diskStateText(disk.operationalStatus)).toUpper();
     row->addWidget(new VynStatusBadge(badge, VynTheme::color(color),
                                       vynIcon(healthy ? QStringLiteral("check") : QStringLiteral("error_circle"))),
                    0, Qt::AlignTop);
@@ -131,7 +131,7 @@ QWidget *eventRow(const TechnicalStabilityEvent &event) {
     text->setSpacing(3);
     text->addWidget(plainText(event.kind + QStringLiteral(" · ID ") + QString::number(event.eventId), 13, 800, VynTheme::text));
     text->addWidget(plainText(event.provider + QStringLiteral(" · ") +
-                                  (event.occurredAt ? utcDateTimeText(*event.occurredAt) : QStringLiteral("data não informada")),
+                                  (event.occurredAt ? localDateTimeText(*event.occurredAt) : QStringLiteral("data não informada")),
                               12, 500, VynTheme::mutedText));
     if (!event.summary.isEmpty())
         text->addWidget(plainText(event.summary, 12, 500, VynTheme::secondaryText));

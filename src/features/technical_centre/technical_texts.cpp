@@ -1,5 +1,7 @@
 #include "features/technical_centre/technical_texts.h"
 
+#include "domain/hardware_inventory.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -15,10 +17,6 @@ QString whole(double value) {
 
 QString oneDecimal(double value) {
     return QString::number(value, 'f', 1);
-}
-
-QDateTime utcOf(const TechnicalInstant &instant) {
-    return QDateTime::fromMSecsSinceEpoch(instant.microsecondsSinceEpoch / 1000, Qt::UTC);
 }
 
 } // namespace
@@ -46,14 +44,6 @@ QString workbenchDuration(std::chrono::milliseconds duration) {
     if (minutes == 0)
         return QString::number(seconds) + QLatin1Char('s');
     return QStringLiteral("%1min %2s").arg(minutes).arg(seconds % 60);
-}
-
-QString workbenchBytes(qint64 bytes) {
-    if (bytes < 1)
-        return QStringLiteral("não informado");
-    const double gigabytes = double(bytes) / 1e9;
-    return (gigabytes >= 100 ? QString::number(gigabytes, 'f', 0) : oneDecimal(gigabytes)) +
-           QStringLiteral(" GB");
 }
 
 QString workbenchOperationName(const QString &key) {
@@ -131,7 +121,7 @@ QString workbenchReportText(const TechnicianToolkitReport &report, const Workben
 
     const TechnicianMemorySnapshot &memory = report.memory;
     lines << QString() << QStringLiteral("[MEMÓRIA]")
-          << workbenchBytes(memory.totalBytes) + QStringLiteral(" · %1 módulo(s)").arg(memory.moduleCount);
+          << memorySizeText(memory.totalBytes) + QStringLiteral(" · %1 módulo(s)").arg(memory.moduleCount);
     if (!memory.lastTestFound) {
         lines << QStringLiteral("Teste completo anterior: não encontrado");
     } else {
@@ -162,8 +152,7 @@ QString workbenchReportText(const TechnicianToolkitReport &report, const Workben
     lines << QString() << QStringLiteral("[REDE]");
     for (const TechnicianNetworkAdapter &adapter : report.networkAdapters)
         lines << adapter.name + QStringLiteral(" · ") +
-                     (adapter.speedMbps ? QString::number(*adapter.speedMbps, 'f', 0) : QStringLiteral("—")) +
-                     QStringLiteral(" Mbps · gateway ") + adapter.gateway.join(QStringLiteral(", ")) +
+                     linkSpeedText(adapter.speedMbps) + QStringLiteral(" · gateway ") + adapter.gateway.join(QStringLiteral(", ")) +
                      QStringLiteral(" · DNS ") + adapter.dnsServers.join(QStringLiteral(", "));
 
     lines << QString() << QStringLiteral("[FABRICANTE]")
@@ -185,6 +174,11 @@ QString workbenchReportText(const TechnicianToolkitReport &report, const Workben
         --end;
     text.truncate(end);
     return text;
+}
+
+QString linkSpeedText(std::optional<double> speedMbps) {
+    return speedMbps ? QString::number(*speedMbps, 'f', 0) + QStringLiteral(" Mbps")
+                     : QStringLiteral("velocidade não informada");
 }
 
 QString percentText(std::optional<double> value) {
@@ -257,12 +251,12 @@ QString clockText(const QDateTime &time) {
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString utcDateTimeText(const TechnicalInstant &instant) {
-    return utcOf(instant).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+QString localDateTimeText(const TechnicalInstant &instant) {
+    return instant.toLocalDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-QString utcDateMinuteText(const TechnicalInstant &instant) {
-    return utcOf(instant).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+QString localDateMinuteText(const TechnicalInstant &instant) {
+    return instant.toLocalDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 QList<QPointF> sparklinePoints(const QList<double> &values, double width, double height) {

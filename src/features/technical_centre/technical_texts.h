@@ -27,8 +27,6 @@ const TechnicianOperationResult *findWorkbenchResult(const WorkbenchResults &res
 
 // "42s" below a minute, else "3min 7s".
 QString workbenchDuration(std::chrono::milliseconds duration);
-// Decimal gigabytes: "não informado" below 1 byte, one decimal below 100 GB ("17.2 GB"), else whole ("137 GB").
-QString workbenchBytes(qint64 bytes);
 // The header's name of a running test key ("scan do volume", "teste de leitura", ... "diagnóstico").
 QString workbenchOperationName(const QString &key);
 // "OK", "ATENÇÃO", "CRÍTICO", "NÃO TESTADO": the on-screen badge texts.
@@ -52,6 +50,9 @@ QString freeShareText(const TechnicianVolume &volume);
 // trailing line feed.
 QString workbenchReportText(const TechnicianToolkitReport &report, const WorkbenchResults &results);
 
+// A network adapter's link speed: "1000 Mbps", or "velocidade não informada" when Windows gave none.
+QString linkSpeedText(std::optional<double> speedMbps);
+
 // Sensor value texts of the technical centre.
 QString percentText(std::optional<double> value);     // "INDISPONÍVEL" or "42%"
 QString temperatureText(std::optional<double> value); // "—" or "64 °C"
@@ -65,9 +66,9 @@ QString sensorValueText(const HardwareSensorReading &reading);
 QString temperatureSourceText(const StressSensorSnapshot &snapshot);
 // "09:26:53" of a local date-time.
 QString clockText(const QDateTime &time);
-// "14/03/2025 09:26:53" and "14/03/2025 09:26": the instant's UTC clock.
-QString utcDateTimeText(const TechnicalInstant &instant);
-QString utcDateMinuteText(const TechnicalInstant &instant);
+// "14/03/2025 09:26:53" and "14/03/2025 09:26": the instant in local time, as the copied reports give it.
+QString localDateTimeText(const TechnicalInstant &instant);
+QString localDateMinuteText(const TechnicalInstant &instant);
 
 // The sparkline's points of `values` in a box of `width` × `height`; none below two values or for an
 // empty box. A flat history is drawn at mid-height.

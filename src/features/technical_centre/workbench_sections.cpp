@@ -1,4 +1,5 @@
 #include "features/technical_centre/workbench_sections.h"
+#include "domain/hardware_inventory.h"
 
 #include "features/shared/page_parts.h"
 #include "features/technical_centre/technical_parts.h"
@@ -100,7 +101,7 @@ QWidget *overviewSection(const WorkbenchSectionContext &c) {
          QStringLiteral("%1 volume(s) · %2 unidade(s)").arg(r.volumes.size()).arg(m.disks.size()), QStringLiteral("storage_drive"),
          diskTrouble ? VynTheme::error : VynTheme::accent, diskTrouble ? Status::critical : Status::healthy, go(WorkbenchSection::disks)},
         {QStringLiteral("VYN Memória"), QStringLiteral("Padrões rápidos dentro do Windows e resultado do teste completo após reinicialização."),
-         workbenchBytes(r.memory.totalBytes) + QStringLiteral(" · ") +
+         memorySizeText(r.memory.totalBytes) + QStringLiteral(" · ") +
              (r.memory.lastTestFound ? QStringLiteral("histórico disponível") : QStringLiteral("sem teste completo")),
          QStringLiteral("memory_rounded"), workbenchStatusColor(memory), memory, go(WorkbenchSection::memory)},
         {QStringLiteral("VYN Proteção"), QStringLiteral("Estado do antivírus, tempo real, assinaturas, PUA, ameaças e verificação rápida."),
@@ -216,10 +217,10 @@ QWidget *memorySection(const WorkbenchSectionContext &c) {
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(10);
     inner->addLayout(headRow(QStringLiteral("memory_rounded"), VynTheme::lightAccent,
-                             workbenchBytes(memory.totalBytes) + QStringLiteral(" em %1 módulo(s)").arg(memory.moduleCount),
+                             memorySizeText(memory.totalBytes) + QStringLiteral(" em %1 módulo(s)").arg(memory.moduleCount),
                              workbenchStatusBadge(status)));
     const QString history = memory.lastTestFound
-        ? QStringLiteral("Último teste: ") + (memory.lastTestAt ? utcDateMinuteText(*memory.lastTestAt) : QStringLiteral("data não informada")) +
+        ? QStringLiteral("Último teste: ") + (memory.lastTestAt ? localDateMinuteText(*memory.lastTestAt) : QStringLiteral("data não informada")) +
               QStringLiteral(" · evento %1 · páginas ruins ").arg(memory.lastTestEventId) +
               (memory.badPages ? QString::number(*memory.badPages) : QStringLiteral("não informadas"))
         : QStringLiteral("Nenhum resultado anterior do Diagnóstico de Memória do Windows foi encontrado.");
@@ -287,8 +288,7 @@ QWidget *networkSection(const WorkbenchSectionContext &c) {
         auto *inner = new QVBoxLayout(content);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->addLayout(headRow(QStringLiteral("hub"), VynTheme::success, adapter.name, nullptr));
-        inner->addWidget(plainText((adapter.speedMbps ? QString::number(*adapter.speedMbps, 'f', 0) : QStringLiteral("—")) +
-                                       QStringLiteral(" Mbps · IP ") + adapter.addresses.join(QStringLiteral(", ")),
+        inner->addWidget(plainText(linkSpeedText(adapter.speedMbps) + QStringLiteral(" · IP ") + adapter.addresses.join(QStringLiteral(", ")),
                                    12, 500, VynTheme::secondaryText));
         inner->addWidget(plainText(QStringLiteral("Gateway ") + adapter.gateway.join(QStringLiteral(", ")) + QStringLiteral(" · DNS ") +
                                        adapter.dnsServers.join(QStringLiteral(", ")),

@@ -96,7 +96,7 @@ QList<PcPart> pcParts(const HardwareInventory &inventory, const QList<Recommenda
                       partBrand(inventory.primaryGpu()), QStringLiteral("gamepad"), partAccent));
 
     parts.append(part(QStringLiteral("Memória RAM"),
-                      wholeGigabytes(inventory.memoryTotalBytes) + QStringLiteral(" GB · ") +
+                      memorySizeText(inventory.memoryTotalBytes) + QStringLiteral(" · ") +
                           QString::number(inventory.memoryModules) +
                           (inventory.memorySlotsTotal >= 1
                                ? QStringLiteral("/") + QString::number(inventory.memorySlotsTotal)

@@ -119,8 +119,7 @@ QString ReportService::fileDate(const QDateTime &time) {
 
 QList<std::pair<QString, QString>> ReportService::configurationRows(const HardwareInventory &inventory) {
     const QString dot = QStringLiteral(" · ");
-    QString memory = wholeGigabytes(inventory.memoryTotalBytes) + QStringLiteral(" GB · ") +
-                     QString::number(inventory.memoryModules);
+    QString memory = memorySizeText(inventory.memoryTotalBytes) + dot + QString::number(inventory.memoryModules);
     if (inventory.memorySlotsTotal >= 1)
         memory += QStringLiteral("/") + QString::number(inventory.memorySlotsTotal);
     memory += QStringLiteral(" slot(s) · ") +

@@ -1,6 +1,7 @@
 #include "services/technician/general_diagnostic_service.h"
 
 #include "domain/errors.h"
+#include "domain/hardware_inventory.h"
 #include "platform/process_tree.h"
 
 #include <QStringList>
@@ -135,12 +136,6 @@ int GeneralDiagnosticService::bandPercent(int start, int end, int partPercent) {
     const int mapped =
         start + static_cast<int>(std::lround((end - start) * static_cast<double>(partPercent) / 100.0));
     return std::clamp(mapped, start, end);
-}
-
-QString GeneralDiagnosticService::bytesText(qint64 bytes) {
-    if (bytes <= 0)
-        return QStringLiteral("não informado");
-    return QString::number(static_cast<double>(bytes) / 1e9, 'f', 1) + QStringLiteral(" GB");
 }
 
 QString GeneralDiagnosticService::errorText(const std::exception_ptr &error) {
@@ -280,7 +275,7 @@ GeneralDiagnosticStepResult GeneralDiagnosticService::toolkitStep(const Technici
                 report.manufacturer.model,
             {{QStringLiteral("Administrador"), yesNo(report.isAdministrator)},
              {QStringLiteral("Volumes"), QString::number(report.volumes.size())},
-             {QStringLiteral("RAM"), bytesText(memory.totalBytes)}}};
+             {QStringLiteral("RAM"), memorySizeText(memory.totalBytes)}}};
 }
 
 GeneralDiagnosticStepResult GeneralDiagnosticService::operationStep(const TechnicianOperationResult &result) {

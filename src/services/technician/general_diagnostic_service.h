@@ -78,8 +78,6 @@ public:
     // text form as details.
     static GeneralDiagnosticStepResult failedStep(const QString &title, const QString &errorText);
 
-    // A memory size in decimal gigabytes with one decimal ("17.2 GB"); "não informado" for 0 or less.
-    static QString bytesText(qint64 bytes);
     // The text form of an error a part raised, as the technician screens write failures: the message of the
     // technician exceptions, "TimeoutException: " and the message for a time-out, "ProcessException: " and
     // the message for a PowerShell that could not start, and so on.

@@ -84,6 +84,34 @@ function BytesLabel($bytes) {
     return ('{0:N1} GB' -f ($value / 1000000000))
 }
 
+# RAM and graphics memory in the binary units they are sold in, as the program's screens give them: whole GB
+# of 2^30 bytes, whole MB of 2^20 bytes below 1 GB; empty when 0 or unknown.
+function MemoryLabel($bytes) {
+    $value = [double](Int64Value $bytes)
+    if ($value -le 0) { return '' }
+    $megabytes = [math]::Round($value / 1048576, [System.MidpointRounding]::AwayFromZero)
+    if ($megabytes -lt 1024) { return ('{0} MB' -f $megabytes) }
+    return ('{0} GB' -f [math]::Round($value / 1073741824, [System.MidpointRounding]::AwayFromZero))
+}
+
+# A UInt32 count, size or clock, or $null when Windows gave none: empty, 0 or 4294967295, its "unknown".
+function KnownCount($value) {
+    $number = Int64Value $value
+    if ($number -le 0 -or $number -eq 4294967295) { return $null }
+    return $number
+}
+
+# "first / second" with the unit after each known reading and "não informado" for an unknown one;
+# "não informado" alone when neither is known.
+function PairText($first, $second, $unit) {
+    if ($null -eq $first -and $null -eq $second) { return 'não informado' }
+    if ($null -ne $first -and $null -ne $second) { return ('{0} / {1}{2}' -f $first, $second, $unit) }
+    $texts = foreach ($reading in @($first, $second)) {
+        if ($null -eq $reading) { 'não informado' } else { '{0}{1}' -f $reading, $unit }
+    }
+    return ($texts -join ' / ')
+}
+
 function YesNo($flag) {
     if ($flag -eq $true) { return 'sim' }
     return 'não'
@@ -176,9 +204,9 @@ $threads = ''
 $clocks = ''
 $caches = ''
 if ($null -ne $cpu) {
-    $threads = '{0} / {1}' -f (Member $cpu 'NumberOfCores'), (Member $cpu 'NumberOfLogicalProcessors')
-    $clocks = '{0} / {1} MHz' -f (Member $cpu 'CurrentClockSpeed'), (Member $cpu 'MaxClockSpeed')
-    $caches = '{0} / {1} KB' -f (Member $cpu 'L2CacheSize'), (Member $cpu 'L3CacheSize')
+    $threads = PairText (KnownCount (Member $cpu 'NumberOfCores')) (KnownCount (Member $cpu 'NumberOfLogicalProcessors')) ''
+    $clocks = PairText (KnownCount (Member $cpu 'CurrentClockSpeed')) (KnownCount (Member $cpu 'MaxClockSpeed')) ' MHz'
+    $caches = PairText (KnownCount (Member $cpu 'L2CacheSize')) (KnownCount (Member $cpu 'L3CacheSize')) ' KB'
 }
 [void]$cpuLines.Add((Item 'Processador' (Member $cpu 'Name')))
 [void]$cpuLines.Add((Item 'Socket' (Member $cpu 'SocketDesignation')))
@@ -207,7 +235,7 @@ $installed = [int64]0
 foreach ($module in $modules) { $installed += Int64Value $module.Capacity }
 $slotCount = [int64]0
 foreach ($memoryArray in $memoryArrays) { $slotCount += Int64Value $memoryArray.MemoryDevices }
-[void]$memoryLines.Add((Item 'Total instalado' (BytesLabel $installed)))
+[void]$memoryLines.Add((Item 'Total instalado' (MemoryLabel $installed)))
 [void]$memoryLines.Add((Item 'Módulos / slots' ('{0} / {1}' -f $modules.Count, $slotCount)))
 foreach ($module in $modules) {
     $locator = ([string]$module.DeviceLocator).Trim()
@@ -215,7 +243,7 @@ foreach ($module in $modules) {
     $speed = ''
     if ($null -ne $module.ConfiguredClockSpeed) { $speed = '{0} MHz' -f $module.ConfiguredClockSpeed }
     $maker = Join-Text ' ' @($module.Manufacturer, $module.PartNumber)
-    $value = Join-Text ' · ' @((BytesLabel $module.Capacity), (MemoryType $module.SMBIOSMemoryType), $speed, $maker)
+    $value = Join-Text ' · ' @((MemoryLabel $module.Capacity), (MemoryType $module.SMBIOSMemoryType), $speed, $maker)
     [void]$memoryLines.Add((Item ('Módulo ' + $locator) $value))
 }
 
@@ -231,16 +259,28 @@ if (@($videoControllers | Where-Object { (Int64Value $_.AdapterRAM) -ge 42939187
 foreach ($video in $videoControllers) {
     $videoMemory = 'não informada pelo Windows'
     $videoBytes = Get-VynAdapterMemory $video $displayKeys
-    if ($videoBytes -gt 0) { $videoMemory = BytesLabel $videoBytes }
-    $mode = '{0}x{1} · {2} Hz · VRAM {3}' -f $video.CurrentHorizontalResolution, $video.CurrentVerticalResolution,
-        $video.CurrentRefreshRate, $videoMemory
+    if ($videoBytes -gt 0) { $videoMemory = MemoryLabel $videoBytes }
+    # An adapter that drives no display (the discrete GPU of a hybrid laptop) has no current mode.
+    $width = KnownCount (Member $video 'CurrentHorizontalResolution')
+    $height = KnownCount (Member $video 'CurrentVerticalResolution')
+    $refresh = KnownCount (Member $video 'CurrentRefreshRate')
+    $mode = 'sem monitor ativo'
+    if ($null -ne $width -and $null -ne $height) {
+        $mode = '{0}x{1}' -f $width, $height
+        if ($null -ne $refresh) { $mode = '{0} · {1} Hz' -f $mode, $refresh }
+    }
+    $mode = '{0} · VRAM {1}' -f $mode, $videoMemory
     [void]$graphicsLines.Add((Item 'Adaptador gráfico' $video.Name))
     [void]$graphicsLines.Add((Item 'Driver' $video.DriverVersion))
     [void]$graphicsLines.Add((Item 'Vídeo atual' $mode))
     [void]$graphicsLines.Add((Item 'Status / PNP' ('{0} · {1}' -f $video.Status, $video.PNPDeviceID)))
 }
 foreach ($monitor in @(Get-CimInstance -Namespace 'root/wmi' -ClassName WmiMonitorID)) {
-    $monitorText = (EdidText $monitor.UserFriendlyName) + ' · serial ' + (EdidText $monitor.SerialNumberID)
+    # A built-in panel often has no name in its EDID, and a serial of 0 is none.
+    $monitorText = EdidText $monitor.UserFriendlyName
+    if ($monitorText -eq '') { $monitorText = 'nome não informado' }
+    $serial = EdidText $monitor.SerialNumberID
+    if ($serial -ne '' -and $serial -ne '0') { $monitorText = $monitorText + ' · serial ' + $serial }
     [void]$graphicsLines.Add((Item 'Monitor' $monitorText))
 }
 
@@ -332,10 +372,14 @@ if ($physicalDisks.Count -gt 0) {
     }
 }
 foreach ($volume in @(Get-CimInstance -ClassName Win32_LogicalDisk -Filter 'DriveType=3')) {
-    $volumeSize = [double]$volume.Size
-    $freeShare = 0
-    if ($volumeSize -gt 0) { $freeShare = [math]::Round([double]$volume.FreeSpace / $volumeSize * 100) }
-    $volumeText = Join-Text ' · ' @($volume.VolumeName, $volume.FileSystem, (BytesLabel $volume.Size), ('{0}% livre' -f $freeShare))
+    # A size Windows does not know comes empty or as UInt64's largest value.
+    $volumeSize = [double](Int64Value $volume.Size)
+    $sizeText = 'tamanho não informado'
+    if ($volumeSize -gt 0) {
+        $freeShare = [math]::Round([double](Int64Value $volume.FreeSpace) / $volumeSize * 100)
+        $sizeText = Join-Text ' · ' @((BytesLabel $volumeSize), ('{0}% livre' -f $freeShare))
+    }
+    $volumeText = Join-Text ' · ' @($volume.VolumeName, $volume.FileSystem, $sizeText)
     [void]$storageLines.Add((Item ('Volume ' + $volume.DeviceID) $volumeText))
 }
 
@@ -345,8 +389,10 @@ $configurations = @(Get-CimInstance -ClassName Win32_NetworkAdapterConfiguration
 $networkAdapters = @(Get-CimInstance -ClassName Win32_NetworkAdapter |
     Where-Object { $_.PhysicalAdapter -eq $true -and ($_.NetConnectionStatus -eq 2 -or $_.NetEnabled -eq $true) })
 foreach ($adapter in $networkAdapters) {
+    # A disconnected adapter reports Int64's largest speed, a bad driver UInt64's: Windows' "unknown".
     $speed = 'velocidade não informada'
-    if ([double]$adapter.Speed -gt 0) { $speed = '{0:N0} Mbps' -f ([double]$adapter.Speed / 1000000) }
+    $bits = [double]$adapter.Speed
+    if ($bits -gt 0 -and $bits -lt [double][int64]::MaxValue) { $speed = '{0:N0} Mbps' -f ($bits / 1000000) }
     [void]$networkLines.Add((Item 'Adaptador ativo' (Join-Text ' · ' @($adapter.Name, $speed, ('MAC ' + $adapter.MACAddress)))))
     $configuration = $configurations | Where-Object { $_.Index -eq $adapter.Index } | Select-Object -First 1
     if ($null -ne $configuration) {
@@ -382,8 +428,14 @@ $securityLines = New-Object System.Collections.ArrayList
 [void]$securityLines.Add((Item 'TPM' $tpmText))
 $battery = Get-CimInstance -ClassName Win32_Battery | Select-Object -First 1
 if ($null -ne $battery) {
-    $batteryText = '{0}% · status {1} · autonomia estimada {2} min' -f $battery.EstimatedChargeRemaining,
-        (BatteryStatusText $battery.BatteryStatus), $battery.EstimatedRunTime
+    # 71582788 minutes (0x4444444) is Windows' run time on mains power or before it has an estimate.
+    $charge = 'carga não informada'
+    if ($null -ne (Member $battery 'EstimatedChargeRemaining')) { $charge = '{0}%' -f (Member $battery 'EstimatedChargeRemaining') }
+    $runTime = 'em carga ou não estimada'
+    $minutes = KnownCount (Member $battery 'EstimatedRunTime')
+    if ($null -ne $minutes -and $minutes -ne 71582788) { $runTime = '{0} min' -f $minutes }
+    $batteryText = '{0} · status {1} · autonomia estimada {2}' -f $charge,
+        (BatteryStatusText $battery.BatteryStatus), $runTime
     [void]$securityLines.Add((Item 'Bateria' $batteryText))
 } else {
     [void]$securityLines.Add((Item 'Alimentação' 'Desktop ou bateria não detectada'))

@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "domain/json_reading.h"
+#include "domain/technical_machine_report.h"
 #include "platform/elevation_shell.h"
 #include "platform/process_tree.h"
 
@@ -168,8 +169,8 @@ void classifyIndependent(IntegrityCheckResult &result) {
             normalized != QLatin1String("desconhecido"))
             ++abnormalDisks;
         details.append(QStringLiteral("Disco %1: %2 · %3")
-                           .arg(json::text(json::member(object, "name")), health,
-                                json::text(json::member(object, "operational"))));
+                           .arg(json::text(json::member(object, "name")), diskStateText(health),
+                                diskStateText(json::text(json::member(object, "operational")))));
     }
     if (details.isEmpty())
         details.append(QStringLiteral("Discos: status não disponibilizado"));

@@ -17,14 +17,17 @@ TEST(WorkbenchTexts, DurationsAndSizesReadAsTheWorkbenchWritesThem) {
     for (const auto &[duration, text] : durations)
         EXPECT_EQ(workbenchDuration(duration), QString::fromUtf8(text)) << duration.count();
 
+    // Memory reads in the binary units it is sold in, as the dashboard and the inventory give it.
     const std::pair<qint64, const char *> sizes[] = {{0, "não informado"},
                                                      {-5, "não informado"},
-                                                     {8'589'934'592, "8.6 GB"},
-                                                     {17'179'869'184, "17.2 GB"},
-                                                     {137'438'953'472, "137 GB"},
-                                                     {2'000'000'000'000, "2000 GB"}};
+                                                     {536'870'912, "512 MB"},
+                                                     {1'073'741'824, "1 GB"},
+                                                     {8'589'934'592, "8 GB"},
+                                                     {17'179'869'184, "16 GB"},
+                                                     {137'438'953'472, "128 GB"},
+                                                     {2'000'000'000'000, "1863 GB"}};
     for (const auto &[bytes, text] : sizes)
-        EXPECT_EQ(workbenchBytes(bytes), QString::fromUtf8(text)) << bytes;
+        EXPECT_EQ(memorySizeText(bytes), QString::fromUtf8(text)) << bytes;
 }
 
 TEST(WorkbenchTexts, OperationNamesFollowTheKey) {
@@ -128,7 +131,7 @@ TEST_F(WorkbenchReportText, WritesEverySectionInLocalTimeWithoutATrailingLineFee
     const QString expected = QStringLiteral(
         "VYN CORE · LAUDO DA BANCADA\n"
         "Coletado em: 2026-05-04 09:07:03.512\n"
-        "\n[MEMÓRIA]\n17.2 GB · 2 módulo(s)\n"
+        "\n[MEMÓRIA]\n16 GB · 2 módulo(s)\n"
         "Último teste completo: 2026-04-30 07:00:00.000 · páginas ruins 0\n"
         "\n[PROTEÇÃO]\nProvedores: Microsoft Defender, Outro AV\n"
         "Tempo real: ativo · assinaturas: não informado dia(s) · ameaças ativas: 0\n"
@@ -190,10 +193,17 @@ TEST(TechnicalSparkline, PointsKeepOnePixelFromTheEdges) {
         EXPECT_DOUBLE_EQ(point.y(), 12); // a flat history at mid-height
 }
 
-TEST(TechnicalTimes, ScreenTimesAreTheUtcClock) {
-    const TechnicalInstant instant = *TechnicalInstant::fromIso8601(u"2025-03-14T09:26:53.5894123-03:00");
-    EXPECT_EQ(utcDateTimeText(instant), QStringLiteral("14/03/2025 12:26:53"));
-    EXPECT_EQ(utcDateMinuteText(instant), QStringLiteral("14/03/2025 12:26"));
+// Instants read as the local clock shows them, whatever offset Windows wrote them with, as in the reports.
+TEST_F(WorkbenchReportText, ScreenTimesAreTheLocalClock) {
+    const std::pair<const char16_t *, const char *> instants[] = {
+        {u"2025-03-14T09:26:53.5894123-03:00", "14/03/2025 09:26:53"},
+        {u"2025-03-15T01:41:09.0000000Z", "14/03/2025 22:41:09"},
+        {u"2025-03-14T22:41:09.1+00:00", "14/03/2025 19:41:09"}};
+    for (const auto &[iso, text] : instants) {
+        const TechnicalInstant instant = *TechnicalInstant::fromIso8601(iso);
+        EXPECT_EQ(localDateTimeText(instant), QString::fromUtf8(text));
+        EXPECT_EQ(localDateMinuteText(instant), QString::fromUtf8(text).left(16));
+    }
 }
 
 } // namespace

@@ -215,22 +215,22 @@ TEST_F(WorkbenchPanelTest, OverviewCardsReadTheirVerdictAndDetailFromTheTriageAn
          },
          QStringLiteral("VYN Armazenamento"), QStringLiteral("2 volume(s) · 2 unidade(s)"), QStringLiteral("CRÍTICO"),
          VynTheme::error},
-        {"no full memory test", none, memory, QStringLiteral("17.2 GB · sem teste completo"), QStringLiteral("NÃO TESTADO"),
+        {"no full memory test", none, memory, QStringLiteral("16 GB · sem teste completo"), QStringLiteral("NÃO TESTADO"),
          VynTheme::secondaryText},
         {"bad pages not published", [](auto &t, auto &) { t.memory.lastTestFound = true; }, memory,
-         QStringLiteral("17.2 GB · histórico disponível"), QStringLiteral("ATENÇÃO"), VynTheme::warning},
+         QStringLiteral("16 GB · histórico disponível"), QStringLiteral("ATENÇÃO"), VynTheme::warning},
         {"no bad page",
          [](auto &t, auto &) {
              t.memory.lastTestFound = true;
              t.memory.badPages = 0;
          },
-         memory, QStringLiteral("17.2 GB · histórico disponível"), QStringLiteral("OK"), VynTheme::success},
+         memory, QStringLiteral("16 GB · histórico disponível"), QStringLiteral("OK"), VynTheme::success},
         {"two bad pages",
          [](auto &t, auto &) {
              t.memory.lastTestFound = true;
              t.memory.badPages = 2;
          },
-         memory, QStringLiteral("17.2 GB · histórico disponível"), QStringLiteral("CRÍTICO"), VynTheme::error},
+         memory, QStringLiteral("16 GB · histórico disponível"), QStringLiteral("CRÍTICO"), VynTheme::error},
         {"threat with Defender off",
          [](auto &t, auto &) {
              t.security.activeThreats = 1;

@@ -438,8 +438,10 @@ TEST(GeneralDiagnosticSteps, TriageStatusFollowsItsRulesInOrder) {
     const GeneralDiagnosticStepResult step = GeneralDiagnosticService::toolkitStep(healthyTriage());
     EXPECT_EQ(step.summary, "1 volume(s), 2 módulo(s) de RAM e 1 rede(s) ativa(s).");
     EXPECT_EQ(step.details, "Fabricante: ASUS · modelo: PRIME");
-    EXPECT_EQ(step.metrics, (TechnicianMetrics{{"Administrador", "sim"}, {"Volumes", "1"}, {"RAM", "17.2 GB"}}));
-    EXPECT_EQ(GeneralDiagnosticService::bytesText(0), "não informado");
+    EXPECT_EQ(step.metrics, (TechnicianMetrics{{"Administrador", "sim"}, {"Volumes", "1"}, {"RAM", "16 GB"}}));
+    TechnicianToolkitReport unknownMemory = healthyTriage();
+    unknownMemory.memory.totalBytes = 0;
+    EXPECT_EQ(GeneralDiagnosticService::toolkitStep(unknownMemory).metrics.last().second, "não informado");
 }
 
 TEST(GeneralDiagnosticSteps, ADeviceWithoutDriverIsCriticalAndListed) {

@@ -168,7 +168,7 @@ TEST_F(IntegrityService, ScansTheDefaultMachineWithoutElevationAsAnEncodedComman
     EXPECT_EQ(independent.status, Status::healthy);
     EXPECT_EQ(independent.summary,
               QStringLiteral("A análise própria do VYN não encontrou sinais adicionais de instabilidade."));
-    EXPECT_EQ(independent.output, QStringLiteral("Disco KINGSTON SNV2S1000G: Healthy · OK\n"
+    EXPECT_EQ(independent.output, QStringLiteral("Disco KINGSTON SNV2S1000G: saudável · OK\n"
                                                  "Eventos de armazenamento (7 dias): 0\n"
                                                  "Alertas WHEA de hardware (7 dias): 0\n"
                                                  "Previsões S.M.A.R.T. de falha: 0\n"
@@ -331,8 +331,8 @@ TEST_F(IntegrityService, ClassifiesTheIndependentAnalysis) {
     EXPECT_EQ(report.checks[0].summary,
               QStringLiteral("Sinais para revisão: 1 disco(s) com saúde diferente de normal; 3 evento(s) "
                              "crítico(s) de armazenamento em 7 dias."));
-    EXPECT_EQ(report.checks[0].output, QStringLiteral("Disco NVMe A: Healthy · OK\n"
-                                                      "Disco HDD B: Warning · Degraded, Predictive Failure\n"
+    EXPECT_EQ(report.checks[0].output, QStringLiteral("Disco NVMe A: saudável · OK\n"
+                                                      "Disco HDD B: alerta · degradado, falha prevista\n"
                                                       "Eventos de armazenamento (7 dias): 3\n"
                                                       "Alertas WHEA de hardware (7 dias): 0\n"
                                                       "Previsões S.M.A.R.T. de falha: 0\n"

@@ -183,6 +183,17 @@ TEST(ToolkitReport, WordsThePuaProtectionSetting) {
     }
 }
 
+// Windows' "unknown" link speed, Int64's or UInt64's largest bit rate, is no speed; a real one is kept.
+TEST(ToolkitReport, ReadsTheUnknownLinkSpeedsAsNone) {
+    const TechnicianToolkitReport report = read(R"({"networkAdapters": [
+        {"name": "Wi-Fi", "speedMbps": 9223372036854.8}, {"name": "USB", "speedMbps": 18446744073709.6},
+        {"name": "Ethernet", "speedMbps": 2500}]})");
+    ASSERT_EQ(report.networkAdapters.size(), 3);
+    EXPECT_FALSE(report.networkAdapters[0].speedMbps.has_value());
+    EXPECT_FALSE(report.networkAdapters[1].speedMbps.has_value());
+    EXPECT_EQ(report.networkAdapters[2].speedMbps, 2500.0);
+}
+
 TEST(ToolkitReport, KeepsAnEventWithoutBadPagesAsFoundAndUnknown) {
     const TechnicianToolkitReport report =
         read(R"({"memory": {"lastTestFound": true, "lastTestEventId": 1201, "lastTestAt": "ontem", "badPages": null},
