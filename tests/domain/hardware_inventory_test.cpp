@@ -153,6 +153,19 @@ TEST(HardwareInventoryFromJson, ReadsAWrongDiskQueueTextAsZeroAndSkipsAdaptersWi
     EXPECT_EQ(inventory.diskQueueLength, 0.0);
 }
 
+// 4294967295, UInt32's largest value, is Windows' "unknown" for a count or a clock: it reads as no value.
+TEST(HardwareInventoryFromJson, ReadsWindowsUnknownCountsAsZero) {
+    const HardwareInventory inventory = HardwareInventory::fromJson(
+        parse(R"j({"cpu":{"cores":4294967295,"logicalProcessors":"4294967295"},
+                  "memory":{"totalBytes":17179869184,"speedMhz":4294967295,"slotsTotal":4294967295,"modules":2}})j"));
+    EXPECT_EQ(inventory.cpuCores, 0);
+    EXPECT_EQ(inventory.cpuThreads, 0);
+    EXPECT_EQ(inventory.memorySpeedMhz, 0);
+    EXPECT_EQ(inventory.memorySlotsTotal, 0);
+    EXPECT_EQ(inventory.memoryModules, 2);
+    EXPECT_EQ(vyn::memorySizeText(inventory.memoryTotalBytes), QStringLiteral("16 GB"));
+}
+
 TEST(PartRecordsFromJson, ReadModulesAndSlotsWithTheSameReaders) {
     EXPECT_EQ(
         vyn::MemoryModule::fromJson(parse(R"j({"manufacturer":" Corsair ","partNumber":"CMK16GX4M2B3200C16 ",

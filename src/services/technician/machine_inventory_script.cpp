@@ -241,7 +241,8 @@ foreach ($module in $modules) {
     $locator = ([string]$module.DeviceLocator).Trim()
     if ($locator -eq '') { $locator = ([string]$module.BankLabel).Trim() }
     $speed = ''
-    if ($null -ne $module.ConfiguredClockSpeed) { $speed = '{0} MHz' -f $module.ConfiguredClockSpeed }
+    $clock = KnownCount $module.ConfiguredClockSpeed
+    if ($null -ne $clock) { $speed = '{0} MHz' -f $clock }
     $maker = Join-Text ' ' @($module.Manufacturer, $module.PartNumber)
     $value = Join-Text ' · ' @((MemoryLabel $module.Capacity), (MemoryType $module.SMBIOSMemoryType), $speed, $maker)
     [void]$memoryLines.Add((Item ('Módulo ' + $locator) $value))
@@ -273,7 +274,7 @@ foreach ($video in $videoControllers) {
     [void]$graphicsLines.Add((Item 'Adaptador gráfico' $video.Name))
     [void]$graphicsLines.Add((Item 'Driver' $video.DriverVersion))
     [void]$graphicsLines.Add((Item 'Vídeo atual' $mode))
-    [void]$graphicsLines.Add((Item 'Status / PNP' ('{0} · {1}' -f $video.Status, $video.PNPDeviceID)))
+    [void]$graphicsLines.Add((Item 'Status / PNP' (Join-Text ' · ' @($video.Status, $video.PNPDeviceID))))
 }
 foreach ($monitor in @(Get-CimInstance -Namespace 'root/wmi' -ClassName WmiMonitorID)) {
     # A built-in panel often has no name in its EDID, and a serial of 0 is none.
@@ -393,11 +394,13 @@ foreach ($adapter in $networkAdapters) {
     $speed = 'velocidade não informada'
     $bits = [double]$adapter.Speed
     if ($bits -gt 0 -and $bits -lt [double][int64]::MaxValue) { $speed = '{0:N0} Mbps' -f ($bits / 1000000) }
-    [void]$networkLines.Add((Item 'Adaptador ativo' (Join-Text ' · ' @($adapter.Name, $speed, ('MAC ' + $adapter.MACAddress)))))
+    $mac = ''
+    if (([string]$adapter.MACAddress).Trim() -ne '') { $mac = 'MAC ' + $adapter.MACAddress }
+    [void]$networkLines.Add((Item 'Adaptador ativo' (Join-Text ' · ' @($adapter.Name, $speed, $mac))))
     $configuration = $configurations | Where-Object { $_.Index -eq $adapter.Index } | Select-Object -First 1
     if ($null -ne $configuration) {
         [void]$networkLines.Add((Item 'Endereços IP' (@($configuration.IPAddress) -join ', ')))
-        $routes = (@($configuration.DefaultIPGateway) -join ', ') + ' · ' + (@($configuration.DNSServerSearchOrder) -join ', ')
+        $routes = Join-Text ' · ' @((@($configuration.DefaultIPGateway) -join ', '), (@($configuration.DNSServerSearchOrder) -join ', '))
         [void]$networkLines.Add((Item 'Gateway / DNS' $routes))
     }
 }

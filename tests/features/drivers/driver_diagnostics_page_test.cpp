@@ -7,6 +7,7 @@
 #include "features/drivers/driver_updates_section.h"
 #include "features/feature_test_helpers.h"
 #include "features/shared/page_parts.h"
+#include "features/technical_centre/technical_test_support.h"
 #include "widgets/vyn_card_grid.h"
 #include "services/technician/driver_diagnostics_service.h"
 #include "support/recording_link_opener.h"
@@ -527,7 +528,7 @@ TEST_F(DriverDiagnosticsPageTest, RowsNameTheirReasonBadgeAndSupportLink) {
     EXPECT_TRUE(test::showsText(rows[1], QStringLiteral("Assinatura digital não informada pelo Windows")));
     EXPECT_FALSE(rows[1]->findChild<VynStatusBadge *>());
     EXPECT_FALSE(buttonWithText<QPushButton>(rows[1], QStringLiteral("SUPORTE OFICIAL")));
-    EXPECT_EQ(rows[0]->findChild<VynStatusBadge *>()->label(), QStringLiteral("DISPLAY"));
+    EXPECT_EQ(rows[0]->findChild<VynStatusBadge *>()->label(), QStringLiteral("Vídeo"));
     EXPECT_EQ(rows[0]->findChild<VynStatusBadge *>()->color(), QColor::fromRgba(VynTheme::warning));
 
     QTest::mouseClick(buttonWithText<QPushButton>(rows[0], QStringLiteral("SUPORTE OFICIAL")), Qt::LeftButton);
@@ -619,6 +620,19 @@ protected:
     std::unique_ptr<DriverDiagnosticsPage> page;
 };
 
+// Windows' setup classes read in Portuguese on the rows, in any letter case; a class without a name stays
+// as Windows gave it.
+TEST(DriverSectionRulesTest, SetupClassesReadInPortuguese) {
+    const std::pair<const char *, const char *> classes[] = {
+        {"DISPLAY", "Vídeo"}, {"Net", "Rede"}, {"MEDIA", "Som, vídeo e jogos"}, {"BIOMETRIC", "Biometria"},
+        {"DISKDRIVE", "Disco"}, {"USB", "Controlador USB"}, {"HIDCLASS", "Dispositivo de interface humana"},
+        {"BLUETOOTH", "Bluetooth"}, {"SYSTEM", "Sistema"}, {"PRINTER", "Impressora"}, {"CAMERA", "Câmera"},
+        {"AUDIOENDPOINT", "Entrada e saída de áudio"}, {"MONITOR", "Monitor"}, {"KEYBOARD", "Teclado"},
+        {"MOUSE", "Mouse"}, {"PROCESSOR", "Processador"}, {"XBOXCOMPOSITE", "XBOXCOMPOSITE"}, {"", ""}};
+    for (const auto &[setupClass, text] : classes)
+        EXPECT_EQ(deviceClassText(QString::fromUtf8(setupClass)), QString::fromUtf8(text)) << setupClass;
+}
+
 TEST_F(DriverDiagnosticsStandInTest, TheSampleMachineIsScannedAndShown) {
     build();
     ASSERT_TRUE(scan());
@@ -628,6 +642,8 @@ TEST_F(DriverDiagnosticsStandInTest, TheSampleMachineIsScannedAndShown) {
     EXPECT_TRUE(page->findChild<DriverSummaryGrid *>());
     EXPECT_TRUE(showsText(page.get(), QString::number(page->controller().report()->drivers.size()) +
                                           QStringLiteral(" drivers instalados")));
+    EXPECT_TRUE(test::showsBadge(page.get(), QStringLiteral("Vídeo")));
+    EXPECT_FALSE(test::showsBadge(page.get(), QStringLiteral("Display")));
 }
 
 TEST_F(DriverDiagnosticsStandInTest, AFailingScriptShowsItsErrorText) {

@@ -11,6 +11,7 @@
 #include "widgets/vyn_status_badge.h"
 #include "widgets/vyn_text.h"
 
+#include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -195,6 +196,43 @@ TEST_F(TechnicalCentreViewsTest, ThePowerSourceCardTakesTheWarningColourOnBatter
     activate();
     EXPECT_EQ(panelHolding(QStringLiteral("BATERIA")), card);
     EXPECT_EQ(card->options().accent, VynTheme::color(VynTheme::warning));
+}
+
+// The notebook's answer as the program reads it: its events shown at the São Paulo clock they happened at,
+// its disks' states in the inventory's Portuguese words, its lines without empty parts.
+TEST_F(TechnicalCentreViewsTest, TheNotebooksStabilityShowsLocalTimesAndPortugueseDiskStates) {
+    const test::SaoPauloClock clock;
+    TechnicalMachineReport report = TechnicalMachineReport::fromJson(
+        test::sampleAnswer(QStringLiteral("laptop/technician/machine-inventory.json")), TechnicalInstant::now());
+    ASSERT_FALSE(report.groups.isEmpty());
+    report.disks.append(disk(true));
+    report.disks.append(disk(false));
+    centre_.reports = {report};
+    open(1366, 3400);
+    activate();
+    for (const char *text : {"16 GB", "8 GB · DDR5 · 4800 MHz · Samsung M425R1GB4BB0-CQKOD", "1920x1200 · 165 Hz · VRAM 1 GB",
+                             "sem monitor ativo · VRAM 8 GB", "nome não informado", "2300 / 2300 MHz",
+                             "87% · status na tomada · autonomia estimada em carga ou não estimada",
+                             "Intel(R) Wi-Fi 6 AX201 160MHz · velocidade não informada · MAC A4:C3:F0:5E:21:9B"})
+        EXPECT_TRUE(test::showsText(page_.get(), QString::fromUtf8(text))) << text;
+    const QStringList shown = test::shownTexts(page_.get());
+    for (const QString &text : shown)
+        EXPECT_FALSE(text.contains(QStringLiteral(" ·  ")) || text.startsWith(QStringLiteral("· ")) ||
+                     text.contains(QStringLiteral(" / ")) && text.endsWith(QStringLiteral("/")))
+            << text.toStdString();
+
+    page_->findChild<QAbstractButton *>(QStringLiteral("technical-view-stability"))->click();
+    test::settle();
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Microsoft-Windows-WHEA-Logger · 13/03/2025 14:03:11")));
+    EXPECT_TRUE(showsBadge(QStringLiteral("Saudável · ok")));
+    EXPECT_TRUE(showsBadge(QStringLiteral("Alerta · ok")));
+    EXPECT_FALSE(showsBadge(QStringLiteral("Healthy · ok")));
+    const QDir shots(QDir::temp().filePath(QStringLiteral("vyn-technical-shots")));
+    QDir().mkpath(shots.path());
+    EXPECT_TRUE(page_->grab().save(shots.filePath(QStringLiteral("tc-laptop-stability.png"))));
+    page_->findChild<QAbstractButton *>(QStringLiteral("technical-view-overview"))->click();
+    test::settle();
+    EXPECT_TRUE(page_->grab().save(shots.filePath(QStringLiteral("tc-laptop-overview.png"))));
 }
 
 TEST_F(TechnicalCentreViewsTest, LongInventoryLabelsWrapInTheirColumnInsteadOfBeingCut) {

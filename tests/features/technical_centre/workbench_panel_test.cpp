@@ -13,13 +13,16 @@
 #include "widgets/vyn_text.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
 
 namespace vyn {
 namespace {
@@ -486,6 +489,34 @@ TEST_F(WorkbenchPanelTest, ThePuaProtectionSettingIsShownInWords) {
         value = test::labelWithText(panel_, QStringLiteral("ativada"));
         return value && value->isVisible();
     }));
+}
+
+// The sample PC's triage as the program reads it, with an adapter whose driver gives Windows' "unknown" speed:
+// memory in the binary units of the dashboard, the last full test at the São Paulo clock it ran at.
+TEST_F(WorkbenchPanelTest, TheSampleTriageShowsMemoryInBinaryUnitsLocalTimesAndUnknownSpeedsInWords) {
+    const test::SaoPauloClock clock;
+    QJsonObject triage = test::sampleAnswer(QStringLiteral("default/technician/toolkit-triage.json"));
+    QJsonArray adapters = triage.value(QStringLiteral("networkAdapters")).toArray();
+    adapters.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("Wi-Fi")},
+                                {QStringLiteral("speedMbps"), 9223372036854.8},
+                                {QStringLiteral("addresses"), QJsonArray{QStringLiteral("10.0.0.5")}}});
+    triage.insert(QStringLiteral("networkAdapters"), adapters);
+    bench_.triage = TechnicianToolkitReport::fromJson(triage, TechnicalInstant{42});
+    open();
+    panel_->setActive(true);
+    ASSERT_TRUE(test::waitUntil([&] { return shows(QStringLiteral("16 GB · histórico disponível")); }));
+    const QDir shots(QDir::temp().filePath(QStringLiteral("vyn-technical-shots")));
+    QDir().mkpath(shots.path());
+    openSection(QStringLiteral("memory"));
+    test::settle();
+    EXPECT_TRUE(shows(QStringLiteral("16 GB em 2 módulo(s)")));
+    EXPECT_TRUE(shows(QStringLiteral("Último teste: 09/03/2025 21:14 · evento 1201 · páginas ruins 0")));
+    EXPECT_TRUE(panel_->grab().save(shots.filePath(QStringLiteral("workbench-memory.png"))));
+    openSection(QStringLiteral("network"));
+    test::settle();
+    EXPECT_TRUE(shows(QStringLiteral("1000 Mbps · IP 192.168.0.42, fe80::5c1d:2a7b:91e4:3f10")));
+    EXPECT_TRUE(shows(QStringLiteral("velocidade não informada · IP 10.0.0.5")));
+    EXPECT_TRUE(panel_->grab().save(shots.filePath(QStringLiteral("workbench-network.png"))));
 }
 
 // The maker's button stands beside its text once the option's panel is 680 px wide, under it below that.

@@ -195,6 +195,16 @@ TEST(TechnicalDiskHealth, CountsEveryTroubleWordAsNotHealthy) {
             << c.health << " / " << c.operational;
 }
 
+// The screens word a disk's states as the inventory does; a state without a word stays as Windows wrote it.
+TEST(TechnicalDiskHealth, WordsTheStatesInPortuguese) {
+    const std::pair<const char *, const char *> states[] = {
+        {"Healthy", "saudável"}, {"Warning", "alerta"}, {"Unhealthy", "com defeito"}, {"Unknown", "desconhecido"},
+        {"Degraded, Predictive Failure", "degradado, falha prevista"}, {"Pred Fail", "falha prevista"},
+        {"OK", "OK"}, {"Lost Comm", "sem comunicação"}, {"", ""}, {"Em serviço", "Em serviço"}};
+    for (const auto &[english, portuguese] : states)
+        EXPECT_EQ(diskStateText(QString::fromUtf8(english)), QString::fromUtf8(portuguese)) << english;
+}
+
 TEST(TechnicalDiskHealth, LabelsCapacityInDecimalUnits) {
     const std::pair<qint64, const char *> cases[] = {
         {0, "capacidade não informada"}, {-5, "capacidade não informada"}, {1, "0 GB"},
