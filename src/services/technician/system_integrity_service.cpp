@@ -168,9 +168,11 @@ void classifyIndependent(IntegrityCheckResult &result) {
             normalized != QLatin1String("ok") && normalized != QLatin1String("unknown") &&
             normalized != QLatin1String("desconhecido"))
             ++abnormalDisks;
-        details.append(QStringLiteral("Disco %1: %2 · %3")
-                           .arg(json::text(json::member(object, "name")), diskStateText(health),
-                                diskStateText(json::text(json::member(object, "operational")))));
+        QStringList states = {health.isEmpty() ? QStringLiteral("não informado") : diskStateText(health),
+                              diskStateText(json::text(json::member(object, "operational")))};
+        states.removeAll(QString());
+        details.append(QStringLiteral("Disco %1: %2")
+                           .arg(json::text(json::member(object, "name")), states.join(QStringLiteral(" · "))));
     }
     if (details.isEmpty())
         details.append(QStringLiteral("Discos: status não disponibilizado"));

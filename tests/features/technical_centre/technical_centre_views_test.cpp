@@ -218,7 +218,7 @@ TEST_F(TechnicalCentreViewsTest, TheNotebooksStabilityShowsLocalTimesAndPortugue
     const QStringList shown = test::shownTexts(page_.get());
     for (const QString &text : shown)
         EXPECT_FALSE(text.contains(QStringLiteral(" ·  ")) || text.startsWith(QStringLiteral("· ")) ||
-                     text.contains(QStringLiteral(" / ")) && text.endsWith(QStringLiteral("/")))
+                     text.endsWith(QStringLiteral(" /")) || text.contains(QStringLiteral("/  ")))
             << text.toStdString();
 
     page_->findChild<QAbstractButton *>(QStringLiteral("technical-view-stability"))->click();
@@ -227,11 +227,12 @@ TEST_F(TechnicalCentreViewsTest, TheNotebooksStabilityShowsLocalTimesAndPortugue
     EXPECT_TRUE(showsBadge(QStringLiteral("Saudável · ok")));
     EXPECT_TRUE(showsBadge(QStringLiteral("Alerta · ok")));
     EXPECT_FALSE(showsBadge(QStringLiteral("Healthy · ok")));
+    ASSERT_TRUE(test::waitUntilStill(page_.get()));
     const QDir shots(QDir::temp().filePath(QStringLiteral("vyn-technical-shots")));
     QDir().mkpath(shots.path());
     EXPECT_TRUE(page_->grab().save(shots.filePath(QStringLiteral("tc-laptop-stability.png"))));
     page_->findChild<QAbstractButton *>(QStringLiteral("technical-view-overview"))->click();
-    test::settle();
+    ASSERT_TRUE(test::waitUntilStill(page_.get()));
     EXPECT_TRUE(page_->grab().save(shots.filePath(QStringLiteral("tc-laptop-overview.png"))));
 }
 

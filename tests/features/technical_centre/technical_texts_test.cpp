@@ -1,5 +1,7 @@
 #include "features/technical_centre/technical_texts.h"
 
+#include "domain/hardware_inventory.h"
+
 #include "support/scoped_environment.h"
 
 #include <gtest/gtest.h>

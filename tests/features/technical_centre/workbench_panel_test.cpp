@@ -511,12 +511,14 @@ TEST_F(WorkbenchPanelTest, TheSampleTriageShowsMemoryInBinaryUnitsLocalTimesAndU
     test::settle();
     EXPECT_TRUE(shows(QStringLiteral("16 GB em 2 módulo(s)")));
     EXPECT_TRUE(shows(QStringLiteral("Último teste: 09/03/2025 21:14 · evento 1201 · páginas ruins 0")));
-    EXPECT_TRUE(panel_->grab().save(shots.filePath(QStringLiteral("workbench-memory.png"))));
+    ASSERT_TRUE(test::waitUntilStill(window_.get()));
+    EXPECT_TRUE(window_->grab().save(shots.filePath(QStringLiteral("workbench-memory.png"))));
     openSection(QStringLiteral("network"));
     test::settle();
     EXPECT_TRUE(shows(QStringLiteral("1000 Mbps · IP 192.168.0.42, fe80::5c1d:2a7b:91e4:3f10")));
     EXPECT_TRUE(shows(QStringLiteral("velocidade não informada · IP 10.0.0.5")));
-    EXPECT_TRUE(panel_->grab().save(shots.filePath(QStringLiteral("workbench-network.png"))));
+    ASSERT_TRUE(test::waitUntilStill(window_.get()));
+    EXPECT_TRUE(window_->grab().save(shots.filePath(QStringLiteral("workbench-network.png"))));
 }
 
 // The maker's button stands beside its text once the option's panel is 680 px wide, under it below that.

@@ -344,7 +344,7 @@ TEST_F(IntegrityService, ClassifiesTheIndependentAnalysis) {
                              "de hardware WHEA em 7 dias; 1 disco(s) com previsão S.M.A.R.T. de falha; "
                              "reinicialização pendente no Windows."));
     EXPECT_TRUE(report.checks[1].output.startsWith(
-        QStringLiteral("Disco X: Desconhecido · \nDisco Y: UNKNOWN · OK\nDisco Z:  · \n")));
+        QStringLiteral("Disco X: Desconhecido\nDisco Y: desconhecido · OK\nDisco Z: não informado\n")));
     EXPECT_TRUE(report.checks[1].output.endsWith(QStringLiteral("Reinicialização pendente: sim")));
 
     EXPECT_EQ(report.checks[2].status, Status::healthy);

@@ -202,7 +202,7 @@ TEST(TechnicalDiskHealth, WordsTheStatesInPortuguese) {
         {"Degraded, Predictive Failure", "degradado, falha prevista"}, {"Pred Fail", "falha prevista"},
         {"OK", "OK"}, {"Lost Comm", "sem comunicação"}, {"", ""}, {"Em serviço", "Em serviço"}};
     for (const auto &[english, portuguese] : states)
-        EXPECT_EQ(diskStateText(QString::fromUtf8(english)), QString::fromUtf8(portuguese)) << english;
+        EXPECT_EQ(vyn::diskStateText(QString::fromUtf8(english)), QString::fromUtf8(portuguese)) << english;
 }
 
 TEST(TechnicalDiskHealth, LabelsCapacityInDecimalUnits) {
