@@ -4,6 +4,7 @@
 #include "domain/json_reading.h"
 #include "platform/elevation_shell.h"
 #include "platform/process_tree.h"
+#include "services/scan/script_error_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -220,7 +221,7 @@ IntegrityCheckResult permissionsResult() {
 }
 
 QString commandError(const QString &standardError, const QString &fallback) {
-    const QString error = standardError.trimmed();
+    const QString error = scriptErrorText(standardError);
     return error.isEmpty() ? fallback : error;
 }
 

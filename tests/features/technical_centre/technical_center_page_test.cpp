@@ -8,6 +8,7 @@
 #include "services/technician/technical_machine_service.h"
 #include "services/technician/technician_toolkit_service.h"
 #include "support/living_processes.h"
+#include "widgets/vyn_notification.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -154,6 +155,25 @@ TEST_F(TechnicalCenterPageTest, DestroyedInTheMiddleOfAWorkbenchTestEndsItsChild
         EXPECT_TRUE(test::waitUntil([&] { return temporaryEntries().isEmpty(); }))
             << temporaryEntries().join(QLatin1Char(' ')).toStdString();
     }
+}
+
+TEST_F(TechnicalCenterPageTest, ARefusedRelaunchFromTheWorkbenchSaysTheElevationWasCancelled) {
+    environment_.set("VYN_STANDIN_ELEVATION", "refuse");
+    page_->setActive(true);
+    waitReport();
+    WorkbenchController &bench = page_->workbench();
+    click(QStringLiteral("technical-view-workbench"));
+    ASSERT_TRUE(test::waitUntil([&] { return bench.report().has_value() && !bench.isScanning(); }));
+    ASSERT_FALSE(bench.report()->isAdministrator);
+    click(QStringLiteral("workbench-section-disks"));
+    QTest::qWait(0);
+    click(QStringLiteral("relaunch-workbench-admin"));
+    VynNotificationHost *notifications = VynNotificationHost::of(page_.get());
+    ASSERT_TRUE(test::waitUntil([&] { return notifications->isShowing(); }));
+    EXPECT_EQ(notifications->currentMessage(),
+              QStringLiteral("Não foi possível abrir: A elevação administrativa foi cancelada."));
+    ASSERT_EQ(logEntries().size(), 3); // the machine, the triage and the relaunch
+    EXPECT_TRUE(logEntries().constLast().value(QLatin1String("script")).toString().contains(QLatin1String("-Verb RunAs")));
 }
 
 TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsItsResult) {
