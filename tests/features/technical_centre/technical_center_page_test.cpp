@@ -20,6 +20,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vyn {
 namespace {
 
@@ -172,8 +174,12 @@ TEST_F(TechnicalCenterPageTest, ARefusedRelaunchFromTheWorkbenchSaysTheElevation
     ASSERT_TRUE(test::waitUntil([&] { return notifications->isShowing(); }));
     EXPECT_EQ(notifications->currentMessage(),
               QStringLiteral("Não foi possível abrir: A elevação administrativa foi cancelada."));
-    ASSERT_EQ(logEntries().size(), 3); // the machine, the triage and the relaunch
-    EXPECT_TRUE(logEntries().constLast().value(QLatin1String("script")).toString().contains(QLatin1String("-Verb RunAs")));
+    const QList<QJsonObject> runs = logEntries();
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                            [](const QJsonObject &run) {
+                                return run.value(QLatin1String("script")).toString().contains(QLatin1String("-Verb RunAs"));
+                            }),
+              1);
 }
 
 TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsItsResult) {

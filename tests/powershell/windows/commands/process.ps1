@@ -34,7 +34,7 @@ function Start-Process {
             accepted = $accepted })
     if ($PSBoundParameters.ContainsKey('WorkingDirectory')) {
         $folders = [System.Collections.Generic.List[string]]::new()
-        $folders.Add(($FilePath -replace '/', '\') -replace '\\[^\\]*$', '')
+        $folders.Add((($FilePath -replace '/', '\') -replace '\\[^\\]*$', ''))
         if ($script:Environment.PSObject.Properties['folders']) {
             foreach ($folder in @($script:Environment.folders)) { $folders.Add([string]$folder) }
         }
