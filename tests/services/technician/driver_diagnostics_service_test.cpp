@@ -107,7 +107,7 @@ TEST(DriverScript, WritesEveryKeyTheServiceReads) {
         for (const QRegularExpressionMatch &match : read.globalMatch(QString::fromUtf8(text)))
             keys.insert(match.captured(1));
     }
-    ASSERT_EQ(keys.size(), 24);
+    ASSERT_EQ(keys.size(), 27);
     for (const QString &key : keys) {
         const QRegularExpression written(QStringLiteral(R"((^|\s)%1 = )").arg(key),
                                          QRegularExpression::MultilineOption);
