@@ -411,4 +411,12 @@ DriverDiagnosticReport::supportLinkForUpdate(const AvailableDriverUpdate &update
     return _vendorSupportLink(joinedLower(update.driverManufacturer, update.driverModel, update.title));
 }
 
+QString DriverQueryFailure::text() const {
+    QString text = QStringLiteral("O Windows não respondeu à consulta dos drivers instalados (") + query +
+                   QLatin1Char(')');
+    if (!message.isEmpty())
+        text += QStringLiteral(": ") + message;
+    return text + QLatin1Char('.');
+}
+
 } // namespace vyn

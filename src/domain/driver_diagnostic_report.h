@@ -93,11 +93,24 @@ struct AvailableDriverUpdate {
     bool operator==(const AvailableDriverUpdate &) const = default;
 };
 
+// A query of the driver scan that Windows did not answer: the class asked for and Windows' message.
+struct DriverQueryFailure {
+    QString query;   // "Win32_PnPSignedDriver"
+    QString message; // "Falha genérica"
+
+    // "O Windows não respondeu à consulta dos drivers instalados (<query>): <message>."
+    QString text() const;
+
+    bool operator==(const DriverQueryFailure &) const = default;
+};
+
 // What one driver scan found. `scannedAt` is the reference time of every age rule.
 struct DriverDiagnosticReport {
     QList<InstalledDriverInfo> drivers; // those that need a review first, then by name
     QList<AvailableDriverUpdate> availableUpdates; // in the order of the Windows Update search
     std::optional<QString> updateError; // why the Windows Update search failed
+    // The signed-driver records could not be read: `drivers` holds the problem devices alone.
+    std::optional<DriverQueryFailure> queryFailure;
     bool includeOnlineUpdates = false;  // the Windows Update catalogue was to be searched
     QDateTime scannedAt;                // local time of the scan
     QString motherboardManufacturer;

@@ -40,8 +40,8 @@
 //   VYN_STANDIN_EXIT_CODE=N     exit with code N after answering
 //
 // An elevated start (a script with "Start-Process" and "-Verb RunAs") starts nothing: the stand-in plays the
-// administrator prompt, which the user accepts (no output, exit code 0) or refuses (PowerShell's error text
-// on standard error, exit code 1). The answer is chosen by
+// administrator prompt, which the user accepts (no output, exit code 0) or refuses (PowerShell's error record
+// on standard error as CLIXML, exit code 1). The answer is chosen by
 //   VYN_STANDIN_ELEVATION=accept|refuse, else the first word of technician/elevation in the machine folder,
 //   else accept.
 //
@@ -259,6 +259,22 @@ bool elevationAccepted() {
     return answer.toLower() != QLatin1String("refuse");
 }
 
+// The refused prompt as Windows PowerShell writes it under -EncodedCommand with its error stream captured:
+// CLIXML of its error view, one record per line, after the progress record of its first module load.
+const QByteArray refusedElevation =
+    "#< CLIXML\r\n<Objs Version=\"1.1.0.1\" xmlns=\"http://schemas.microsoft.com/powershell/2004/04\">"
+    "<Obj S=\"progress\" RefId=\"0\"><TN RefId=\"0\"><T>System.Management.Automation.PSCustomObject</T>"
+    "<T>System.Object</T></TN><MS><I64 N=\"SourceId\">1</I64><PR N=\"Record\"><AV>Preparing modules for first "
+    "use.</AV><AI>0</AI><Nil /><PI>-1</PI><PC>-1</PC><T>Completed</T><SR>-1</SR><SD> </SD></PR></MS></Obj>"
+    "<S S=\"Error\">Start-Process : This command cannot be run due to the error: The operation was canceled by "
+    "the user._x000D__x000A_</S><S S=\"Error\">At line:1 char:1_x000D__x000A_</S>"
+    "<S S=\"Error\">+ Start-Process -FilePath $path -Verb RunAs_x000D__x000A_</S>"
+    "<S S=\"Error\">+ ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~_x000D__x000A_</S>"
+    "<S S=\"Error\">    + CategoryInfo          : InvalidOperation: (:) [Start-Process], "
+    "InvalidOperationException_x000D__x000A_</S><S S=\"Error\">    + FullyQualifiedErrorId : "
+    "InvalidOperationException,Microsoft.PowerShell.Commands.StartProcessCommand_x000D__x000A_</S>"
+    "<S S=\"Error\"> _x000D__x000A_</S></Objs>";
+
 void startGrandchild() {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -333,8 +349,7 @@ int main(int argc, char **argv) {
 
     if (isElevatedStart(invocation.script)) {
         if (!elevationAccepted()) {
-            writeAll(STDERR_FILENO, QByteArray("Start-Process : This command cannot be run due to the error: The "
-                                               "operation was canceled by the user.\n"));
+            writeAll(STDERR_FILENO, refusedElevation);
             return 1;
         }
     } else if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {

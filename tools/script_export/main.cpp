@@ -46,6 +46,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +92,31 @@ QStringList fileArguments(const QString &) {
     return scriptFileArguments(scriptFilePlaceholder);
 }
 
+// Windows starts a program with one command line of at most 32,767 characters (CreateProcessW); every
+// script's is held well below, with room for a longer program or temporary path.
+constexpr qsizetype commandLineLimit = 30000;
+
+// The command line Windows gets for powershell.exe and `arguments`, each argument quoted as QProcess quotes
+// it there, a script file's path as a long temporary path of a user.
+QString windowsCommandLine(const QStringList &arguments) {
+    static const QRegularExpression needsQuotes(QStringLiteral(R"([\s"])"));
+    static const QRegularExpression quote(QStringLiteral(R"re((\\*)")re"));
+    static const QRegularExpression trailingBackslashes(QStringLiteral(R"((\\+)$)"));
+    QString line = QStringLiteral(R"("C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe")");
+    for (QString argument : arguments) {
+        if (argument == scriptFilePlaceholder)
+            argument = QStringLiteral(R"(C:\Users\Maria Eduarda Figueiredo\AppData\Local\Temp\vyn_core_toolkit_)"
+                                      R"(a1B2c3\diagnostic.ps1)");
+        if (argument.isEmpty() || argument.contains(needsQuotes)) {
+            argument.replace(quote, QStringLiteral(R"(\1\1\")"));
+            argument.replace(trailingBackslashes, QStringLiteral(R"(\1\1)"));
+            argument = QLatin1Char('"') + argument + QLatin1Char('"');
+        }
+        line += QLatin1Char(' ') + argument;
+    }
+    return line;
+}
+
 // Both elevations (the integrity check's and the toolkit's) start PowerShell so.
 const ArgumentsFor hiddenEncodedArguments = SystemIntegrityService::hiddenEncodedArguments;
 
@@ -125,6 +151,8 @@ TechnicalProgressCallback recordingProgress() {
 const QString awkwardExecutable =
     QStringLiteral("C:\\Users\\Jo\u00E3o D'Avila\\VYN Core $(x) `;\\VYN Core.exe");
 const QString plainExecutable = QStringLiteral("C:\\VYN\\VYN Core.exe");
+// A program folder whose name Start-Process would read as a wildcard pattern.
+const QString bracketedExecutable = QStringLiteral("C:\\Jogos [SSD]\\VYN Core\\VYN Core.exe");
 
 TechnicianVolume volume(const char *drive) {
     TechnicianVolume volume;
@@ -140,7 +168,8 @@ QList<ExportedScript> exportedScripts() {
     scripts.append({QStringLiteral("hardware-scan"),
                     {{QStringLiteral("fixed"), HardwareScannerService::scanScript()}},
                     readerOf([scanner = HardwareScannerService()] { return scanner.scan(); },
-                             {{"default"}, {"laptop"}})});
+                             {{"default"}, {"laptop"}}),
+                    fileArguments});
     // A clean absolute path, which the check hands to the script as it stands.
     const QString installer =
         QDir::toNativeSeparators(QDir::temp().filePath(QStringLiteral("VYN-Core-Setup.exe")));
@@ -192,7 +221,8 @@ QList<ExportedScript> exportedScripts() {
     scripts.append(
         {QStringLiteral("toolkit-relaunch"),
          {{QStringLiteral("plain-path"), TechnicianToolkitService::relaunchScript(plainExecutable)},
-          {QStringLiteral("awkward-path"), TechnicianToolkitService::relaunchScript(awkwardExecutable)}},
+          {QStringLiteral("awkward-path"), TechnicianToolkitService::relaunchScript(awkwardExecutable)},
+          {QStringLiteral("bracketed-path"), TechnicianToolkitService::relaunchScript(bracketedExecutable)}},
          std::nullopt,
          hiddenEncodedArguments});
     scripts.append(
@@ -217,7 +247,9 @@ QList<ExportedScript> exportedScripts() {
                                                              {SystemIntegrityService::systemRepairFlag()})},
                      {QStringLiteral("awkward-path"),
                       SystemIntegrityService::relaunchScript(awkwardExecutable,
-                                                             {SystemIntegrityService::systemRepairFlag()})}},
+                                                             {SystemIntegrityService::systemRepairFlag()})},
+                     {QStringLiteral("bracketed-path"),
+                      SystemIntegrityService::relaunchScript(bracketedExecutable, {})}},
                     std::nullopt,
                     hiddenEncodedArguments});
     scripts.append({QStringLiteral("driver-diagnostics"),
@@ -483,6 +515,8 @@ int main(int argc, char **argv) {
 
     QJsonArray entries;
     int failures = 0;
+    qsizetype longestCommandLine = 0;
+    QString longestVariant;
     for (const ExportedScript &script : exportedScripts()) {
         QJsonArray readKeys;
         if (script.reader) {
@@ -518,6 +552,16 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(folder.filePath(file)));
                 return 1;
             }
+            const qsizetype commandLine = windowsCommandLine(script.arguments(variant.text)).size();
+            if (commandLine > longestCommandLine) {
+                longestCommandLine = commandLine;
+                longestVariant = file;
+            }
+            if (commandLine > commandLineLimit) {
+                std::fprintf(stderr, "%s: a command line of %lld characters, more than %lld\n", qPrintable(file),
+                             static_cast<long long>(commandLine), static_cast<long long>(commandLineLimit));
+                ++failures;
+            }
             QJsonObject entry{
                 {QStringLiteral("script"), script.script},
                 {QStringLiteral("variant"), variant.variant},
@@ -533,7 +577,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot write the list of scripts\n");
         return 1;
     }
-    std::printf("%lld scripts written to %s\n", static_cast<long long>(entries.size()),
-                qPrintable(folder.path()));
+    std::printf("%lld scripts written to %s; the longest command line, of %s: %lld characters (at most %lld)\n",
+                static_cast<long long>(entries.size()), qPrintable(folder.path()), qPrintable(longestVariant),
+                static_cast<long long>(longestCommandLine), static_cast<long long>(commandLineLimit));
     return failures == 0 ? 0 : 1;
 }

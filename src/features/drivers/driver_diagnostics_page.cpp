@@ -108,6 +108,12 @@ void DriverDiagnosticsPage::render() {
                                     QStringLiteral("O inventário local foi concluído, mas a busca por versões novas "
                                                    "falhou: ") +
                                         *report->updateError));
+        if (report->queryFailure)
+            block(new DriverMessage(QStringLiteral("warning_amber"), VynTheme::warning,
+                                    QStringLiteral("Parte do inventário não foi lida"),
+                                    report->queryFailure->text() +
+                                        QStringLiteral(" A lista mostra os dispositivos que o Windows informou com "
+                                                       "problema.")));
         if (report->includeOnlineUpdates && !report->updateError)
             block(new AvailableUpdatesSection(*report, onOpen));
         block(new DeviceProblemsSection(*report, onOpen));

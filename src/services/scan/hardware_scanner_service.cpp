@@ -2,7 +2,9 @@
 
 #include "domain/errors.h"
 #include "services/scan/adapter_memory_script.h"
+#include "services/scan/script_error_text.h"
 #include "services/scan/technical_process_runner.h"
+#include "services/technician/technician_script_protocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -256,20 +258,26 @@ QStringList HardwareScannerService::arguments() {
     return encodedCommandArguments(scanScript());
 }
 
+ScriptFileLocation HardwareScannerService::scriptLocation() {
+    return {QStringLiteral("vyn-core-scan-"), QStringLiteral("hardware-scan.ps1")};
+}
+
 QCoro::Task<HardwareInventory> HardwareScannerService::scan() const {
     const std::chrono::milliseconds timeout = timeout_;
     TechnicalProcessResult result;
     try {
-        const QStringList scanArguments = arguments();
-        const std::function<void(const QString &)> noStderr;
-        const QPointer<const QObject> noAsker;
-        result = co_await TechnicalProcessRunner::run(scanArguments, timeout, 8388608, noStderr, noAsker);
+        // From a file: as an encoded command the script would take most of the 32,767 characters Windows
+        // allows a command line.
+        const QString script = scanScript();
+        const ScriptFileLocation location = scriptLocation();
+        const TechnicalProgressCallback noProgress;
+        result = co_await runScriptFromFile(script, location, timeout, noProgress);
     } catch (const TimeoutException &) {
         throw HardwareScanException(QStringLiteral("A análise demorou mais de 25 segundos e foi cancelada."));
     }
 
     if (result.exitCode != 0 || result.standardOutput.trimmed().isEmpty()) {
-        const QString error = result.standardError.trimmed();
+        const QString error = scriptErrorText(result.standardError);
         throw HardwareScanException(error.isEmpty()
                                         ? QStringLiteral("O Windows não retornou informações do hardware.")
                                         : QStringLiteral("Falha ao consultar o Windows: ") + error);

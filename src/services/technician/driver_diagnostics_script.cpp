@@ -73,8 +73,16 @@ try {
 Write-VynProgress 14 'Lendo todos os drivers locais'
 $drivers = New-Object System.Collections.Generic.List[object]
 $driverDeviceIds = @{}
-$signedDrivers = @(Get-CimInstance -ClassName Win32_PnPSignedDriver -ErrorAction Stop |
-    Where-Object { -not [string]::IsNullOrWhiteSpace([string]$_.DeviceName) })
+$signedDrivers = @()
+$queryError = $null
+try {
+    $signedDrivers = @(Get-CimInstance -ClassName Win32_PnPSignedDriver -ErrorAction Stop |
+        Where-Object { -not [string]::IsNullOrWhiteSpace([string]$_.DeviceName) })
+} catch {
+    # A damaged WMI repository answers "Falha genérica" (WBEM_E_FAILED): the scan answers with the problem
+    # devices it has and names the query it could not read.
+    $queryError = [ordered]@{ query = 'Win32_PnPSignedDriver'; message = $_.Exception.Message.Trim() }
+}
 foreach ($driver in $signedDrivers) {
     $deviceId = [string]$driver.DeviceID
     $problemCode = 0
@@ -157,6 +165,7 @@ $answer = [ordered]@{
     drivers = @($drivers.ToArray())
     availableUpdates = @($availableUpdates.ToArray())
     updateError = $updateError
+    queryError = $queryError
     motherboardManufacturer = $motherboardManufacturer
     motherboardProduct = $motherboardProduct
     platformVendor = $platformVendor

@@ -3,6 +3,7 @@
 #include "domain/errors.h"
 #include "domain/json_reading.h"
 #include "platform/process_tree.h"
+#include "services/scan/script_error_text.h"
 #include "services/technician/driver_scan_progress.h"
 
 #include <QJsonArray>
@@ -60,6 +61,14 @@ DriverDiagnosticReport readReport(const QJsonObject &root, bool includeOnlineUpd
     // One reference time for the order of the list and for every rule of the report, so that a driver at the
     // age limit cannot be sorted as old and listed as recent.
     report.drivers = DriverDiagnosticsService::parseDrivers(json::member(root, "drivers"), scannedAt);
+    const QJsonValue queryError = json::member(root, "queryError");
+    if (queryError.isObject()) {
+        const QJsonObject failure = queryError.toObject();
+        report.queryFailure = DriverQueryFailure{json::text(json::member(failure, "query")),
+                                                 json::text(json::member(failure, "message"))};
+    }
+    if (report.drivers.isEmpty() && report.queryFailure)
+        throw DriverDiagnosticsException(report.queryFailure->text());
     if (report.drivers.isEmpty())
         throw DriverDiagnosticsException(QStringLiteral("O Windows não retornou nenhum driver instalado."));
     if (const QString error = json::text(json::member(root, "updateError")); !error.isEmpty())
@@ -106,7 +115,7 @@ QCoro::Task<DriverDiagnosticReport> DriverDiagnosticsService::scan(TechnicalProg
     }
 
     if (result.exitCode != 0) {
-        const QString error = result.standardError.trimmed();
+        const QString error = scriptErrorText(result.standardError);
         throw DriverDiagnosticsException(
             error.isEmpty() ? QStringLiteral("O Windows não concluiu a leitura dos drivers.") : error);
     }

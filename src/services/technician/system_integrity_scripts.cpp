@@ -230,7 +230,8 @@ $executable = [System.Text.Encoding]::UTF8.GetString([System.Convert]::FromBase6
 $argumentsJson = [System.Text.Encoding]::UTF8.GetString([System.Convert]::FromBase64String('%2'))
 $parsed = ConvertFrom-Json -InputObject $argumentsJson
 $startArguments = @($parsed | ForEach-Object { [string]$_ })
-$folder = Split-Path -Parent $executable
+# Start-Process reads its working folder as a wildcard pattern: the folder is escaped to be taken as written.
+$folder = [System.Management.Automation.WildcardPattern]::Escape((Split-Path -Parent $executable))
 if ($startArguments.Count -gt 0) {
     Start-Process -FilePath $executable -WorkingDirectory $folder -Verb RunAs -ArgumentList $startArguments
 } else {

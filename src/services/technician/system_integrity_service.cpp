@@ -5,6 +5,7 @@
 #include "domain/technical_machine_report.h"
 #include "platform/elevation_shell.h"
 #include "platform/process_tree.h"
+#include "services/scan/script_error_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -223,7 +224,7 @@ IntegrityCheckResult permissionsResult() {
 }
 
 QString commandError(const QString &standardError, const QString &fallback) {
-    const QString error = standardError.trimmed();
+    const QString error = scriptErrorText(standardError);
     return error.isEmpty() ? fallback : error;
 }
 

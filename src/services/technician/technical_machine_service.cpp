@@ -1,6 +1,7 @@
 #include "services/technician/technical_machine_service.h"
 
 #include "platform/process_tree.h"
+#include "services/scan/script_error_text.h"
 
 #include <exception>
 #include <utility>
@@ -48,7 +49,7 @@ TechnicalMachineService::scan(TechnicalProgressCallback onProgress, QPointer<con
                                             QString::fromUtf8(error.what()));
         }
     }
-    const QString error = result.standardError.trimmed();
+    const QString error = scriptErrorText(result.standardError);
     throw TechnicalMachineException(error.isEmpty()
                                         ? QStringLiteral("O Windows não retornou o inventário técnico.")
                                         : QStringLiteral("Falha ao consultar o Windows: ") + error);

@@ -377,11 +377,13 @@ QString TechnicianToolkitService::volumeScanScript(const QString &drive) {
 
 QString TechnicianToolkitService::relaunchScript(const QString &executablePath) {
     const QString encodedPath = QString::fromLatin1(executablePath.toUtf8().toBase64());
+    // A refused prompt stops the script, so that its exit code says so.
     return technicianScriptMarker(QStringLiteral("toolkit-relaunch")) + QLatin1Char('\n') +
-           QStringLiteral("$path = [Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('") +
+           QStringLiteral("$ErrorActionPreference = 'Stop'\n") + QStringLiteral("$path = [Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('") +
            encodedPath + QStringLiteral("'))\n") +
-           QStringLiteral("Start-Process -FilePath $path -WorkingDirectory ([IO.Path]::GetDirectoryName($path)) "
-                          "-Verb RunAs\n");
+           QStringLiteral("$folder = [System.Management.Automation.WildcardPattern]::Escape((Split-Path -Parent "
+                          "$path))\n") +
+           QStringLiteral("Start-Process -FilePath $path -WorkingDirectory $folder -Verb RunAs\n");
 }
 
 QString TechnicianToolkitService::networkProbeHost() { return QStringLiteral("www.microsoft.com"); }

@@ -1,5 +1,6 @@
 #include "services/technician/technician_toolkit_service.h"
 
+#include "services/scan/script_error_text.h"
 #include "services/technician/system_integrity_service.h"
 
 #include "domain/errors.h"
@@ -254,7 +255,7 @@ QJsonObject TechnicianToolkitService::decodeResult(const TechnicalProcessResult 
                 QStringLiteral("O resultado técnico retornado pelo Windows é inválido: ") + error.message());
         }
     }
-    const QString error = result.standardError.trimmed();
+    const QString error = scriptErrorText(result.standardError);
     throw TechnicianToolkitException(error.isEmpty() ? fallbackMessage
                                                      : fallbackMessage + QLatin1Char(' ') + error);
 }

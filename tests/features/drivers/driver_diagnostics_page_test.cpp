@@ -11,6 +11,7 @@
 #include "widgets/vyn_card_grid.h"
 #include "services/technician/driver_diagnostics_service.h"
 #include "support/recording_link_opener.h"
+#include "support/powershell_errors.h"
 #include "support/scoped_environment.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_brand_module.h"
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -655,6 +658,42 @@ TEST_F(DriverDiagnosticsStandInTest, AFailingScriptShowsItsErrorText) {
     ASSERT_TRUE(page->controller().errorMessage());
     EXPECT_TRUE(page->controller().errorMessage()->contains(QStringLiteral("Acesso negado."))) 
         << page->controller().errorMessage()->toStdString();
+
+    // As PowerShell writes it: its progress lines, a warning and the error record in CLIXML.
+    environment.set("VYN_STANDIN_STDERR", test::powerShellErrorSample("encoded-command"));
+    ASSERT_TRUE(scan());
+    ASSERT_TRUE(page->controller().errorMessage());
+    EXPECT_EQ(*page->controller().errorMessage(), test::powerShellSampleWords());
+    EXPECT_TRUE(showsText(page.get(), test::powerShellSampleWords()));
+}
+
+TEST_F(DriverDiagnosticsStandInTest, AFailedDriverQueryShowsTheDevicesItHasAndThePartNotRead) {
+    // What the script answers where Windows fails the signed-driver query: the device with a problem code
+    // alone, and the query it could not read.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile answer(folder.filePath(QStringLiteral("drivers.json")));
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    answer.write(R"({"drivers":[{"deviceName":"Controlador de criptografia PCI","deviceClass":"","provider":"",)"
+                 R"("manufacturer":"","version":"","date":"","infName":"","isSigned":false,"problemCode":28,)"
+                 R"("deviceId":"PCI\VEN_1022&DEV_1537","hasInstalledDriver":false}],"availableUpdates":[],)"
+                 R"("updateError":null,"queryError":{"query":"Win32_PnPSignedDriver","message":"Falha genérica"},)"
+                 R"("motherboardManufacturer":"ASUSTeK COMPUTER INC.","motherboardProduct":"TUF GAMING B550M-PLUS",)"
+                 R"("platformVendor":"AuthenticAMD"})");
+    answer.close();
+    environment.set("VYN_STANDIN_ANSWER", answer.fileName().toLocal8Bit());
+    build();
+    ASSERT_TRUE(scan());
+    settle();
+    ASSERT_TRUE(page->controller().report()) << page->controller().errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(page->controller().report()->drivers.size(), 1);
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("Controlador de criptografia PCI")));
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("Parte do inventário não foi lida")));
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("O Windows não respondeu à consulta dos drivers instalados "
+                                                     "(Win32_PnPSignedDriver): Falha genérica. A lista mostra os "
+                                                     "dispositivos que o Windows informou com problema.")));
+    if (const QString shots = qEnvironmentVariable("VYN_TECH_SHOTS"); !shots.isEmpty())
+        page->grab().save(shots + QStringLiteral("/drivers-query-failed.png"));
 }
 
 // Pictures of the page for a look by eye: set VYN_TECH_SHOTS to a folder to write them.

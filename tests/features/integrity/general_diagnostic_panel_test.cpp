@@ -5,6 +5,7 @@
 #include "features/shell/shell_pages.h"
 #include "services/technician/standin_session.h"
 #include "support/recording_link_opener.h"
+#include "support/powershell_errors.h"
 #include "widgets/vyn_status_badge.h"
 #include "theme/vyn_theme.h"
 #include "widgets/vyn_notification.h"
@@ -216,7 +217,10 @@ TEST_F(GeneralPanel, ARefusedElevationShowsTheMessageAndTheRunCanStartAgain) {
     EXPECT_TRUE(test::showsText(panel_.get(), QStringLiteral("Testando cada área, uma de cada vez.")));
     ASSERT_TRUE(test::waitUntil([this] { return !panel_->isRunning(); }));
     ASSERT_TRUE(panel_->errorMessage().has_value());
-    EXPECT_TRUE(panel_->errorMessage()->contains(QStringLiteral("canceled by the user")));
+    // Only the words of PowerShell's error record, not the CLIXML it wrote them in.
+    EXPECT_EQ(*panel_->errorMessage(),
+              QStringLiteral("This command cannot be run due to the error: The operation was canceled by the user."));
+    EXPECT_TRUE(test::carriesOnlyTheWords(*panel_->errorMessage(), QStringLiteral("canceled by the user")));
     QWidget *message = panel_->findChild<QWidget *>("general-diagnostic-error");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->property("title").toString(), QStringLiteral("Atenção"));

@@ -134,7 +134,7 @@ struct ProgramOnPowerShell {
     // Keeps the runs of the hardware scan and of `scripts`, then shows the window: its first frame starts the
     // hardware scan.
     void start(QList<HandedScript> scripts) {
-        scripts.prepend(encoded(HardwareScannerService::scanScript()));
+        scripts.prepend(inFile(HardwareScannerService::scanScript()));
         keepRuns(scripts);
         const VynCoreApp application(StorePriceService(), VynStartFlags{});
         VynCoreShellOptions options;

@@ -8,6 +8,7 @@
 #include "services/technician/technical_machine_service.h"
 #include "services/technician/technician_toolkit_service.h"
 #include "support/living_processes.h"
+#include "widgets/vyn_notification.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QPixmap>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vyn {
 namespace {
@@ -154,6 +157,29 @@ TEST_F(TechnicalCenterPageTest, DestroyedInTheMiddleOfAWorkbenchTestEndsItsChild
         EXPECT_TRUE(test::waitUntil([&] { return temporaryEntries().isEmpty(); }))
             << temporaryEntries().join(QLatin1Char(' ')).toStdString();
     }
+}
+
+TEST_F(TechnicalCenterPageTest, ARefusedRelaunchFromTheWorkbenchSaysTheElevationWasCancelled) {
+    environment_.set("VYN_STANDIN_ELEVATION", "refuse");
+    page_->setActive(true);
+    waitReport();
+    WorkbenchController &bench = page_->workbench();
+    click(QStringLiteral("technical-view-workbench"));
+    ASSERT_TRUE(test::waitUntil([&] { return bench.report().has_value() && !bench.isScanning(); }));
+    ASSERT_FALSE(bench.report()->isAdministrator);
+    click(QStringLiteral("workbench-section-disks"));
+    QTest::qWait(0);
+    click(QStringLiteral("relaunch-workbench-admin"));
+    VynNotificationHost *notifications = VynNotificationHost::of(page_.get());
+    ASSERT_TRUE(test::waitUntil([&] { return notifications->isShowing(); }));
+    EXPECT_EQ(notifications->currentMessage(),
+              QStringLiteral("Não foi possível abrir: A elevação administrativa foi cancelada."));
+    const QList<QJsonObject> runs = logEntries();
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                            [](const QJsonObject &run) {
+                                return run.value(QLatin1String("script")).toString().contains(QLatin1String("-Verb RunAs"));
+                            }),
+              1);
 }
 
 TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsItsResult) {

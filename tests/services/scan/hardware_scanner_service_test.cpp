@@ -2,10 +2,16 @@
 
 #include "domain/errors.h"
 #include "platform/process_tree.h"
+#include "services/technician/technician_script_protocol.h"
+#include "support/powershell_errors.h"
 #include "support/run_task.h"
 #include "support/scoped_environment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -142,6 +148,33 @@ TEST_F(HardwareScan, ReadsTheSampleMachineThroughTheStandIn) {
     EXPECT_FALSE(inventory.systemSlots.isEmpty());
 }
 
+TEST_F(HardwareScan, RunsTheScriptFromAFileAndDeletesItsFolder) {
+    // As an encoded command the script would fill most of the command line Windows allows.
+    const QString log = dir_.filePath(QStringLiteral("runs.jsonl"));
+    const QString temporary = dir_.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    environment_.set("VYN_STANDIN_LOG", log.toLocal8Bit());
+    environment_.set("TMPDIR", temporary.toLocal8Bit());
+    EXPECT_EQ(scan().cpuCores, 6);
+
+    QFile runs(log);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = runs.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    const QJsonObject run = QJsonDocument::fromJson(lines[0]).object();
+    const QString file = run.value(QLatin1String("scriptFile")).toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/vyn-core-scan-[^/]+/hardware-scan\\.ps1$")).match(file).hasMatch())
+        << file.toStdString();
+    EXPECT_TRUE(file.startsWith(QDir(temporary).absolutePath())) << file.toStdString();
+    QStringList arguments;
+    for (const QJsonValue &argument : run.value(QLatin1String("arguments")).toArray())
+        arguments.append(argument.toString());
+    EXPECT_EQ(arguments, vyn::scriptFileArguments(file));
+    EXPECT_EQ(QByteArray::fromBase64(run.value(QLatin1String("scriptFileBytes")).toString().toLatin1()),
+              QByteArray("\xEF\xBB\xBF") + HardwareScannerService::scanScript().toUtf8());
+    EXPECT_TRUE(QDir(temporary).isEmpty());
+}
+
 TEST_F(HardwareScan, ReportsATimeoutInItsOwnWords) {
     environment_.set("VYN_STANDIN_SLEEP_MS", "10000");
     environment_.set("VYN_STANDIN_GRANDCHILD", "1");
@@ -151,8 +184,14 @@ TEST_F(HardwareScan, ReportsATimeoutInItsOwnWords) {
 TEST_F(HardwareScan, ReportsAFailedQueryWithTheErrorText) {
     environment_.set("VYN_STANDIN_EXIT_CODE", "1");
     environment_.set("VYN_STANDIN_STDERR", "  Get-CimInstance : Acesso negado.  ");
-    EXPECT_EQ(scanFailure(),
-              QStringLiteral("Falha ao consultar o Windows: Get-CimInstance : Acesso negado."));
+    EXPECT_EQ(scanFailure(), QStringLiteral("Falha ao consultar o Windows: Acesso negado."));
+    for (const char *sample : {"encoded-command", "windows-powershell"}) {
+        environment_.set("VYN_STANDIN_STDERR", vyn::test::powerShellErrorSample(sample));
+        const QString failure = scanFailure();
+        EXPECT_EQ(failure, QStringLiteral("Falha ao consultar o Windows: ") + vyn::test::powerShellSampleWords())
+            << sample;
+        EXPECT_TRUE(vyn::test::carriesOnlyTheWords(failure, vyn::test::powerShellSampleWords())) << sample;
+    }
 
     environment_.unset("VYN_STANDIN_STDERR");
     EXPECT_EQ(scanFailure(), QStringLiteral("O Windows não retornou informações do hardware."));

@@ -3,6 +3,7 @@
 #include "services/technician/driver_names.h"
 #include "services/technician/driver_scan_progress.h"
 #include "services/technician/standin_session.h"
+#include "support/powershell_errors.h"
 #include "support/run_task.h"
 
 #include <QRegularExpression>
@@ -106,7 +107,7 @@ TEST(DriverScript, WritesEveryKeyTheServiceReads) {
         for (const QRegularExpressionMatch &match : read.globalMatch(QString::fromUtf8(text)))
             keys.insert(match.captured(1));
     }
-    ASSERT_EQ(keys.size(), 24);
+    ASSERT_EQ(keys.size(), 27);
     for (const QString &key : keys) {
         const QRegularExpression written(QStringLiteral(R"((^|\s)%1 = )").arg(key),
                                          QRegularExpression::MultilineOption);
@@ -359,7 +360,13 @@ TEST_F(DriverScan, ReportsEachFailureInItsOwnWords) {
     const QList<Case> cases = {
         {"script failed with error text", R"({"drivers": []})",
          "VYN_PROGRESS:3:Preparando inventário de dispositivos\nGet-CimInstance : Acesso negado.\n", "1",
-         QStringLiteral("VYN_PROGRESS:3:Preparando inventário de dispositivos\nGet-CimInstance : Acesso negado.")},
+         QStringLiteral("Acesso negado.")},
+        {"script failed as PowerShell writes it", R"({"drivers": []})", vyn::test::powerShellErrorSample("encoded-command"),
+         "1", vyn::test::powerShellSampleWords()},
+        {"script failed as Windows PowerShell writes it", R"({"drivers": []})",
+         vyn::test::powerShellErrorSample("windows-powershell"), "1", vyn::test::powerShellSampleWords()},
+        {"only progress before the failure", R"({"drivers": []})", "VYN_PROGRESS:3:Preparando inventário de dispositivos\n",
+         "1", QStringLiteral("O Windows não concluiu a leitura dos drivers.")},
         {"script failed silently", "", "", "1", QStringLiteral("O Windows não concluiu a leitura dos drivers.")},
         {"a list", R"([{"deviceName": "Teclado HID"}])", "", "0",
          QStringLiteral("Não foi possível interpretar os dados de drivers do Windows.")},
@@ -370,6 +377,10 @@ TEST_F(DriverScan, ReportsEachFailureInItsOwnWords) {
          QStringLiteral("O Windows não retornou nenhum driver instalado.")},
         {"drivers not a list", R"({"drivers": {"deviceName": "Teclado HID"}})", "", "0",
          QStringLiteral("O Windows não retornou nenhum driver instalado.")},
+        {"the driver query failed and no device has a problem",
+         R"({"drivers": [], "queryError": {"query": "Win32_PnPSignedDriver", "message": "Falha genérica"}})", "", "0",
+         QStringLiteral("O Windows não respondeu à consulta dos drivers instalados (Win32_PnPSignedDriver): Falha "
+                        "genérica.")},
     };
     for (const Case &c : cases) {
         answerDrivers(c.answer, c.progress);

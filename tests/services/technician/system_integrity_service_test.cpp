@@ -5,6 +5,7 @@
 #include "platform/process_tree.h"
 #include "services/technician/standin_session.h"
 #include "support/living_processes.h"
+#include "support/powershell_errors.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -419,7 +420,7 @@ struct FailureCase {
 TEST_F(IntegrityService, TurnsEveryFailedScanIntoItsMessage) {
     const QList<FailureCase> cases = {
         {"error text", "{}", "  Get-CimInstance : acesso negado  ", "1",
-         QStringLiteral("Get-CimInstance : acesso negado")},
+         QStringLiteral("acesso negado")},
         {"no error text", "{}", {}, "3", QStringLiteral("O Windows não concluiu o diagnóstico.")},
         {"not json", "isto não é JSON", {}, nullptr,
          QStringLiteral("Não foi possível interpretar o diagnóstico retornado pelo Windows.")},
@@ -452,10 +453,19 @@ TEST_F(IntegrityService, TurnsEveryFailedScanIntoItsMessage) {
     ASSERT_EQ(report.checks.size(), 1);
 }
 
-TEST_F(IntegrityService, ErrorTextOfAFailedRunKeepsTheProgressLinesWrittenBeforeIt) {
-    answerScript(QStringLiteral("system-integrity-scan"), "{}", "VYN_PROGRESS:2:Preparando diagnóstico\n");
+TEST_F(IntegrityService, AFailedScanOrRepairShowsOnlyTheErrorsWords) {
     environment_.set("VYN_STANDIN_EXIT_CODE", "1");
-    EXPECT_EQ(failure(SystemIntegrityService().scan({})), QStringLiteral("VYN_PROGRESS:2:Preparando diagnóstico"));
+    answerScript(QStringLiteral("system-integrity-scan"), "{}", "VYN_PROGRESS:2:Preparando diagnóstico\n");
+    answerScript(QStringLiteral("system-repair"), "{}", "VYN_PROGRESS:2:Confirmando permissão administrativa\n");
+    EXPECT_EQ(failure(SystemIntegrityService().scan({})), QStringLiteral("O Windows não concluiu o diagnóstico."));
+    EXPECT_EQ(failure(SystemIntegrityService().repairWindows({})), QStringLiteral("O Windows não concluiu o reparo."));
+    for (const char *sample : {"encoded-command", "windows-powershell"}) {
+        environment_.set("VYN_STANDIN_STDERR", vyn::test::powerShellErrorSample(sample));
+        for (const QString &message :
+             {failure(SystemIntegrityService().scan({})), failure(SystemIntegrityService().repairWindows({}))}) {
+            EXPECT_EQ(message, vyn::test::powerShellSampleWords()) << sample;
+        }
+    }
 }
 
 TEST_F(IntegrityService, AHungScanEndsWithItsOwnMessageAndLeavesNoProcess) {
@@ -838,6 +848,9 @@ TEST_F(IntegrityService, StartsTheElevatedCopyWithExactlyTheStartFlag) {
     EXPECT_TRUE(script.contains(QStringLiteral("-Verb RunAs -ArgumentList $startArguments")));
     EXPECT_TRUE(script.contains(QStringLiteral("if ($startArguments.Count -gt 0)")));
     EXPECT_TRUE(script.contains(QStringLiteral("-WorkingDirectory $folder")));
+    // Start-Process reads the folder as a wildcard pattern: it is escaped to be taken as written.
+    EXPECT_TRUE(script.contains(QStringLiteral(
+        "$folder = [System.Management.Automation.WildcardPattern]::Escape((Split-Path -Parent $executable))")));
 }
 
 TEST_F(IntegrityService, PassesNoArgumentButTheStartFlags) {
@@ -851,7 +864,8 @@ TEST_F(IntegrityService, PassesNoArgumentButTheStartFlags) {
 }
 
 TEST_F(IntegrityService, ARefusedAdministratorPromptFailsWithPowerShellsText) {
-    const QString refusal = QStringLiteral("Start-Process : This command cannot be run due to the error: The "
+    // The stand-in writes the refusal as Windows PowerShell does under -EncodedCommand: CLIXML.
+    const QString refusal = QStringLiteral("This command cannot be run due to the error: The "
                                            "operation was canceled by the user.");
     environment_.set("VYN_STANDIN_ELEVATION", "refuse");
     EXPECT_EQ(failure(SystemIntegrityService().relaunchAsAdministrator({SystemIntegrityService::systemRepairFlag()})),

@@ -3,6 +3,7 @@
 #include "domain/errors.h"
 #include "services/technician/standin_session.h"
 #include "support/living_processes.h"
+#include "support/powershell_errors.h"
 #include "support/run_task.h"
 
 #include <QFileInfo>
@@ -239,6 +240,15 @@ TEST_F(MachineScan, ReportsEachFailureInItsOwnWords) {
             EXPECT_FALSE(failure.endsWith(QStringLiteral("objeto esperado"))) << c.answer;
         }
         EXPECT_TRUE(temporaryEntries().isEmpty()) << c.answer;
+    }
+
+    // The script file's error as PowerShell writes it: only its words reach the message.
+    environment_.set("VYN_STANDIN_EXIT_CODE", "1");
+    for (const char *sample : {"file", "encoded-command", "windows-powershell"}) {
+        answerWith("{}");
+        environment_.set("VYN_STANDIN_STDERR", vyn::test::powerShellErrorSample(sample));
+        EXPECT_EQ(scanFailure(), QStringLiteral("Falha ao consultar o Windows: ") + vyn::test::powerShellSampleWords())
+            << sample;
     }
 
     environment_.unset("VYN_STANDIN_EXIT_CODE");

@@ -5,6 +5,7 @@
 #include "platform/program_launcher.h"
 #include "services/technician/standin_session.h"
 #include "support/living_processes.h"
+#include "support/powershell_errors.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -324,11 +325,12 @@ TEST_F(Toolkit, ReportsEachFailureOfTheTriageInItsOwnWords) {
     }
 }
 
-TEST_F(Toolkit, TheStandardErrorOfAFailedScriptHoldsItsProgressLinesToo) {
+TEST_F(Toolkit, TheMessageOfAFailedScriptLeavesItsProgressLinesOut) {
     answerScript(triageId, "{}", "VYN_PROGRESS:8:Lendo volumes e memória\n");
     environment_.set("VYN_STANDIN_EXIT_CODE", "1");
-    EXPECT_EQ(failureOf(service().scan({})),
-              QStringLiteral("O Windows não retornou a triagem técnica. VYN_PROGRESS:8:Lendo volumes e memória"));
+    EXPECT_EQ(failureOf(service().scan({})), QStringLiteral("O Windows não retornou a triagem técnica."));
+    environment_.set("VYN_STANDIN_STDERR", "Get-CimInstance : Acesso negado.");
+    EXPECT_EQ(failureOf(service().scan({})), QStringLiteral("O Windows não retornou a triagem técnica. Acesso negado."));
 }
 
 TEST_F(Toolkit, PassesTheRunnersTimeOutOnUnchanged) {
@@ -536,6 +538,14 @@ TEST_F(Toolkit, TheVolumeCheckIsGradedByTheExitCodeOfChkdsk) {
     environment_.set("VYN_STANDIN_STDERR", "Acesso negado");
     EXPECT_EQ(failureOf(service().runVolumeScan(volumeOf("C:"), {})),
               QStringLiteral("A verificação do volume não respondeu. Acesso negado"));
+    // The script file's error as PowerShell writes it: only its words reach the message.
+    for (const char *sample : {"file", "encoded-command", "windows-powershell"}) {
+        environment_.set("VYN_STANDIN_STDERR", vyn::test::powerShellErrorSample(sample));
+        const QString failure = failureOf(service().runVolumeScan(volumeOf("C:"), {}));
+        EXPECT_EQ(failure, QStringLiteral("A verificação do volume não respondeu. ") + vyn::test::powerShellSampleWords())
+            << sample;
+        EXPECT_TRUE(vyn::test::carriesOnlyTheWords(failure, vyn::test::powerShellSampleWords())) << sample;
+    }
 }
 
 TEST_F(Toolkit, ADriveLetterThatIsNotOneLetterAndAColonStartsNothing) {
@@ -676,20 +686,27 @@ TEST_F(Toolkit, RelaunchesAnElevatedCopyThroughAnEncodedStartProcess) {
                            QStringLiteral("-WindowStyle"), QStringLiteral("Hidden"), QStringLiteral("-EncodedCommand")}));
     const QString script = log[0].value(QLatin1String("script")).toString();
     EXPECT_EQ(QByteArray::fromBase64(arguments[6].toLatin1()), vyn::utf16LittleEndian(script));
-    const QStringList lines = script.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 4);
+    QStringList lines = script.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[0], QStringLiteral("# vyn-script: toolkit-relaunch"));
+    EXPECT_EQ(lines.takeAt(1), QStringLiteral("$ErrorActionPreference = 'Stop'"));
     static const QRegularExpression pathLine(QStringLiteral(
         R"(^\$path = \[Text\.Encoding\]::UTF8\.GetString\(\[Convert\]::FromBase64String\('([A-Za-z0-9+/=]+)'\)\)$)"));
     const QRegularExpressionMatch match = pathLine.match(lines[1]);
     ASSERT_TRUE(match.hasMatch()) << lines[1].toStdString();
     EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(match.captured(1).toLatin1())),
               QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
-    EXPECT_EQ(lines[2], QStringLiteral("Start-Process -FilePath $path -WorkingDirectory "
-                                       "([IO.Path]::GetDirectoryName($path)) -Verb RunAs"));
-    EXPECT_TRUE(lines[3].isEmpty());
+    // The folder is taken as written, not as the wildcard pattern Start-Process reads it as ("C:\\Jogos [SSD]").
+    EXPECT_EQ(lines[2], QStringLiteral("$folder = [System.Management.Automation.WildcardPattern]::Escape("
+                                       "(Split-Path -Parent $path))"));
+    EXPECT_EQ(lines[3], QStringLiteral("Start-Process -FilePath $path -WorkingDirectory $folder -Verb RunAs"));
+    EXPECT_TRUE(lines[4].isEmpty());
 
     environment_.set("VYN_STANDIN_EXIT_CODE", "1");
+    EXPECT_EQ(failureOf(service().relaunchAsAdministrator()), QStringLiteral("A elevação administrativa foi cancelada."));
+    // A refused prompt, whose error record PowerShell writes as CLIXML, reads as the refusal alone.
+    environment_.unset("VYN_STANDIN_EXIT_CODE");
+    environment_.set("VYN_STANDIN_ELEVATION", "refuse");
     EXPECT_EQ(failureOf(service().relaunchAsAdministrator()), QStringLiteral("A elevação administrativa foi cancelada."));
 }
 
