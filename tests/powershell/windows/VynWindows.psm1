@@ -96,6 +96,8 @@ function New-VynFailure($Failure, [string]$Target) {
     $exceptionType = 'System.Exception'
     if ($Failure.PSObject.Properties['exception']) { $exceptionType = [string]$Failure.exception }
     $exception = New-Object -TypeName $exceptionType -ArgumentList $message
+    # What Windows answers, told from a fault of the script by Get-VynScriptFaults.
+    $exception | Add-Member -NotePropertyName VynWindowsAnswer -NotePropertyValue $true
     return [System.Management.Automation.ErrorRecord]::new($exception, $id,
         [System.Management.Automation.ErrorCategory]$category, $Target)
 }
@@ -411,6 +413,38 @@ function ConvertTo-Json {
             $items | Microsoft.PowerShell.Utility\ConvertTo-Json @forward
         }
     }
+}
+
+# The error records of `$Records` (a run's $Error) that show a fault of the script, whether the script caught
+# them, swallowed them under 'SilentlyContinue' or not: an undefined variable or property under strict mode, a
+# method called on $null or missing, a command or parameter not found, a parameter that cannot bind; and a
+# stand-in that could not answer (a plain throw of these files: the sample machine lacks what was asked) or
+# refused the answer (VynJsonAnswer). One line each: its id, then its text. What Windows itself answers as a
+# failure is none of these.
+function Get-VynScriptFaults($Records) {
+    $kinds = @('VariableIsUndefined', 'PropertyNotFoundStrict', 'InvokeMethodOnNull', 'MethodNotFound',
+        'MethodCountCouldNotFindBest', 'VynJsonAnswer')
+    foreach ($record in @($Records)) {
+        if ($record -isnot [System.Management.Automation.ErrorRecord]) { continue }
+        $id = ([string]$record.FullyQualifiedErrorId).Split(',')[0]
+        $exception = $record.Exception
+        if ($exception.PSObject.Properties['VynWindowsAnswer']) { continue }
+        $fault = $kinds -contains $id -or $exception -is [System.Management.Automation.ParameterBindingException] -or
+            $exception -is [System.Management.Automation.CommandNotFoundException]
+        if (-not $fault -and $exception.GetType() -eq [System.Management.Automation.RuntimeException] -and
+            $exception.WasThrownFromThrowStatement) {
+            $frame = ([string]$record.ScriptStackTrace).Split("`n")[0]
+            $fault = $frame.Contains($PSScriptRoot)
+        }
+        if ($fault) { '{0}: {1}' -f $id, (($exception.Message -replace '\s+', ' ').Trim()) }
+    }
+}
+
+# Appends the faults of this run's $Error to the file $env:VYN_WINDOWS_FAULTS names (as the process ends).
+function Write-VynScriptFaults {
+    if ([string]::IsNullOrEmpty($env:VYN_WINDOWS_FAULTS)) { return }
+    $faults = @(Get-VynScriptFaults $global:Error)
+    [System.IO.File]::AppendAllText($env:VYN_WINDOWS_FAULTS, (($faults | ForEach-Object { $_ + "`n" }) -join ''))
 }
 
 # The clock: "now" of the machine's environment.json (an ISO 8601 moment) is the time at which the script
