@@ -20,9 +20,11 @@
 # Every call is appended to $env:VYN_WINDOWS_CALLS, when set, as one JSON line: command, class, namespace,
 # filter and the other parameters that choose what Windows answers.
 #
-# ConvertTo-Json is wrapped: before the real one writes anything, its input is walked, and a leaf that is not a
-# string, number, truth value or null (a DateTime, an enum, a CIM instance, any other object) or a nested
-# object below -Depth stops the script with the path of the value in the answer.
+# ConvertTo-Json is wrapped, with the parameters of Windows PowerShell 5.1 alone (no -EnumsAsStrings, -AsArray,
+# -EscapeHandling): before the real one writes anything, its input is walked, and a leaf that is not a string,
+# number, truth value or null (a DateTime, an enum, a CIM instance, any other object), a list or text that 5.1
+# would write wrapped as {"value": ..., "Count": ...}, or a nested object below -Depth stops the script with the
+# path of the value in the answer.
 
 Set-StrictMode -Version Latest
 
@@ -339,7 +341,15 @@ function Get-CimAssociatedInstance {
 function Get-VynJsonFault($Value, [string]$Path, [int]$Level, [int]$Depth) {
     if ($null -eq $Value) { return $null }
     if ($Value -is [System.Management.Automation.PSObject] -and $Value.psobject.BaseObject -isnot [System.Management.Automation.PSCustomObject]) {
-        $Value = $Value.psobject.BaseObject
+        # A list or text wrapped with properties of PowerShell's own (an array's Count, which 5.1's type data
+        # adds to every array, or notes such as Get-Content's PSPath): 5.1 writes {"value": ..., "Count": ...}.
+        $base = $Value.psobject.BaseObject
+        $extra = @($Value.psobject.Properties.Match('*', 'NoteProperty') | ForEach-Object { $_.Name })
+        if ($base -is [array]) { $extra = @('Count') + $extra }
+        if (($base -is [string] -or $base -is [System.Collections.IList]) -and $extra.Count -gt 0) {
+            return "$Path is a wrapped $($base.GetType().Name) with PowerShell's properties ($($extra -join ', ')), which Windows PowerShell 5.1 writes as {`"value`": ..., `"$($extra[0])`": ...}"
+        }
+        $Value = $base
     }
     if ($Value -is [string] -or $Value -is [bool] -or $Value -is [char]) { return $null }
     if ($Value -is [enum]) { return "$Path is an enum value ($($Value.GetType().FullName) $Value)" }
@@ -391,22 +401,20 @@ function ConvertTo-Json {
     param(
         [Parameter(Position = 0, ValueFromPipeline)][AllowNull()]$InputObject,
         [int]$Depth = 2,
-        [switch]$Compress,
-        [switch]$EnumsAsStrings,
-        [switch]$AsArray
+        [switch]$Compress
     )
     begin { $items = [System.Collections.Generic.List[object]]::new() }
     process { $items.Add($InputObject) }
     end {
         $value = $items
-        if ($items.Count -eq 1 -and -not $AsArray) { $value = $items[0] }
+        if ($items.Count -eq 1) { $value = $items[0] }
         $fault = Get-VynJsonFault $value '$' 0 $Depth
         if ($null -ne $fault) {
             $PSCmdlet.ThrowTerminatingError([System.Management.Automation.ErrorRecord]::new(
                     [System.InvalidOperationException]::new("ConvertTo-Json: $fault"), 'VynJsonAnswer',
                     [System.Management.Automation.ErrorCategory]::InvalidData, $null))
         }
-        $forward = @{ Depth = $Depth; Compress = $Compress; EnumsAsStrings = $EnumsAsStrings; AsArray = $AsArray }
+        $forward = @{ Depth = $Depth; Compress = $Compress }
         if ($items.Count -eq 1) {
             Microsoft.PowerShell.Utility\ConvertTo-Json -InputObject $items[0] @forward
         } else {
