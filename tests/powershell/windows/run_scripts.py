@@ -185,9 +185,11 @@ def judge(entry, machine, folder, text, stdout, stderr, code, script_faults):
         faults.append('exit code %d, the reader expects %d' % (code, expected.get('exitCode', 0)))
     wants_answer = 'readKeys' in entry and expected.get('answer', True)
     faults += stdout_faults(stdout_text, wants_answer)
-    documented = expected.get('errorRecords', [])
+    # Compared with the blanks and the bars of pwsh's wrapped error view taken out.
+    unwrapped = lambda text: re.sub(r'[\s|]+', ' ', text)
+    documented = [unwrapped(text) for text in expected.get('errorRecords', [])]
     faults += [fault for fault in stderr_faults(stderr_text)
-               if not (fault.startswith('error record: ') and any(text in fault for text in documented))]
+               if not (fault.startswith('error record: ') and any(text in unwrapped(fault) for text in documented))]
     faults += ['script fault: ' + line for line in (script_faults or '').splitlines() if line.strip()]
     return faults
 
