@@ -2,8 +2,9 @@
 # What only Windows runs, checked here, on the sanitizer build of build/ci (scripts/test.sh builds it first):
 #   - every PowerShell script the program hands to powershell.exe, in each variant, parsed with the
 #     PowerShell grammar and held to what Windows PowerShell 5.1 runs (no PowerShell 7 operator or block, no
-#     .NET type or static member outside tests/powershell/dotnet_allowed.txt), and every key its reader reads
-#     found among the keys it writes;
+#     .NET type or static member outside tests/powershell/dotnet_allowed.txt, no command or parameter outside
+#     tests/powershell/commands_allowed.txt, no automatic variable or .NET overload 5.1 lacks, no program's
+#     error stream merged outside 'Continue'), and every key its reader reads found among the keys it writes;
 #   - every source under src/ that reads differently on Windows compiled with MinGW-w64 against the Qt 6
 #     headers (scripts/windows_compile_check.sh).
 # Each check is also shown to fail on a planted fault. Exits non-zero when anything fails.

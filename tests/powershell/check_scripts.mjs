@@ -3,8 +3,12 @@
 //     node;
 //   - each script keeps to Windows PowerShell 5.1, which runs them on Windows: none of the operators and
 //     blocks PowerShell 7 added (??, ??=, ?., ?[], the ? : ternary, && and || between pipelines, clean
-//     blocks), and no .NET type or static member outside the short list of .NET Framework 4.x ones in
-//     dotnet_allowed.txt;
+//     blocks), no .NET type or static member outside the short list of .NET Framework 4.x ones in
+//     dotnet_allowed.txt, no command or parameter outside those of 5.1 in commands_allowed.txt, none of the
+//     automatic variables 5.1 lacks ($IsWindows, $PSStyle...), no instance-method overload .NET Framework
+//     lacks or binds otherwise (Contains(string, StringComparison), Split('ab')), and no program's error
+//     stream redirected (2>&1, 2>) where $ErrorActionPreference is other than 'Continue' (5.1 drops those
+//     lines under 'SilentlyContinue' and throws at the first under 'Stop');
 //   - every key its C++ reader reads (readKeys of scripts.json) is a key the script writes: a key of one of
 //     its hashtable literals (@{...}, [ordered]@{...}, [pscustomobject]@{...}), nested ones included.
 //
@@ -57,13 +61,32 @@ function* faultyNodes(root) {
     cursor.delete();
 }
 
+// `text` as the grammar can read it: the grammar knows no number suffixes (1GB, 10L, 2.5d), which PowerShell
+// reads as numbers; each suffix turns into as many zeros (the number stays a number, lines and columns stay
+// where they were). Strings and comments are left as they are.
+export function parsable(text) {
+    const code = codeOnly(text);
+    const out = text.split('');
+    for (const match of code.matchAll(/(?<![\p{L}\p{N}_$.])(?:0x[0-9a-f]+|\d+(?:\.\d+)?(?:e[+-]?\d+)?)((?:[ld])?(?:kb|mb|gb|tb|pb)|[ld])(?![\p{L}\p{N}_])/giu)) {
+        const suffix = match[1];
+        const at = match.index + match[0].length - suffix.length;
+        if (/^0x/i.test(match[0]) && /^d$/i.test(suffix))
+            continue; // a hexadecimal digit
+        for (let i = at; i < at + suffix.length; ++i)
+            out[i] = '0';
+    }
+    return out.join('');
+}
+
+const parse = (parser, text) => parser.parse(parsable(text));
+
 function place(node) {
     return `line ${node.startPosition.row + 1}, column ${node.startPosition.column + 1}`;
 }
 
 // The grammar's complaints about `text`, one sentence each.
 export function syntaxErrors(parser, text) {
-    const tree = parser.parse(text);
+    const tree = parse(parser, text);
     const errors = [];
     for (const node of tree.rootNode.hasError ? faultyNodes(tree.rootNode) : []) {
         if (node.type === 'ERROR')
@@ -312,6 +335,93 @@ function allowedType(list, name) {
     return list.types.get(lower) ?? list.types.get(`system.${lower}`);
 }
 
+// The allow-list of commands and their parameters (commands_allowed.txt; its header says the format): each
+// command's lower-case name to its parameters (lower-case name to the name, aliases included).
+export function readCommandList(file) {
+    const list = { aliases: new Map(), commands: new Map() };
+    for (const raw of fs.readFileSync(file, 'utf8').split('\n')) {
+        const line = raw.replace(/#.*/, '').trim();
+        if (line === '')
+            continue;
+        const alias = /^(\S+)\s*=\s*(\S+)$/.exec(line);
+        if (alias) {
+            list.aliases.set(alias[1].toLowerCase(), alias[2].toLowerCase());
+            continue;
+        }
+        const [name, ...parameters] = line.split(/\s+/);
+        const known = new Map();
+        for (const parameter of parameters) {
+            const [full, ...aliases] = parameter.replace(/^-/, '').split('|');
+            for (const written of [full, ...aliases])
+                known.set(written.toLowerCase(), full);
+        }
+        list.commands.set(name.toLowerCase(), known);
+    }
+    return list;
+}
+
+let commandList;
+const programCommandList = () =>
+    (commandList ??= readCommandList(new URL('./commands_allowed.txt', import.meta.url)));
+
+// The parameters every cmdlet and advanced function takes, with their aliases.
+const commonParameters = new Set([
+    'verbose', 'vb', 'debug', 'db', 'erroraction', 'ea', 'warningaction', 'wa', 'informationaction', 'infa',
+    'errorvariable', 'ev', 'warningvariable', 'wv', 'informationvariable', 'iv', 'outvariable', 'ov', 'outbuffer',
+    'ob', 'pipelinevariable', 'pv', 'whatif', 'wi', 'confirm', 'cf',
+]);
+
+// Whether `written` (without its dash) names one parameter of `known` as PowerShell binds it: the whole name
+// or alias, or the start of exactly one name.
+function bindsParameter(known, written) {
+    const lower = written.toLowerCase();
+    if (known.has(lower) || commonParameters.has(lower))
+        return true;
+    const names = new Set([...known].filter(([name]) => name.startsWith(lower)).map(([, full]) => full));
+    return names.size === 1;
+}
+
+// The automatic variables PowerShell 7 added; under strict mode 5.1 stops at each as undefined.
+const laterVariables = ['iswindows', 'islinux', 'ismacos', 'iscoreclr', 'psstyle'];
+
+// Whether the command `node` starts a program rather than a command: & or . with anything but a script block,
+// or a name that is a path or ends in .exe.
+function startsProgram(node) {
+    const name = node.childForFieldName('command_name');
+    if (node.children.some((child) => child.type === 'command_invokation_operator'))
+        return !(name?.type === 'command_name_expr' && name.namedChildren[0]?.type === 'script_block_expression') &&
+               name?.namedChildren[0]?.type !== 'script_block_expression';
+    const text = name?.text ?? '';
+    return /\.exe$/i.test(text) || /[\\/]/.test(text);
+}
+
+// The $ErrorActionPreference in force at `node`: the value of the last assignment to it before `node` in the
+// innermost scope (script block) around `node` that has one; 'Continue' when none does. Undefined for a value
+// that is not a literal.
+function errorPreferenceAt(root, node) {
+    const scopeOf = (inner) => {
+        for (let at = inner.parent; at; at = at.parent) {
+            if (at.type === 'script_block' || at.type === 'program')
+                return at;
+        }
+        return root;
+    };
+    const assignments = root.descendantsOfType('assignment_expression').filter((assignment) => {
+        const target = assignment.children[0];
+        return target && /^\$(?:script:|global:|local:)?ErrorActionPreference$/i.test(target.text.trim()) &&
+               assignment.endIndex <= node.startIndex;
+    });
+    for (let scope = scopeOf(node); scope; scope = scope.type === 'program' ? null : scopeOf(scope)) {
+        const own = assignments.filter((assignment) => scopeOf(assignment).id === scope.id);
+        if (own.length > 0) {
+            const value = own[own.length - 1].children[2]?.text.trim() ?? '';
+            const literal = /^(['"])(\w+)\1$/.exec(value);
+            return literal ? literal[2] : undefined;
+        }
+    }
+    return 'Continue';
+}
+
 // The value New-Object is given as -TypeName, or as its first positional argument; none for -ComObject.
 function newObjectType(command) {
     const elements = command.childForFieldName('command_elements');
@@ -337,8 +447,9 @@ function newObjectType(command) {
 }
 
 // What of `text` Windows PowerShell 5.1 does not run, one sentence each with its line, in line order.
-export function windowsPowerShellFailures(parser, text, allowList = programAllowList()) {
-    const tree = parser.parse(text);
+export function windowsPowerShellFailures(parser, text, allowList = programAllowList(),
+                                          commands = programCommandList()) {
+    const tree = parse(parser, text);
     const root = tree.rootNode;
     const found = [];
     const seen = new Set();
@@ -379,6 +490,72 @@ export function windowsPowerShellFailures(parser, text, allowList = programAllow
             report(node.startPosition.row + 1, `static member ${target.text}::${member.text}, which is not ` +
                    'among the allowed .NET Framework 4.x members');
     }
+    // Commands and their parameters; a program's merged error stream where 5.1 drops or throws it.
+    const ownFunctions = new Set(root.descendantsOfType('function_statement').map(
+        (statement) => statement.childForFieldName('function_name')?.text.toLowerCase() ??
+            statement.children.find((child) => child.type === 'function_name')?.text.toLowerCase()));
+    for (const node of root.descendantsOfType('command')) {
+        const elements = node.childForFieldName('command_elements')?.namedChildren ?? [];
+        if (startsProgram(node)) {
+            for (const redirection of elements.filter((element) => element.type === 'redirection')) {
+                if (!/^2>/.test(redirection.text))
+                    continue;
+                const preference = errorPreferenceAt(root, node);
+                if (preference?.toLowerCase() !== 'continue')
+                    report(node.startPosition.row + 1, `a program's error stream redirected (${redirection.children[0].text}) ` +
+                           `where $ErrorActionPreference is ${preference === undefined ? 'not a literal' :
+                               `'${preference}'`}: Windows PowerShell 5.1 drops its lines under ` +
+                           "'SilentlyContinue' and throws at the first under 'Stop'");
+            }
+            continue;
+        }
+        const commandName = node.childForFieldName('command_name');
+        // A value at the head of a pipeline (1..3 | ...) reads as a command name to the grammar.
+        if (!commandName || commandName.type === 'command_name_expr' || !/^[\p{L}_%?]/u.test(commandName.text))
+            continue;
+        const written = commandName.text.toLowerCase();
+        if (ownFunctions.has(written))
+            continue;
+        const resolved = commands.aliases.get(written) ?? written;
+        const known = commands.commands.get(resolved);
+        if (!known) {
+            report(node.startPosition.row + 1, `command ${commandName.text}, which is not among the allowed ` +
+                   'Windows PowerShell 5.1 commands');
+            continue;
+        }
+        for (const element of elements.filter((child) => child.type === 'command_parameter')) {
+            const parameter = element.text.replace(/^-/, '').replace(/:$/, '');
+            if (/^\d/.test(parameter) || parameter === '')
+                continue;
+            if (!bindsParameter(known, parameter))
+                report(element.startPosition.row + 1, `${commandName.text} -${parameter}, which is not among ` +
+                       'the allowed Windows PowerShell 5.1 parameters of that command');
+        }
+    }
+    for (const node of root.descendantsOfType('variable')) {
+        const name = node.text.replace(/^\$\{?|\}$/g, '').replace(/^(?:global|script|local):/i, '').toLowerCase();
+        if (laterVariables.includes(name))
+            report(node.startPosition.row + 1, lacks(`the automatic variable $${node.text.replace(/^\$\{?|\}$/g, '')}`));
+    }
+    // Instance methods of .NET (Core) that .NET Framework 4.x lacks, or binds otherwise.
+    for (const node of root.descendantsOfType('invokation_expression')) {
+        const [, operator, member, argumentList] = node.children;
+        if (operator?.type !== '.' || member?.type !== 'member_name' || argumentList?.type !== 'argument_list')
+            continue;
+        const method = member.text.toLowerCase();
+        const values = argumentList.namedChildren[0]?.namedChildren.filter((child) => child.type === 'argument_expression') ?? [];
+        const castToChar = (value) => /^\[char\]/i.test(value.text.trim());
+        const overload = (what) => report(node.startPosition.row + 1, lacks(`${member.text}(${what}) on .NET Framework`));
+        if (method === 'contains' && values.length === 2)
+            overload('string, StringComparison');
+        else if (method === 'replace' && values.length === 3)
+            overload('string, string, StringComparison');
+        else if (['contains', 'startswith', 'endswith'].includes(method) && values.length === 1 && castToChar(values[0]))
+            overload('char');
+        else if (method === 'split' && values.length === 1 && /^(['"]).{2,}\1$/s.test(values[0].text.trim()))
+            report(node.startPosition.row + 1, `Split(${values[0].text.trim()}), which Windows PowerShell 5.1 ` +
+                   'splits at each of its characters (.NET Framework has no Split(string))');
+    }
     for (const node of root.descendantsOfType('command')) {
         const name = node.childForFieldName('command_name');
         if (name?.text.toLowerCase() !== 'new-object')
@@ -400,7 +577,7 @@ function keyName(keyNode) {
 
 // Every key the script writes into a hashtable literal.
 export function writtenKeys(parser, text) {
-    const tree = parser.parse(text);
+    const tree = parse(parser, text);
     const keys = new Set();
     for (const node of tree.rootNode.descendantsOfType('hash_entry')) {
         const key = node.children.find((child) => child.type === 'key_expression');

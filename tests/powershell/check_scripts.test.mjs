@@ -136,3 +136,46 @@ for (const [planted, failure] of [
         assert.match(failures[0], new RegExp(`^line 2: ${escaped}, which is not among`));
     });
 }
+
+// What 5.1 lacks beyond the language: commands and parameters, automatic variables, instance-method overloads
+// of .NET (Core), and a program's error stream merged where 5.1 drops or throws it.
+for (const [planted, failure] of [
+    ['$top = Get-CimInstance -ClassName Win32_Process | Sort-Object -Top 3 -Property WorkingSetSize',
+        'Sort-Object -Top, which is not among the allowed Windows PowerShell 5.1 parameters'],
+    ["$joined = @('a', 'b') | Join-String -Separator ','", 'command Join-String, which is not among the allowed'],
+    ['1..3 | ForEach-Object -Parallel { $_ }', 'ForEach-Object -Parallel, which is not among the allowed'],
+    ['@{ a = 1 } | ConvertTo-Json -EnumsAsStrings', 'ConvertTo-Json -EnumsAsStrings, which is not among'],
+    ['@(1) | ConvertTo-Json -AsArray', 'ConvertTo-Json -AsArray, which is not among'],
+    ['$now = Get-Date -AsUTC', 'Get-Date -AsUTC, which is not among'],
+    ["if ($IsWindows) { 'sim' }", lacks('the automatic variable $IsWindows')],
+    ["Write-Output \"${IsLinux}\"", lacks('the automatic variable $IsLinux')],
+    ['$style = $PSStyle.OutputRendering', lacks('the automatic variable $PSStyle')],
+    ["$found = $text.Contains('x', [StringComparison]::OrdinalIgnoreCase)",
+        lacks('Contains(string, StringComparison) on .NET Framework')],
+    ["$dot = $text.StartsWith([char]'.')", lacks('StartsWith(char) on .NET Framework')],
+    ["$parts = $text.Split('::')", "Split('::'), which Windows PowerShell 5.1 splits at each of its characters"],
+    ['$output = & $winsat disk -seq 2>&1', "a program's error stream redirected (2>&1) where $ErrorActionPreference is 'Stop'"],
+    ['function Scan { & chkdsk.exe C: /scan 2> $null }', "a program's error stream redirected (2>) where $ErrorActionPreference is 'Stop'"],
+]) {
+    test(`${planted} fails as what Windows PowerShell 5.1 lacks`, () => {
+        const failures = windowsPowerShellFailures(parser, plantedScript(planted));
+        assert.equal(failures.length, 1, failures.join('\n'));
+        assert.ok(failures[0].startsWith(`line 2: ${failure}`), failures[0]);
+    });
+}
+
+test('what 5.1 runs of those passes: its own commands, number suffixes, merged streams under Continue', () => {
+    const text = [
+        "$ErrorActionPreference = 'SilentlyContinue'",
+        '$limit = 2 * 1GB + 512MB + 10L; $half = 0x1FL',
+        "function Read-Vyn([string]$Name) { Get-CimInstance -ClassName $Name -Fi 'x=1' -EA Stop | Select-Object -First 1 }",
+        'Read-Vyn -Name Win32_BIOS | Where-Object { $_ } | % { $_ } | Sort-Object -Property Name -Descending',
+        "$lines = @(& { $ErrorActionPreference = 'Continue'; & $winsat disk -seq 2>&1 } | ForEach-Object { [string]$_ })",
+        "function Run-Tool { $ErrorActionPreference = 'Continue'; & 'C:\\Windows\\System32\\sfc.exe' /scannow 2>&1 }",
+        "Get-ChildItem -Path C:\\ 2> $null; $text.Split(','); $text.Contains('x'); $text.StartsWith('.', [StringComparison]::OrdinalIgnoreCase)",
+        "$isWindowsText = 'IsWindows'; $psStyleName = '$PSStyle'",
+        '',
+    ].join('\n');
+    assert.deepEqual(syntaxErrors(parser, text), []);
+    assert.deepEqual(windowsPowerShellFailures(parser, text), []);
+});

@@ -19,7 +19,7 @@ struct KnownScript {
 
 inline constexpr KnownScript knownScripts[] = {
     // HardwareScannerService
-    {{"Win32_PhysicalMemoryArray", "Remote Display|Basic Display"}, "hardware_scan.json"},
+    {{"Win32_PhysicalMemoryArray", "(Remote|Basic) Display|V.deo (B.sico|Remoto)"}, "hardware_scan.json"},
     // AppUpdateService: the installer's Authenticode signature. The sample answer is an unsigned file, so
     // that
     // the program never starts an installer here; tests pick other answers with VYN_STANDIN_ANSWER.

@@ -46,6 +46,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -73,7 +74,8 @@ struct Reader {
     std::function<QCoro::Task<void>()> run;
     QList<SampleMachine> machines = {{"default"}};
     // False for a reader whose stand-in answers from this computer's own sensors rather than from a sample
-    // answer: the comparer then holds the keys read, not their values.
+    // answer: the comparer then holds the keys read and the JSON type each is read as (number, text, truth
+    // value, null), not their values.
     bool sampleValues = true;
 };
 
@@ -167,8 +169,10 @@ QList<ExportedScript> exportedScripts() {
     QList<ExportedScript> scripts;
     scripts.append({QStringLiteral("hardware-scan"),
                     {{QStringLiteral("fixed"), HardwareScannerService::scanScript()}},
+                    // The administrator's machine is the default PC elevated, its display adapters named in
+                    // Portuguese.
                     readerOf([scanner = HardwareScannerService()] { return scanner.scan(); },
-                             {{"default"}, {"laptop"}}),
+                             {{"default"}, {"default", "", "administrator"}, {"laptop"}}),
                     fileArguments});
     // A clean absolute path, which the check hands to the script as it stands.
     const QString installer =
@@ -211,9 +215,10 @@ QList<ExportedScript> exportedScripts() {
         volumeScan.append({QStringLiteral("drive-") + validated.left(1),
                            TechnicianToolkitService::volumeScanScript(validated)});
     }
+    // On the administrator's machine WinSAT answers, in a Brazilian Windows' numbers ("3412,57 MB/s").
     scripts.append({QStringLiteral("toolkit-disk-read"), diskRead, readerOf([toolkit] {
                         return toolkit.runDiskReadBenchmark(volume("C:"), recordingProgress());
-                    }),
+                    }, bothAdministrators),
                     fileArguments});
     scripts.append({QStringLiteral("toolkit-volume-scan"), volumeScan,
                     readerOf([toolkit] { return toolkit.runVolumeScan(volume("C:"), recordingProgress()); }),
@@ -414,14 +419,56 @@ QStringList withoutMeasured(const QStringList &reads) {
     return kept + stages;
 }
 
-// The keys of `reads`, each once, sorted.
-QStringList keysOf(const QStringList &reads) {
-    QStringList keys;
-    for (const QString &read : reads)
-        keys.append(read.section(QLatin1Char('='), 0, 0));
-    keys.removeDuplicates();
-    keys.sort();
-    return keys;
+// The JSON types (number, text, bool, list, {}) each key of `reads` was read as, null and missing left out.
+QMap<QString, QStringList> keyTypesOf(const QStringList &reads) {
+    QMap<QString, QStringList> types;
+    for (const QString &read : reads) {
+        const QString key = read.section(QLatin1Char('='), 0, 0);
+        const QString value = read.section(QLatin1Char('='), 1);
+        QStringList &seen = types[key];
+        QString type = QStringLiteral("number");
+        if (value == QLatin1String("null") || value == QLatin1String("missing"))
+            continue;
+        if (key == QLatin1String("progress stage") || key == QLatin1String("failed") ||
+            value.startsWith(QLatin1Char('"')))
+            type = QStringLiteral("text");
+        else if (value == QLatin1String("true") || value == QLatin1String("false"))
+            type = QStringLiteral("bool");
+        else if (value.startsWith(QLatin1Char('[')))
+            type = QStringLiteral("list");
+        else if (value == QLatin1String("{}"))
+            type = value;
+        if (!seen.contains(type))
+            seen.append(type);
+    }
+    for (QStringList &seen : types)
+        seen.sort();
+    return types;
+}
+
+// `standIn` and `real` as the keys read and the JSON type of each ("cpuLoadPercent=number"), for readers
+// whose two answers describe different PCs: a key that one side reads only as null (a sensor that PC lacks)
+// takes the other side's types.
+void toKeyTypes(QStringList &standIn, QStringList &real) {
+    QMap<QString, QStringList> standInTypes = keyTypesOf(standIn);
+    QMap<QString, QStringList> realTypes = keyTypesOf(real);
+    for (auto type = standInTypes.begin(); type != standInTypes.end(); ++type) {
+        if (!realTypes.contains(type.key()))
+            continue;
+        QStringList &other = realTypes[type.key()];
+        if (type->isEmpty())
+            *type = other;
+        else if (other.isEmpty())
+            other = *type;
+    }
+    const auto listed = [](const QMap<QString, QStringList> &types) {
+        QStringList lines;
+        for (auto type = types.begin(); type != types.end(); ++type)
+            lines.append(type.key() + QLatin1Char('=') + type->join(QLatin1Char('|')));
+        return lines;
+    };
+    standIn = listed(standInTypes);
+    real = listed(realTypes);
 }
 
 // Prints where the reads `real` part from `expected`: the first differing place and what follows it.
@@ -470,10 +517,8 @@ int compareReaders(const QString &powerShell, const QString &runsFolder, const Q
             qputenv("VYN_WINDOWS_REPLAY",
                     QDir(runsFolder).filePath(windows + QStringLiteral("/replay")).toUtf8());
             QStringList real = withoutMeasured(readOnce(*script.reader));
-            if (!script.reader->sampleValues) {
-                standIn = keysOf(standIn);
-                real = keysOf(real);
-            }
+            if (!script.reader->sampleValues)
+                toKeyTypes(standIn, real);
             qunsetenv("VYN_POWERSHELL");
             qunsetenv("VYN_WINDOWS_MACHINE");
             qunsetenv("VYN_WINDOWS_REPLAY");

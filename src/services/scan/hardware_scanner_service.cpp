@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "services/scan/adapter_memory_script.h"
+#include "services/scan/ascii_json_script.h"
 #include "services/scan/script_error_text.h"
 #include "services/scan/technical_process_runner.h"
 #include "services/technician/technician_script_protocol.h"
@@ -18,7 +19,7 @@ namespace {
 // outside a guarded block that fails ends the script with a non-zero exit code and the error on standard
 // error.
 constexpr const char scanScriptText[] = R"ps1($ErrorActionPreference = 'Stop'
-[Console]::OutputEncoding = [System.Text.Encoding]::UTF8
+[Console]::OutputEncoding = [System.Text.Encoding]::UTF8)ps1" VYN_ASCII_JSON_FILTER R"ps1(
 
 # The property `$Name` of `$Object`, or $null when a query answered no object or the object lacks it.
 function Get-VynMember($Object, [string]$Name) {
@@ -61,8 +62,9 @@ $busTypes = @{
 }
 
 $processor = Get-CimInstance -ClassName Win32_Processor | Select-Object -First 1
+# Microsoft's basic and remote display adapters, named in English or in Portuguese.
 $adapters = @(Get-CimInstance -ClassName Win32_VideoController |
-    Where-Object { (Get-VynText $_.Name) -notmatch 'Remote Display|Basic Display' })
+    Where-Object { (Get-VynText $_.Name) -notmatch '(Remote|Basic) Display|V.deo (B.sico|Remoto)' })
 $modules = @(Get-CimInstance -ClassName Win32_PhysicalMemory)
 $memoryArrays = @(Get-CimInstance -ClassName Win32_PhysicalMemoryArray)
 $slots = @()
@@ -76,10 +78,16 @@ try {
 } catch { $physicalDisks = @() }
 $systemDiskNumber = -1
 try {
-    $partition = Get-CimAssociatedInstance -InputObject $systemVolume -Association Win32_LogicalDiskToPartition |
-        Select-Object -First 1
-    $systemDisk = Get-CimAssociatedInstance -InputObject $partition -Association Win32_DiskDriveToDiskPartition |
-        Select-Object -First 1
+    # A machine without the system volume (or its partition) has nothing to follow: -InputObject takes no $null.
+    $partition = $null; $systemDisk = $null
+    if ($null -ne $systemVolume) {
+        $partition = Get-CimAssociatedInstance -InputObject $systemVolume -Association Win32_LogicalDiskToPartition |
+            Select-Object -First 1
+    }
+    if ($null -ne $partition) {
+        $systemDisk = Get-CimAssociatedInstance -InputObject $partition -Association Win32_DiskDriveToDiskPartition |
+            Select-Object -First 1
+    }
     if ($null -ne $systemDisk) { $systemDiskNumber = [int]$systemDisk.Index }
 } catch { $systemDiskNumber = -1 }
 $board = Get-CimInstance -ClassName Win32_BaseBoard | Select-Object -First 1
@@ -230,7 +238,7 @@ $result = [ordered]@{
         buildNumber = Get-VynText $system BuildNumber
     }
 }
-$result | ConvertTo-Json -Depth 6 -Compress
+$result | ConvertTo-Json -Depth 6 -Compress | ConvertTo-VynAsciiJson
 )ps1";
 
 // QJsonDocument reads only an object or an array at the top: a lone number, text, truth value or null is

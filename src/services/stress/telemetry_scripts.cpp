@@ -1,12 +1,14 @@
 #include "services/stress/telemetry_scripts.h"
 
+#include "services/scan/ascii_json_script.h"
+
 namespace vyn::telemetry {
 
 namespace {
 
 // Both scripts avoid double quotes, which Windows' command-line quoting would mangle on the way to -Command.
 
-const char lightScriptText[] = R"PS($ErrorActionPreference = 'SilentlyContinue'
+const char lightScriptText[] = R"PS($ErrorActionPreference = 'SilentlyContinue')PS" VYN_ASCII_JSON_FILTER R"PS(
 function Round-Vyn([double]$value, [int]$digits = 1) { [Math]::Round($value, $digits, [MidpointRounding]::AwayFromZero) }
 function Clamp-Vyn([double]$value) { [Math]::Min(100.0, [Math]::Max(0.0, $value)) }
 $cpuLoad = $null; $cpuClock = $null; $memoryLoad = $null; $diskLoad = $null; $gpuLoad = $null
@@ -39,10 +41,10 @@ try {
   cpuLoadPercent = $cpuLoad; cpuClockMhz = $cpuClock; cpuTemperatureC = $null; cpuTemperatureSource = $null
   gpuLoadPercent = $gpuLoad; gpuTemperatureC = $null; gpuTemperatureSource = $null
   memoryLoadPercent = $memoryLoad; diskLoadPercent = $diskLoad; hardwareSensors = @(); onBatteryPower = $null
-} | ConvertTo-Json -Compress -Depth 4
+} | ConvertTo-Json -Compress -Depth 4 | ConvertTo-VynAsciiJson
 )PS";
 
-const char fullScriptText[] = R"PS($ErrorActionPreference = 'SilentlyContinue'
+const char fullScriptText[] = R"PS($ErrorActionPreference = 'SilentlyContinue')PS" VYN_ASCII_JSON_FILTER R"PS(
 function Round-Vyn([double]$value, [int]$digits = 1) { [Math]::Round($value, $digits, [MidpointRounding]::AwayFromZero) }
 function Clamp-Vyn([double]$value) { [Math]::Min(100.0, [Math]::Max(0.0, $value)) }
 function Optional-Vyn($value) { if ($null -ne $value) { [double]$value } else { $null } }
@@ -161,7 +163,7 @@ try {
   cpuLoadPercent = $cpuLoad; cpuClockMhz = $cpuClock; cpuTemperatureC = $cpuTemperature; cpuTemperatureSource = $cpuTemperatureSource
   gpuLoadPercent = $gpuLoad; gpuTemperatureC = $gpuTemperature; gpuTemperatureSource = $gpuTemperatureSource
   memoryLoadPercent = $memoryLoad; diskLoadPercent = $diskLoad; hardwareSensors = @($sensors); onBatteryPower = $onBattery
-} | ConvertTo-Json -Compress -Depth 4
+} | ConvertTo-Json -Compress -Depth 4 | ConvertTo-VynAsciiJson
 )PS";
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "services/technician/driver_diagnostics_service.h"
 
+#include "services/scan/ascii_json_script.h"
+
 namespace vyn {
 
 namespace {
@@ -11,8 +13,7 @@ namespace {
 // (the Windows Update search reports its message in updateError).
 constexpr const char driverScriptText[] = R"ps1(# vyn-script: driver-diagnostics
 $ErrorActionPreference = 'Stop'
-[Console]::OutputEncoding = [System.Text.Encoding]::UTF8
-$includeOnlineUpdates = $true
+[Console]::OutputEncoding = [System.Text.Encoding]::UTF8)ps1" VYN_ASCII_JSON_FILTER R"ps1($includeOnlineUpdates = $true
 
 function Write-VynProgress([int]$percent, [string]$stage) {
     [Console]::Error.WriteLine("VYN_PROGRESS:${percent}:${stage}")
@@ -170,7 +171,7 @@ $answer = [ordered]@{
     motherboardProduct = $motherboardProduct
     platformVendor = $platformVendor
 }
-ConvertTo-Json -InputObject $answer -Depth 6 -Compress
+ConvertTo-Json -InputObject $answer -Depth 6 -Compress | ConvertTo-VynAsciiJson
 Write-VynProgress 100 'Análise de drivers concluída'
 )ps1";
 

@@ -1,4 +1,5 @@
 #include "services/scan/adapter_memory_script.h"
+#include "services/scan/ascii_json_script.h"
 #include "services/technician/technical_machine_service.h"
 
 namespace vyn {
@@ -11,7 +12,7 @@ namespace {
 // drops; zero counters). It never reports 100: the service does once it has read the answer.
 constexpr const char inventoryScriptText[] = R"ps1(# vyn-script: machine-inventory
 $ErrorActionPreference = 'SilentlyContinue'
-[Console]::OutputEncoding = [System.Text.Encoding]::UTF8
+[Console]::OutputEncoding = [System.Text.Encoding]::UTF8)ps1" VYN_ASCII_JSON_FILTER R"ps1(
 
 function Progress([int]$percent, [string]$stage) {
     [Console]::Error.WriteLine("VYN_PROGRESS:${percent}:${stage}")
@@ -249,8 +250,9 @@ foreach ($module in $modules) {
 }
 
 $graphicsLines = New-Object System.Collections.ArrayList
+# Microsoft's basic and remote display adapters, named in English or in Portuguese.
 $videoControllers = @(Get-CimInstance -ClassName Win32_VideoController |
-    Where-Object { ([string]$_.Name) -notmatch 'Remote Display|Basic Display' })
+    Where-Object { ([string]$_.Name) -notmatch '(Remote|Basic) Display|V.deo (B.sico|Remoto)' })
 $displayKeys = @()
 if (@($videoControllers | Where-Object { (Int64Value $_.AdapterRAM) -ge 4293918720 }).Count -gt 0) {
     try {
@@ -511,7 +513,7 @@ $result = [ordered]@{
         events = $eventList
     }
 }
-$result | ConvertTo-Json -Depth 7 -Compress
+$result | ConvertTo-Json -Depth 7 -Compress | ConvertTo-VynAsciiJson
 )ps1";
 
 } // namespace

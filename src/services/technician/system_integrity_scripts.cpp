@@ -1,5 +1,6 @@
 // The PowerShell scripts of the integrity check, the repair and the elevation work.
 
+#include "services/scan/ascii_json_script.h"
 #include "services/technician/system_integrity_service.h"
 
 #include <QJsonArray>
@@ -21,8 +22,7 @@ namespace {
 // kept aside: setting the console's encoding gives [Console]::Error a new writer in that encoding, UTF-16 while
 // SFC runs.
 const char *const sharedFunctions = R"ps(
-[Console]::OutputEncoding = [System.Text.Encoding]::UTF8
-$progressWriter = [Console]::Error
+[Console]::OutputEncoding = [System.Text.Encoding]::UTF8)ps" VYN_ASCII_JSON_FILTER R"ps($progressWriter = [Console]::Error
 
 function Write-VynProgress([int]$percent, [string]$stage) {
     $progressWriter.WriteLine("VYN_PROGRESS:${percent}:${stage}")
@@ -166,7 +166,7 @@ $checks.Add([ordered]@{
 })
 
 Write-VynProgress 100 'Diagnóstico concluído'
-[ordered]@{ isAdministrator = [bool]$isAdministrator; checks = @($checks) } | ConvertTo-Json -Compress -Depth 4
+[ordered]@{ isAdministrator = [bool]$isAdministrator; checks = @($checks) } | ConvertTo-Json -Compress -Depth 4 | ConvertTo-VynAsciiJson
 )ps";
 
 const char *const repairBody = R"ps(
@@ -184,7 +184,7 @@ if ($isAdministrator) {
 $rebootRecommended = [bool](Test-VynPendingReboot)
 
 Write-VynProgress 100 'Reparo do Windows concluído'
-[ordered]@{ isAdministrator = [bool]$isAdministrator; rebootRecommended = $rebootRecommended; steps = @($steps) } | ConvertTo-Json -Compress -Depth 4
+[ordered]@{ isAdministrator = [bool]$isAdministrator; rebootRecommended = $rebootRecommended; steps = @($steps) } | ConvertTo-Json -Compress -Depth 4 | ConvertTo-VynAsciiJson
 )ps";
 
 // One script: its marker, its error preference, the shared functions with the tool runner named `runner`,
@@ -211,10 +211,11 @@ const QString &SystemIntegrityService::repairScript() {
 const QString &SystemIntegrityService::administratorScript() {
     static const QString text =
         technicianScriptMarker(QStringLiteral("is-administrator")) +
-        QStringLiteral("\n$identity = [Security.Principal.WindowsIdentity]::GetCurrent()\n"
+        QStringLiteral("\n" VYN_ASCII_JSON_FILTER "$identity = [Security.Principal.WindowsIdentity]::GetCurrent()\n"
                        "$principal = New-Object Security.Principal.WindowsPrincipal($identity)\n"
                        "@{ isAdministrator = [bool]$principal.IsInRole([Security.Principal.WindowsBuiltInRole]"
-                       "::Administrator) } | ConvertTo-Json -Compress\n");
+                       "::Administrator) } | ConvertTo-Json -Compress | "
+                       "ConvertTo-VynAsciiJson\n");
     return text;
 }
 

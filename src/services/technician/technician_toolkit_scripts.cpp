@@ -1,5 +1,7 @@
 #include "services/technician/technician_toolkit_service.h"
 
+#include "services/scan/ascii_json_script.h"
+
 namespace vyn {
 
 namespace {
@@ -8,6 +10,7 @@ namespace {
 #define VYN_TOOLKIT_PREAMBLE(errorAction)                                                                    \
     "$ErrorActionPreference = '" errorAction "'\n"                                                           \
     "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n"                                             \
+    VYN_ASCII_JSON_FILTER                                                                                    \
     "\n"                                                                                                     \
     "function Progress([int]$percent, [string]$stage) {\n"                                                   \
     "    [Console]::Error.WriteLine(\"VYN_PROGRESS:${percent}:${stage}\")\n"                                 \
@@ -199,7 +202,7 @@ $result = [ordered]@{
         installedAppId = $installedAppId
     }
 }
-$result | ConvertTo-Json -Depth 7 -Compress
+$result | ConvertTo-Json -Depth 7 -Compress | ConvertTo-VynAsciiJson
 )ps1";
 
 // Gateway echo, DNS lookup and an HTTPS connection on port 443 to one fixed public host.
@@ -239,7 +242,7 @@ $result = [ordered]@{
     durationMs = (Elapsed $started)
     details = 'Gateway: ' + $gateway + ' · destino externo: ' + $probeHost + ':443'
 }
-$result | ConvertTo-Json -Depth 3 -Compress
+$result | ConvertTo-Json -Depth 3 -Compress | ConvertTo-VynAsciiJson
 )ps1";
 
 // A Microsoft Defender quick scan, with the detections the history gained during it.
@@ -273,7 +276,7 @@ $result = [ordered]@{
     error = $errorText
     details = $(if ($completed) { 'A verificação foi executada pelo mecanismo de segurança integrado ao Windows.' } else { $errorText })
 }
-$result | ConvertTo-Json -Depth 3 -Compress
+$result | ConvertTo-Json -Depth 3 -Compress | ConvertTo-VynAsciiJson
 )ps1";
 
 // WinSAT's sequential and random read speed of one volume; reads only.
@@ -293,12 +296,14 @@ function Speed($lines) {
 }
 
 $winsat = Join-Path $env:SystemRoot 'System32\winsat.exe'
+# Windows PowerShell 5.1 drops a program's merged error lines under 'SilentlyContinue' and throws on the
+# first under 'Stop': the programs run where the preference is 'Continue'.
 $started = Get-Date
 Progress 8 "Medindo leitura sequencial em $drive"
-$sequential = @(& $winsat disk -seq -read -drive $letter 2>&1 | ForEach-Object { [string]$_ })
+$sequential = @(& { $ErrorActionPreference = 'Continue'; & $winsat disk -seq -read -drive $letter 2>&1 } | ForEach-Object { [string]$_ })
 $sequentialExitCode = $LASTEXITCODE
 Progress 55 "Medindo leitura aleatória em $drive"
-$random = @(& $winsat disk -ran -read -drive $letter 2>&1 | ForEach-Object { [string]$_ })
+$random = @(& { $ErrorActionPreference = 'Continue'; & $winsat disk -ran -read -drive $letter 2>&1 } | ForEach-Object { [string]$_ })
 $sequentialSpeed = Speed $sequential
 $randomSpeed = Speed $random
 Progress 98 'Consolidando desempenho de leitura'
@@ -311,7 +316,7 @@ $result = [ordered]@{
     durationMs = (Elapsed $started)
     output = ((@($sequential) + @($random) | Select-Object -Last 24) -join "`n").Trim()
 }
-$result | ConvertTo-Json -Depth 3 -Compress
+$result | ConvertTo-Json -Depth 3 -Compress | ConvertTo-VynAsciiJson
 )ps1";
 
 // CHKDSK /scan of one volume: the online check that repairs nothing and takes no volume offline.
@@ -321,7 +326,7 @@ $isAdministrator = Test-Administrator
 Progress 5 "Iniciando CHKDSK online em $drive"
 $chkdsk = Join-Path $env:SystemRoot 'System32\chkdsk.exe'
 $lines = New-Object System.Collections.Generic.List[string]
-& $chkdsk $drive /scan 2>&1 | ForEach-Object {
+& { $ErrorActionPreference = 'Continue'; & $chkdsk $drive /scan 2>&1 } | ForEach-Object {
     $line = [string]$_
     $lines.Add($line)
     $match = [regex]::Match($line, '(?<!\d)(\d{1,3})(?:[\.,]\d+)?\s*%')
@@ -339,7 +344,7 @@ $result = [ordered]@{
     durationMs = (Elapsed $started)
     output = ($lines.ToArray() -join "`n").Trim()
 }
-$result | ConvertTo-Json -Depth 3 -Compress
+$result | ConvertTo-Json -Depth 3 -Compress | ConvertTo-VynAsciiJson
 )ps1";
 
 #undef VYN_TOOLKIT_PREAMBLE

@@ -4,6 +4,7 @@
 #include "domain/json_reading.h"
 #include "platform/pinned_file.h"
 #include "platform/platform_tools.h"
+#include "services/scan/ascii_json_script.h"
 #include "services/scan/technical_process_runner.h"
 
 #include <QCoro/QCoroFuture>
@@ -411,7 +412,7 @@ QString appInstallerAuthenticodeScript(const QString &installerPath) {
     const QString pathLiteral = QString::fromLatin1(installerPath.toUtf8().toBase64());
     return QStringLiteral(
                "$ErrorActionPreference = 'Stop'\n"
-               "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n"
+               "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8" VYN_ASCII_JSON_FILTER
                "$path = [System.Text.Encoding]::UTF8.GetString([System.Convert]::FromBase64String('") +
            pathLiteral +
            QStringLiteral(
@@ -420,7 +421,7 @@ QString appInstallerAuthenticodeScript(const QString &installerPath) {
                "$subject = if ($null -eq $signature.SignerCertificate) { '' } else { "
                "$signature.SignerCertificate.Subject.ToString() }\n"
                "[ordered]@{ status = $signature.Status.ToString(); statusMessage = "
-               "[string]$signature.StatusMessage; subject = $subject } | ConvertTo-Json -Compress\n");
+               "[string]$signature.StatusMessage; subject = $subject } | ConvertTo-Json -Compress | ConvertTo-VynAsciiJson\n");
 }
 
 QCoro::Task<void> verifyAppInstallerAuthenticity(QString installerFile, QString expectedPublisher,

@@ -20,9 +20,11 @@
 # Every call is appended to $env:VYN_WINDOWS_CALLS, when set, as one JSON line: command, class, namespace,
 # filter and the other parameters that choose what Windows answers.
 #
-# ConvertTo-Json is wrapped: before the real one writes anything, its input is walked, and a leaf that is not a
-# string, number, truth value or null (a DateTime, an enum, a CIM instance, any other object) or a nested
-# object below -Depth stops the script with the path of the value in the answer.
+# ConvertTo-Json is wrapped, with the parameters of Windows PowerShell 5.1 alone (no -EnumsAsStrings, -AsArray,
+# -EscapeHandling): before the real one writes anything, its input is walked, and a leaf that is not a string,
+# number, truth value or null (a DateTime, an enum, a CIM instance, any other object), a list or text that 5.1
+# would write wrapped as {"value": ..., "Count": ...}, or a nested object below -Depth stops the script with the
+# path of the value in the answer.
 
 Set-StrictMode -Version Latest
 
@@ -96,6 +98,8 @@ function New-VynFailure($Failure, [string]$Target) {
     $exceptionType = 'System.Exception'
     if ($Failure.PSObject.Properties['exception']) { $exceptionType = [string]$Failure.exception }
     $exception = New-Object -TypeName $exceptionType -ArgumentList $message
+    # What Windows answers, told from a fault of the script by Get-VynScriptFaults.
+    $exception | Add-Member -NotePropertyName VynWindowsAnswer -NotePropertyValue $true
     return [System.Management.Automation.ErrorRecord]::new($exception, $id,
         [System.Management.Automation.ErrorCategory]$category, $Target)
 }
@@ -337,7 +341,15 @@ function Get-CimAssociatedInstance {
 function Get-VynJsonFault($Value, [string]$Path, [int]$Level, [int]$Depth) {
     if ($null -eq $Value) { return $null }
     if ($Value -is [System.Management.Automation.PSObject] -and $Value.psobject.BaseObject -isnot [System.Management.Automation.PSCustomObject]) {
-        $Value = $Value.psobject.BaseObject
+        # A list or text wrapped with properties of PowerShell's own (an array's Count, which 5.1's type data
+        # adds to every array, or notes such as Get-Content's PSPath): 5.1 writes {"value": ..., "Count": ...}.
+        $base = $Value.psobject.BaseObject
+        $extra = @($Value.psobject.Properties.Match('*', 'NoteProperty') | ForEach-Object { $_.Name })
+        if ($base -is [array]) { $extra = @('Count') + $extra }
+        if (($base -is [string] -or $base -is [System.Collections.IList]) -and $extra.Count -gt 0) {
+            return "$Path is a wrapped $($base.GetType().Name) with PowerShell's properties ($($extra -join ', ')), which Windows PowerShell 5.1 writes as {`"value`": ..., `"$($extra[0])`": ...}"
+        }
+        $Value = $base
     }
     if ($Value -is [string] -or $Value -is [bool] -or $Value -is [char]) { return $null }
     if ($Value -is [enum]) { return "$Path is an enum value ($($Value.GetType().FullName) $Value)" }
@@ -389,28 +401,58 @@ function ConvertTo-Json {
     param(
         [Parameter(Position = 0, ValueFromPipeline)][AllowNull()]$InputObject,
         [int]$Depth = 2,
-        [switch]$Compress,
-        [switch]$EnumsAsStrings,
-        [switch]$AsArray
+        [switch]$Compress
     )
     begin { $items = [System.Collections.Generic.List[object]]::new() }
     process { $items.Add($InputObject) }
     end {
         $value = $items
-        if ($items.Count -eq 1 -and -not $AsArray) { $value = $items[0] }
+        if ($items.Count -eq 1) { $value = $items[0] }
         $fault = Get-VynJsonFault $value '$' 0 $Depth
         if ($null -ne $fault) {
             $PSCmdlet.ThrowTerminatingError([System.Management.Automation.ErrorRecord]::new(
                     [System.InvalidOperationException]::new("ConvertTo-Json: $fault"), 'VynJsonAnswer',
                     [System.Management.Automation.ErrorCategory]::InvalidData, $null))
         }
-        $forward = @{ Depth = $Depth; Compress = $Compress; EnumsAsStrings = $EnumsAsStrings; AsArray = $AsArray }
+        $forward = @{ Depth = $Depth; Compress = $Compress }
         if ($items.Count -eq 1) {
             Microsoft.PowerShell.Utility\ConvertTo-Json -InputObject $items[0] @forward
         } else {
             $items | Microsoft.PowerShell.Utility\ConvertTo-Json @forward
         }
     }
+}
+
+# The error records of `$Records` (a run's $Error) that show a fault of the script, whether the script caught
+# them, swallowed them under 'SilentlyContinue' or not: an undefined variable or property under strict mode, a
+# method called on $null or missing, a command or parameter not found, a parameter that cannot bind; and a
+# stand-in that could not answer (a plain throw of these files: the sample machine lacks what was asked) or
+# refused the answer (VynJsonAnswer). One line each: its id, then its text. What Windows itself answers as a
+# failure is none of these.
+function Get-VynScriptFaults($Records) {
+    $kinds = @('VariableIsUndefined', 'PropertyNotFoundStrict', 'InvokeMethodOnNull', 'MethodNotFound',
+        'MethodCountCouldNotFindBest', 'VynJsonAnswer')
+    foreach ($record in @($Records)) {
+        if ($record -isnot [System.Management.Automation.ErrorRecord]) { continue }
+        $id = ([string]$record.FullyQualifiedErrorId).Split(',')[0]
+        $exception = $record.Exception
+        if ($exception.PSObject.Properties['VynWindowsAnswer']) { continue }
+        $fault = $kinds -contains $id -or $exception -is [System.Management.Automation.ParameterBindingException] -or
+            $exception -is [System.Management.Automation.CommandNotFoundException]
+        if (-not $fault -and $exception.GetType() -eq [System.Management.Automation.RuntimeException] -and
+            $exception.WasThrownFromThrowStatement) {
+            $frame = ([string]$record.ScriptStackTrace).Split("`n")[0]
+            $fault = $frame.Contains($PSScriptRoot)
+        }
+        if ($fault) { '{0}: {1}' -f $id, (($exception.Message -replace '\s+', ' ').Trim()) }
+    }
+}
+
+# Appends the faults of this run's $Error to the file $env:VYN_WINDOWS_FAULTS names (as the process ends).
+function Write-VynScriptFaults {
+    if ([string]::IsNullOrEmpty($env:VYN_WINDOWS_FAULTS)) { return }
+    $faults = @(Get-VynScriptFaults $global:Error)
+    [System.IO.File]::AppendAllText($env:VYN_WINDOWS_FAULTS, (($faults | ForEach-Object { $_ + "`n" }) -join ''))
 }
 
 # The clock: "now" of the machine's environment.json (an ISO 8601 moment) is the time at which the script

@@ -16,12 +16,21 @@ VYN_WINDOWS_MACHINE) each script runs in a pwsh process of its own, handed over 
 on the other machines the scripts run one after another in one pwsh process (run_batch.ps1), each as a script
 file in a scope of its own, as PowerShell starts up far slower than the scripts run.
 
-A run is clean when it exits as its reader expects (0, or what <machine>/expected.json gives for the script),
-writes exactly one JSON text on standard output (nothing at all for a script that has no reader), nothing on
-standard error but progress lines ("VYN_PROGRESS:<percent>:<text>"), and no error record or warning: pwsh
-writes error records to standard error (as CLIXML under -EncodedCommand, as text otherwise) and warnings to
-standard output, so every one of them shows there. The stand-in ConvertTo-Json stops a script whose answer
-holds a value Windows PowerShell 5.1 would write otherwise, which shows the same way.
+A run is clean when it ends within its time (VYN_POWERSHELL_TIMEOUT seconds, 180 unless set; a script past it
+is ended with its whole process tree, or stopped within the batch), exits as its reader expects (0, or what
+<machine>/expected.json gives for the script), writes exactly one JSON text on standard output in pure ASCII
+(every other character as a \\uXXXX escape, so no console code page can change it) and no larger than what
+the program's runner keeps (8 MiB), or nothing at all for a script that has no reader; writes nothing on
+standard error but progress lines ("VYN_PROGRESS:<percent>:<text>") in UTF-8, and no error record or warning:
+pwsh writes error records to standard error (as CLIXML under -EncodedCommand, as text otherwise) and warnings
+to standard output, so every one of them shows there; and when its $Error holds no script fault, caught or not
+(Get-VynScriptFaults of VynWindows.psm1: an undefined variable or property, a method on $null, a command or
+parameter not found, a stand-in that could not answer). The stand-in ConvertTo-Json stops a script whose
+answer holds a value Windows PowerShell 5.1 would write otherwise, which shows the same way.
+
+<machine>/expected.json names, per script (its file name without .ps1, or the script), "exitCode", "answer"
+(false: the script writes no answer there) and "errorRecords": texts of which each error record the run may
+write holds one (what a documented failure writes, such as a refused administrator prompt).
 
 Prints one line per variant and machine, then "PowerShell runs: N of M clean"; exits 1 unless all are clean.
 """
@@ -32,6 +41,7 @@ import html
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -40,7 +50,9 @@ import xml.etree.ElementTree as ElementTree
 here = os.path.dirname(os.path.realpath(__file__))
 root = os.path.realpath(os.path.join(here, '..', '..', '..'))
 wrapper = os.path.join(here, 'vyn-windows-powershell')
-timeout_seconds = 180
+timeout_seconds = int(os.environ.get('VYN_POWERSHELL_TIMEOUT') or 180)
+# What the program's runner keeps of a script's standard output; it cuts a longer answer.
+answer_limit = 8 * 1024 * 1024
 
 
 def clixml_records(text):
@@ -96,6 +108,23 @@ def stderr_faults(text):
     return faults
 
 
+def decoded(data, stream, faults, ascii_only=False):
+    """`data` as text, with a fault for each byte it may not hold: beyond ASCII in an answer, not UTF-8 on
+    standard error; the rest decoded all the same."""
+    if ascii_only:
+        beyond = next((at for at, byte in enumerate(data) if byte > 0x7F), None)
+        if beyond is not None:
+            faults.append('%s holds a byte beyond ASCII (0x%02X at %d): %s' % (
+                stream, data[beyond], beyond, data[max(0, beyond - 60):beyond + 20].decode('utf-8', 'replace')))
+    try:
+        return data.decode('utf-8')
+    except UnicodeDecodeError as error:
+        if not ascii_only:
+            faults.append('%s is not UTF-8 (0x%02X at %d): %s' % (
+                stream, data[error.start], error.start, data[max(0, error.start - 60):error.start + 20]))
+        return data.decode('utf-8', errors='replace')
+
+
 def stdout_faults(text, wants_answer):
     faults = []
     kept = []
@@ -134,28 +163,51 @@ def expected_of(entry, machine):
     return every.get(name, every.get(entry['script'], {}))
 
 
-def judge(entry, machine, folder, text, stdout, stderr, code):
+def judge(entry, machine, folder, text, stdout, stderr, code, script_faults):
     """Keeps the run's output in `folder` (and its replay) and says what is wrong with it."""
     name = entry['file'][:-len('.ps1')]
     for suffix, data in (('.stdout', stdout), ('.stderr', stderr), ('.exit', str(code).encode())):
         with open(os.path.join(folder, name + suffix), 'wb') as kept:
             kept.write(data)
-    stdout_text = stdout.decode('utf-8', errors='replace')
-    stderr_text = stderr.decode('utf-8', errors='replace')
+    faults = []
+    stdout_text = decoded(stdout, 'standard output', faults, ascii_only=True)
+    stderr_text = decoded(stderr, 'standard error', faults)
+    if len(stdout) > answer_limit:
+        faults.append('an answer of %d bytes, beyond the %d the program keeps' % (len(stdout), answer_limit))
     with open(os.path.join(folder, 'replay', hashlib.sha256(text.encode('utf-8')).hexdigest() + '.json'), 'w',
               encoding='utf-8') as replay:
         json.dump({'stdout': stdout_text, 'stderr': stderr_text, 'exitCode': code if code is not None else 1},
                   replay)
     expected = expected_of(entry, machine)
-    faults = []
     if code is None:
         faults.append('no end within %d s' % timeout_seconds)
     elif code != expected.get('exitCode', 0):
         faults.append('exit code %d, the reader expects %d' % (code, expected.get('exitCode', 0)))
     wants_answer = 'readKeys' in entry and expected.get('answer', True)
     faults += stdout_faults(stdout_text, wants_answer)
-    faults += stderr_faults(stderr_text)
+    # Compared with the blanks and the bars of pwsh's wrapped error view taken out.
+    unwrapped = lambda text: re.sub(r'[\s|]+', ' ', text)
+    documented = [unwrapped(text) for text in expected.get('errorRecords', [])]
+    faults += [fault for fault in stderr_faults(stderr_text)
+               if not (fault.startswith('error record: ') and any(text in unwrapped(fault) for text in documented))]
+    faults += ['script fault: ' + line for line in (script_faults or '').splitlines() if line.strip()]
     return faults
+
+
+def ended_with_its_tree(process):
+    """Ends `process`, started in a session of its own, and every process it started."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    return process.communicate()
+
+
+def read_if_there(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding='utf-8', errors='replace') as kept:
+        return kept.read()
 
 
 def write_script_file(folder, entry, text):
@@ -174,20 +226,25 @@ def run_process(entry, export, machine, runs):
     arguments = [write_script_file(folder, entry, text) if argument == '{script-file}' else argument
                  for argument in entry['arguments']]
     calls = os.path.join(folder, name + '.calls')
-    if os.path.exists(calls):
-        os.remove(calls)
-    environment = dict(os.environ, VYN_WINDOWS_MACHINE=machine, VYN_WINDOWS_CALLS=calls)
+    faults = os.path.join(folder, name + '.faults')
+    for kept in (calls, faults):
+        if os.path.exists(kept):
+            os.remove(kept)
+    environment = dict(os.environ, VYN_WINDOWS_MACHINE=machine, VYN_WINDOWS_CALLS=calls,
+                       VYN_WINDOWS_FAULTS=faults)
     environment.pop('VYN_WINDOWS_REPLAY', None)
     started = time.monotonic()
+    process = subprocess.Popen([wrapper] + arguments, env=environment, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, start_new_session=True)
     try:
-        done = subprocess.run([wrapper] + arguments, env=environment, capture_output=True,
-                              timeout=timeout_seconds, check=False)
-        stdout, stderr, code = done.stdout, done.stderr, done.returncode
-    except subprocess.TimeoutExpired as expired:
-        stdout, stderr, code = expired.stdout or b'', expired.stderr or b'', None
+        stdout, stderr = process.communicate(timeout=timeout_seconds)
+        code = process.returncode
+    except subprocess.TimeoutExpired:
+        stdout, stderr = ended_with_its_tree(process)
+        code = None
     seconds = time.monotonic() - started
     return [(name, os.path.basename(machine), seconds,
-             judge(entry, machine, folder, text, stdout, stderr, code))]
+             judge(entry, machine, folder, text, stdout, stderr, code, read_if_there(faults)))]
 
 
 def run_batch(entries, export, machine, runs):
@@ -199,8 +256,9 @@ def run_batch(entries, export, machine, runs):
         name = entry['file'][:-len('.ps1')]
         texts[name] = script_text(entry, export)
         output = os.path.join(folder, name)
-        if os.path.exists(output + '.calls'):
-            os.remove(output + '.calls')
+        for suffix in ('.calls', '.stdout', '.stderr', '.exit', '.faults'):
+            if os.path.exists(output + suffix):
+                os.remove(output + suffix)
         jobs.append({'script': write_script_file(folder, entry, texts[name]), 'output': output})
     jobs_file = os.path.join(folder, 'batch.json')
     with open(jobs_file, 'w', encoding='utf-8') as written:
@@ -208,9 +266,15 @@ def run_batch(entries, export, machine, runs):
     environment = dict(os.environ, VYN_WINDOWS_MACHINE=machine)
     environment.pop('VYN_WINDOWS_REPLAY', None)
     started = time.monotonic()
-    done = subprocess.run([wrapper, '-NoLogo', '-NoProfile', '-NonInteractive', '-File',
-                           os.path.join(here, 'run_batch.ps1'), '-Jobs', jobs_file], env=environment,
-                          capture_output=True, timeout=timeout_seconds * len(entries), check=False)
+    # Each script has its own time limit within the batch; the batch as a whole, a little more than all of them.
+    process = subprocess.Popen([wrapper, '-NoLogo', '-NoProfile', '-NonInteractive', '-File',
+                                os.path.join(here, 'run_batch.ps1'), '-Jobs', jobs_file, '-Seconds',
+                                str(timeout_seconds)], env=environment, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        _, batch_stderr = process.communicate(timeout=(timeout_seconds + 15) * len(entries) + 60)
+    except subprocess.TimeoutExpired:
+        _, batch_stderr = ended_with_its_tree(process)
     seconds = (time.monotonic() - started) / max(1, len(entries))
     results = []
     for entry in entries:
@@ -222,10 +286,11 @@ def run_batch(entries, export, machine, runs):
             kept[suffix] = open(path, 'rb').read() if os.path.exists(path) else None
         if kept['.exit'] is None:
             faults = ['the batch ended before this script ran: ' +
-                      ' '.join(done.stderr.decode('utf-8', errors='replace').split())[:400]]
+                      ' '.join(batch_stderr.decode('utf-8', errors='replace').split())[:400]]
         else:
-            faults = judge(entry, machine, folder, texts[name], kept['.stdout'], kept['.stderr'],
-                           int(kept['.exit']))
+            code = None if kept['.exit'] == b'timeout' else int(kept['.exit'])
+            faults = judge(entry, machine, folder, texts[name], kept['.stdout'], kept['.stderr'], code,
+                           read_if_there(output + '.faults'))
         results.append((name, os.path.basename(machine), seconds, faults))
     return results
 

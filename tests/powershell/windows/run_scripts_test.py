@@ -9,6 +9,7 @@ what it was, and the stand-ins must record the calls a script made to Windows.
 """
 
 import base64
+import concurrent.futures
 import json
 import os
 import re
@@ -67,6 +68,58 @@ PLANTED = [
     ('stray-standard-error', 'file',
      "[Console]::Error.WriteLine('algo deu errado')\n@{ a = 1 } | ConvertTo-Json -Compress",
      r'standard error: algo deu errado'),
+    # Errors a script swallows: caught, or under 'SilentlyContinue'; and a stand-in that cannot answer.
+    ('caught-misspelt-property', 'encoded',
+     "$bios = Get-CimInstance -ClassName Win32_BIOS\n$version = ''\n"
+     "try { $version = [string]$bios.SMBIOSBIOSVersoin } catch { $version = '' }\n"
+     "@{ version = $version } | ConvertTo-Json -Compress",
+     r'script fault: PropertyNotFoundStrict: .*SMBIOSBIOSVersoin'),
+    ('silenced-missing-command', 'file',
+     "$ErrorActionPreference = 'SilentlyContinue'\n$status = Get-VynNoSuchStatus\n@{ a = [string]$status } | ConvertTo-Json -Compress",
+     r'script fault: CommandNotFoundException: .*Get-VynNoSuchStatus'),
+    ('silenced-unknown-parameter', 'encoded',
+     "$ErrorActionPreference = 'SilentlyContinue'\n$bios = Get-CimInstance -ClassName Win32_BIOS -NoSuchOption 1\n"
+     "@{ a = [string]$bios.SerialNumber } | ConvertTo-Json -Compress",
+     r'script fault: NamedParameterNotFound: .*NoSuchOption'),
+    ('stand-in-without-answer', 'encoded',
+     "$count = 0\ntry { $count = @(Get-CimInstance -ClassName Win32_BIOS -Filter 'NoSuchProperty=1').Count } catch { $count = 0 }\n"
+     "@{ a = $count } | ConvertTo-Json -Compress",
+     r'script fault: .*invalid WQL property .NoSuchProperty'),
+    # What Windows PowerShell 5.1 writes otherwise, or not at all.
+    ('parameter-of-powershell-7', 'encoded',
+     "@(1, 2) | ConvertTo-Json -Compress -AsArray",
+     r'(error record|standard error): .*AsArray'),
+    ('wrapped-array-in-answer', 'encoded',
+     "$list = Write-Output -NoEnumerate @(1, 2)\nConvertTo-Json -InputObject @{ a = $list } -Compress",
+     r'(error record|standard error): .*\$\.a is a wrapped Object\[\].*"value"'),
+    # Code pages and size.
+    ('answer-beyond-ascii', 'file',
+     "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n@{ a = 'Placa de v\u00eddeo' } | ConvertTo-Json -Compress",
+     r'standard output holds a byte beyond ASCII'),
+    ('progress-in-the-console-code-page', 'file',
+     "[Console]::Error.WriteLine('VYN_PROGRESS:10:Lendo a mem\u00f3ria')\n@{ a = 1 } | ConvertTo-Json -Compress",
+     r'standard error is not UTF-8'),
+    ('answer-beyond-the-limit', 'encoded',
+     "@{ a = ('x' * 9MB) } | ConvertTo-Json -Compress",
+     r'an answer of \d+ bytes, beyond the 8388608 the program keeps'),
+    # A script that hangs, ended with its whole process tree (it names its process in a file first).
+    ('hangs', 'file',
+     "[System.IO.File]::WriteAllText($env:VYN_PLANTED_PID_FOLDER + '/' + $env:VYN_PLANTED_MODE + '.pid', [string]$PID)\n"
+     "Start-Sleep -Seconds 900\n@{ a = 1 } | ConvertTo-Json -Compress",
+     r'no end within \d+ s'),
+]
+
+# Scripts that run clean as they would in a process of their own, in both modes: a statement-terminating
+# error under 'SilentlyContinue' does not end the script; a documented failure the machine's expected.json
+# names (with its exit code and no answer); accented progress once the script set the console's encoding.
+CLEAN = [
+    ('silenced-statement-error', 'file',
+     "$ErrorActionPreference = 'SilentlyContinue'\n$number = [int]::Parse('x')\n@{ a = 1 } | ConvertTo-Json -Compress"),
+    ('documented-failure', 'encoded',
+     "$ErrorActionPreference = 'Stop'\nWrite-Error 'This command cannot be run due to the error: The operation was canceled by the user.'"),
+    ('accented-progress', 'file',
+     "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n[Console]::Error.WriteLine('VYN_PROGRESS:10:Lendo a mem\u00f3ria')\n"
+     "@{ a = 1 } | ConvertTo-Json -Compress"),
 ]
 
 
@@ -86,7 +139,7 @@ class PlantedFaults(unittest.TestCase):
         export = os.path.join(cls.folder.name, 'export')
         os.makedirs(export)
         entries = []
-        for name, how, text in [('sound', 'encoded', SOUND), ('sound', 'file', SOUND)] + [
+        for name, how, text in [('sound', 'encoded', SOUND), ('sound', 'file', SOUND)] + CLEAN + [
                 (name, how, text) for name, how, text, _ in PLANTED]:
             file = '%s.%s.ps1' % (name, how)
             with open(os.path.join(export, file), 'w', encoding='utf-8') as script:
@@ -95,14 +148,23 @@ class PlantedFaults(unittest.TestCase):
                             'readKeys': ['a']})
         with open(os.path.join(export, 'scripts.json'), 'w', encoding='utf-8') as manifest:
             json.dump({'scripts': entries}, manifest)
-        # Each script in a process of its own, and all of them in one process (as on most machines).
+        # Each script in a process of its own, and all of them in one process (as on most machines), both at
+        # once; the hung script holds each for its time limit.
         cls.outcomes = {}
-        for mode, extra in (('process', {'VYN_WINDOWS_MACHINE': machine}),
-                            ('batch', {'VYN_POWERSHELL_PROCESS_MACHINES': 'none'})):
+        cls.pid_folder = os.path.join(cls.folder.name, 'pids')
+        os.makedirs(cls.pid_folder)
+
+        def run(mode, extra):
             runs = os.path.join(cls.folder.name, 'runs-' + mode)
             arguments = [export, runs] + ([] if mode == 'process' else [machine])
-            done = subprocess.run([sys.executable, os.path.join(here, 'run_scripts.py')] + arguments,
-                                  env=dict(os.environ, **extra), capture_output=True, text=True, check=False)
+            environment = dict(os.environ, VYN_POWERSHELL_TIMEOUT='60', VYN_PLANTED_PID_FOLDER=cls.pid_folder,
+                               VYN_PLANTED_MODE=mode, **extra)
+            return mode, runs, subprocess.run([sys.executable, os.path.join(here, 'run_scripts.py')] + arguments,
+                                              env=environment, capture_output=True, text=True, check=False)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            finished = list(pool.map(lambda arguments: run(*arguments), (
+                ('process', {'VYN_WINDOWS_MACHINE': machine}), ('batch', {'VYN_POWERSHELL_PROCESS_MACHINES': 'none'}))))
+        for mode, runs, done in finished:
             # Each run's report: its first line and the indented fault lines below it.
             reports = {}
             current = None
@@ -128,6 +190,26 @@ class PlantedFaults(unittest.TestCase):
                     self.assertTrue(report[0].startswith('FAIL'), report)
                     self.assertTrue(any(re.search(reason, line) for line in report[1:]), report)
 
+    def test_what_a_process_of_its_own_runs_clean_runs_clean_in_both_modes(self):
+        for mode, (_, output, reports, _) in self.outcomes.items():
+            for name, how, _ in CLEAN:
+                with self.subTest(mode=mode, script=name):
+                    report = reports.get('%s.%s' % (name, how))
+                    self.assertIsNotNone(report, output)
+                    self.assertTrue(report[0].startswith('clean'), report)
+
+    def test_a_hung_script_is_ended_with_its_whole_process_tree(self):
+        for mode in self.outcomes:
+            with self.subTest(mode=mode):
+                with open(os.path.join(self.pid_folder, mode + '.pid'), encoding='utf-8') as named:
+                    pid = int(named.read())
+                state = ''
+                if os.path.exists('/proc/%d/status' % pid):
+                    with open('/proc/%d/status' % pid, encoding='utf-8') as status:
+                        state = next((line for line in status if line.startswith('State:')), '')
+                # Gone, or a zombie no one has reaped yet: either way it runs no more.
+                self.assertTrue(state == '' or 'Z' in state.split()[1], state)
+
     def test_a_sound_script_runs_clean_in_each_way_it_is_handed_over(self):
         for mode, (_, output, reports, runs) in self.outcomes.items():
             for how in ('encoded', 'file'):
@@ -143,7 +225,8 @@ class PlantedFaults(unittest.TestCase):
     def test_the_runner_counts_the_clean_runs_and_fails_the_whole(self):
         for mode, (exit_code, output, _, _) in self.outcomes.items():
             with self.subTest(mode=mode):
-                self.assertIn('PowerShell runs: 2 of %d clean' % (len(PLANTED) + 2), output)
+                self.assertIn('PowerShell runs: %d of %d clean' % (len(CLEAN) + 2, len(PLANTED) + len(CLEAN) + 2),
+                              output)
                 self.assertEqual(exit_code, 1)
 
     def test_the_stand_ins_record_what_the_script_asked_windows(self):

@@ -87,7 +87,8 @@ TEST(MachineInventoryScript, OpensWithItsMarkerAndSettingsAndWritesOneObject) {
         QStringLiteral("function Progress([int]$percent, [string]$stage) {\n"
                        "    [Console]::Error.WriteLine(\"VYN_PROGRESS:${percent}:${stage}\")\n}")));
     EXPECT_EQ(script.count(QStringLiteral("ConvertTo-Json")), 1);
-    EXPECT_TRUE(script.trimmed().endsWith(QStringLiteral("$result | ConvertTo-Json -Depth 7 -Compress")));
+    EXPECT_TRUE(script.trimmed().endsWith(
+        QStringLiteral("$result | ConvertTo-Json -Depth 7 -Compress | ConvertTo-VynAsciiJson")));
     EXPECT_FALSE(script.contains(QStringLiteral("Write-Output")));
     EXPECT_FALSE(script.contains(QStringLiteral("Write-Host")));
 }

@@ -138,7 +138,7 @@ TEST(ToolkitScripts, OpenWithTheirMarkerAndTheProtocolsSettings) {
             QStringLiteral("function Progress([int]$percent, [string]$stage) {\n"
                            "    [Console]::Error.WriteLine(\"VYN_PROGRESS:${percent}:${stage}\")\n}")));
         EXPECT_EQ(s.script.count(QStringLiteral("ConvertTo-Json")), 1) << s.id;
-        EXPECT_TRUE(s.script.trimmed().endsWith(QStringLiteral("-Compress"))) << s.id;
+        EXPECT_TRUE(s.script.trimmed().endsWith(QStringLiteral("-Compress | ConvertTo-VynAsciiJson"))) << s.id;
     }
     EXPECT_TRUE(TechnicianToolkitService::triageScript().contains(QStringLiteral("ConvertTo-Json -Depth 7 -Compress")));
 }
