@@ -234,7 +234,7 @@ TEST_F(TelemetryOnRealPowerShell, BothSamplesReadTheLaptopAsWindowsShowsIt) {
     const StressSensorSnapshot light = sample(false, 120s);
     const StressSensorSnapshot full = sample(true, 120s);
     for (const StressSensorSnapshot &each : {light, full}) {
-        // Task Manager's figure: the RTX's 3D engine (30 % + 11 % from two processes), not the sum of every
+        // Task Manager's figure: the RTX's 3D engine (31 % + 10 % from two processes), not the sum of every
         // 3D and compute row of both adapters (62 %).
         EXPECT_EQ(each.gpuLoadPercent, 41.0);
         // The physical memory in use: 1 - 6123520 / 16475224 of Win32_OperatingSystem.
