@@ -146,8 +146,8 @@ TEST(PowerShellStandIn, AnswersTheTelemetryScriptsGivenWithCommandLiveFromTheFix
         {{QStringLiteral("VYN_SYSFS_ROOT"), root}});
     EXPECT_EQ(light.exitCode, 0);
     EXPECT_EQ(light.output, QByteArray("{\"cpuLoadPercent\":50,\"cpuClockMhz\":2500,\"cpuTemperatureC\":null,"
-                                       "\"cpuTemperatureSource\":null,\"gpuLoadPercent\":null,\"gpuTemperatureC\":null,"
-                                       "\"gpuTemperatureSource\":null,\"memoryLoadPercent\":25,\"diskLoadPercent\":null,"
+                                       "\"cpuTemperatureSource\":null,\"gpuLoadPercent\":41,\"gpuTemperatureC\":null,"
+                                       "\"gpuTemperatureSource\":null,\"memoryLoadPercent\":75,\"diskLoadPercent\":null,"
                                        "\"hardwareSensors\":[],\"onBatteryPower\":null}\n"));
 }
 

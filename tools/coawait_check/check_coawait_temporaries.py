@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Fails when a temporary with a destructor stands inside a co_await operand, or a braced aggregate or a
-capturing lambda with a destructor anywhere in a full-expression that awaits or yields.
+"""Fails when a temporary with a destructor stands inside a co_await operand, a braced aggregate or a
+capturing lambda with a destructor anywhere in a full-expression that awaits or yields, or a co_await in the
+condition of an if, while, for or switch.
 
 GCC 12 runs the destructor of such a value twice (or never): a text, a list or a callback passed that way is
-freed under the code that still holds it. The check reads clang's syntax tree of every translation unit of
+freed under the code that still holds it. A co_await in a condition it miscompiles outright: the coroutine
+crashes once the awaited task really suspends, unless other locals happen to hide it. The check reads clang's syntax tree of every translation unit of
 src/ and tests/ (and of bench/ and fuzz/ where the build has them) that holds a co_await or a co_yield,
 itself or through a project header it includes, with the build's own compile commands, and reports each
 temporary that clang binds for destruction inside a co_await operand, other than the awaited object itself,
-and each braced aggregate or capturing lambda with a destructor in the full-expression of a co_await or a
-co_yield, the awaited object included (temporaries.query beside this script says exactly what counts).
+each braced aggregate or capturing lambda with a destructor in the full-expression of a co_await or a
+co_yield, the awaited object included, and each co_await in a condition (temporaries.query beside this script
+says exactly what counts).
 
 It first runs over planted_temporaries.cpp, whose lines marked "// flagged" must each be reported and whose
 other lines must not be: a check that stops seeing the fault fails there.
@@ -37,6 +40,7 @@ KINDS = {
     "default-argument": "inside a co_await operand",
     "aggregate": "in a full-expression that awaits or yields",
     "lambda": "in a full-expression that awaits or yields",
+    "condition": "in the condition of an if, while, for or switch",
 }
 SUSPENDS = re.compile(r"\bco_(?:await|yield)\b")
 FINDING = re.compile(r'^(?P<file>/[^:]+):(?P<line>\d+):(?P<column>\d+): note: "(?P<kind>[a-z-]+)" binds here$')
@@ -193,7 +197,8 @@ def main():
     if shown:
         print("Name each such value in a local before the co_await or co_yield (GCC 12 destroys a temporary of a "
               "co_await operand, and a braced aggregate or capturing lambda of a full-expression that awaits or "
-              "yields, twice).")
+              "yields, twice), and await outside a condition, testing the named result (GCC 12 miscompiles a "
+              "co_await in a condition).")
         return 1
     return 0
 

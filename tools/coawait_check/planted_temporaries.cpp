@@ -1,7 +1,8 @@
 // The planted case of the co_await check: every line marked "flagged" holds a temporary with a destructor in
-// a co_await operand, or a braced aggregate or capturing lambda with a destructor anywhere in a
-// full-expression that awaits or yields, and must be reported; every other line names its values first and
-// must not be. This file is only read by the check, never compiled into a program.
+// a co_await operand, a braced aggregate or capturing lambda with a destructor anywhere in a full-expression
+// that awaits or yields, or a co_await in the condition of an if, while, for or switch, and must be reported;
+// every other line names its values first and must not be. This file is only read by the check, never
+// compiled into a program.
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroGenerator>
@@ -170,6 +171,59 @@ QCoro::Task<int> namedInWholeExpression(QString label) {
     };
     sum += co_await task();
     co_return sum;
+}
+
+QCoro::Task<bool> exited(int milliseconds);
+QCoro::Task<int> counted(int limit);
+
+// A co_await in a condition, in a coroutine without a named local: GCC 12 crashes once the awaited task really
+// suspends.
+QCoro::Task<int> awaitedInConditions(int limit) {
+    if (co_await exited(limit)) { // flagged
+        co_return 1;
+    }
+    if (!co_await exited(limit)) // flagged
+        co_return 2;
+    if (const bool done = co_await exited(limit)) // flagged
+        co_return done ? 3 : 4;
+    while (!co_await exited(limit)) { // flagged
+    }
+    while (co_await exited(limit) && limit > 0) // flagged
+        --limit;
+    for (int step = 0; co_await exited(step); ++step) { // flagged
+    }
+    switch (co_await counted(limit)) { // flagged
+    case 0:
+        co_return 5;
+    default:
+        break;
+    }
+    co_return 0;
+}
+
+// The same conditions with the awaited value named first.
+QCoro::Task<int> awaitedBeforeConditions(int limit) {
+    const bool done = co_await exited(limit);
+    if (done)
+        co_return 1;
+    bool ended = false;
+    while (!ended)
+        ended = co_await exited(limit);
+    for (int step = 0; step < limit; ++step) {
+        const bool stepped = co_await exited(step);
+        if (!stepped)
+            break;
+    }
+    if (limit > 0)
+        co_await exited(limit);
+    const int chosen = co_await counted(limit);
+    switch (chosen) {
+    case 0:
+        co_return 5;
+    default:
+        break;
+    }
+    co_return 0;
 }
 
 QCoro::Generator<int> yieldedNamed(QString label) {

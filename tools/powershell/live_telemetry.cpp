@@ -145,14 +145,14 @@ std::optional<double> memoryKey(const QByteArray &meminfo, const char *key) {
     return std::nullopt;
 }
 
-// Light: the committed share of the commit limit. Full: the used share of the physical memory.
-std::optional<double> memoryLoad(bool full) {
+// The used share of the physical memory, (total - available) / total, as both scripts read it.
+std::optional<double> memoryLoad() {
     const QByteArray meminfo = read(pathOf("proc/meminfo"));
-    const auto part = memoryKey(meminfo, full ? "MemAvailable" : "Committed_AS");
-    const auto whole = memoryKey(meminfo, full ? "MemTotal" : "CommitLimit");
-    if (!part || !whole || *whole <= 0)
+    const auto available = memoryKey(meminfo, "MemAvailable");
+    const auto total = memoryKey(meminfo, "MemTotal");
+    if (!available || !total || *total <= 0)
         return std::nullopt;
-    return full ? round1((1 - *part / *whole) * 100) : clamp100(round1(*part / *whole * 100));
+    return round1((1 - *available / *total) * 100);
 }
 
 std::optional<double> processorClock() {
@@ -176,16 +176,17 @@ std::optional<double> processorClock() {
     return count > 0 && sum > 0 ? std::optional<double>(std::round(sum / count)) : std::nullopt;
 }
 
+// The busiest card's load, as the scripts give the busiest adapter's.
 std::optional<double> graphicsLoad() {
     const QString drm = pathOf("sys/class/drm");
-    std::optional<double> sum;
+    std::optional<double> busiest;
     for (const QString &card : entries(drm, QStringLiteral("card*"))) {
         if (card.contains('-'))
             continue; // a connector, not a card
         if (const auto busy = readNumber(drm + '/' + card + QStringLiteral("/device/gpu_busy_percent")))
-            sum = sum.value_or(0) + *busy;
+            busiest = std::max(busiest.value_or(*busy), *busy);
     }
-    return sum ? std::optional<double>(std::min(100.0, round1(*sum))) : std::nullopt;
+    return busiest ? std::optional<double>(std::min(100.0, round1(*busiest))) : std::nullopt;
 }
 
 // ---- hwmon sensors and the battery ----
@@ -319,7 +320,7 @@ std::optional<QByteArray> liveTelemetryAnswer(const QString &script) {
            ",\"cpuTemperatureC\":" + json(processor.value) + ",\"cpuTemperatureSource\":" + json(processor.source) +
            ",\"gpuLoadPercent\":" + json(graphicsLoad()) + ",\"gpuTemperatureC\":" + json(graphics.value) +
            ",\"gpuTemperatureSource\":" + json(graphics.source) + ",\"memoryLoadPercent\":" +
-           json(memoryLoad(full)) + ",\"diskLoadPercent\":" + json(loads.disk) + ",\"hardwareSensors\":" + list +
+           json(memoryLoad()) + ",\"diskLoadPercent\":" + json(loads.disk) + ",\"hardwareSensors\":" + list +
            ",\"onBatteryPower\":" + json(full ? onBattery() : std::nullopt) + "}\n";
 }
 

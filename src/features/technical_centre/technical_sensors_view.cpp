@@ -55,7 +55,7 @@ QWidget *sensorRow(const HardwareSensorReading &reading) {
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
     line->setSpacing(10);
-    VynText *type = plainText(reading.type.toUpper(), 10, 800, VynTheme::mutedText);
+    VynText *type = plainText(sensorTypeText(reading.type).toUpper(), 10, 800, VynTheme::mutedText);
     type->setFixedWidth(120);
     line->addWidget(type);
     const QString name = reading.hardware.isEmpty() ? reading.name

@@ -215,6 +215,19 @@ QString powerSourceText(std::optional<bool> onBattery) {
     return *onBattery ? QStringLiteral("BATERIA") : QStringLiteral("REDE ELÉTRICA");
 }
 
+namespace {
+
+// What a sensor type's table gives the type (matched without regard to case), else `otherwise`.
+QString forSensorType(const QList<std::pair<QString, QString>> &table, const QString &type, const QString &otherwise) {
+    const QString lower = type.toLower();
+    for (const auto &[name, text] : table)
+        if (name == lower)
+            return text;
+    return otherwise;
+}
+
+} // namespace
+
 QString sensorValueText(const HardwareSensorReading &reading) {
     static const QList<std::pair<QString, QString>> units = {
         {QStringLiteral("temperature"), QStringLiteral("°C")}, {QStringLiteral("load"), QStringLiteral("%")},
@@ -222,12 +235,7 @@ QString sensorValueText(const HardwareSensorReading &reading) {
         {QStringLiteral("power"), QStringLiteral("W")},        {QStringLiteral("voltage"), QStringLiteral("V")},
         {QStringLiteral("data"), QStringLiteral("GB")},        {QStringLiteral("smalldata"), QStringLiteral("MB")},
         {QStringLiteral("throughput"), QStringLiteral("B/s")}};
-    const QString type = reading.type.toLower();
-    QString unit;
-    for (const auto &[name, symbol] : units)
-        if (name == type)
-            unit = symbol;
-    QString text = oneDecimal(reading.value) + QLatin1Char(' ') + unit;
+    QString text = oneDecimal(reading.value) + QLatin1Char(' ') + forSensorType(units, reading.type, QString());
     if (reading.minimum || reading.maximum) {
         const auto part = [](std::optional<double> value) {
             return value ? oneDecimal(*value) : QStringLiteral("—");
@@ -235,6 +243,16 @@ QString sensorValueText(const HardwareSensorReading &reading) {
         text += QStringLiteral(" · mín ") + part(reading.minimum) + QStringLiteral(" · máx ") + part(reading.maximum);
     }
     return text.trimmed();
+}
+
+QString sensorTypeText(const QString &type) {
+    static const QList<std::pair<QString, QString>> names = {
+        {QStringLiteral("temperature"), QStringLiteral("Temperatura")}, {QStringLiteral("load"), QStringLiteral("Carga")},
+        {QStringLiteral("clock"), QStringLiteral("Clock")},             {QStringLiteral("fan"), QStringLiteral("Ventoinha")},
+        {QStringLiteral("power"), QStringLiteral("Potência")},          {QStringLiteral("voltage"), QStringLiteral("Tensão")},
+        {QStringLiteral("data"), QStringLiteral("Dados")},              {QStringLiteral("smalldata"), QStringLiteral("Dados")},
+        {QStringLiteral("throughput"), QStringLiteral("Transferência")}};
+    return forSensorType(names, type, type);
 }
 
 QString temperatureSourceText(const StressSensorSnapshot &snapshot) {

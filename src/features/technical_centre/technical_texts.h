@@ -62,6 +62,8 @@ QString vramText(std::optional<double> used, std::optional<double> total);
 QString powerSourceText(std::optional<bool> onBattery); // "NÃO INFORMADA", "BATERIA", "REDE ELÉTRICA"
 // The value with one decimal, the unit of its type and the range seen, when there is one.
 QString sensorValueText(const HardwareSensorReading &reading);
+// A monitor's sensor type ("Temperature", "Fan"...) in Portuguese; a type of its own as it stands.
+QString sensorTypeText(const QString &type);
 // "não publicadas pelo hardware" or "via " and the CPU and GPU temperature sources, each once.
 QString temperatureSourceText(const StressSensorSnapshot &snapshot);
 // "09:26:53" of a local date-time.

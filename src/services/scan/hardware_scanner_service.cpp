@@ -147,7 +147,8 @@ foreach ($module in $modules) {
     $memorySpeed = [math]::Max($memorySpeed, (Get-VynInt $module.ConfiguredClockSpeed))
 }
 $slotsTotal = [int64]0
-foreach ($memoryArray in $memoryArrays) { $slotsTotal += Get-VynInt $memoryArray.MemoryDevices }
+# Only arrays of system memory (Use 3) hold the RAM slots; flash, cache or video memory arrays do not.
+foreach ($memoryArray in $memoryArrays) { if ((Get-VynInt $memoryArray.Use) -eq 3) { $slotsTotal += Get-VynInt $memoryArray.MemoryDevices } }
 $memoryType = ''
 if ($modules.Count -gt 0) { $memoryType = Get-VynCode $memoryTypes $modules[0].SMBIOSMemoryType '' }
 $diskList = @(foreach ($drive in $diskDrives) {

@@ -18,6 +18,8 @@ const char *const nvidiaNumericKeys[] = {"gpuTemperatureC", "gpuLoadPercent",   
                                          "gpuMemoryTotalMb", "gpuClockMhz",     "gpuMemoryClockMhz"};
 constexpr qsizetype requiredNvidiaCells = 5;
 constexpr double highestTemperatureC = 150;
+// Monitors publish float's maximum (3.4e38) and the like for a value they have not read.
+constexpr double noReadingFrom = 1e30;
 
 std::optional<double> decimal(const QString &text) {
     bool ok = false;
@@ -72,6 +74,16 @@ std::optional<double> temperature(const QJsonValue &value) {
     return read;
 }
 
+std::optional<double> sensorValue(std::optional<double> value, const QString &type) {
+    if (!value || *value >= noReadingFrom)
+        return std::nullopt;
+    if (type.compare(QLatin1String("Temperature"), Qt::CaseInsensitive) == 0 && *value < 0)
+        return std::nullopt;
+    if (type.compare(QLatin1String("Clock"), Qt::CaseInsensitive) == 0 && *value <= 0)
+        return std::nullopt;
+    return value;
+}
+
 QJsonObject parseSystem(const std::optional<ChildResult> &result) {
     if (!result || result->exitCode != 0)
         return {};
@@ -111,14 +123,14 @@ QList<HardwareSensorReading> parseHardwareSensors(const QJsonValue &value) {
         if (!item.isObject())
             continue;
         const QJsonObject sensor = item.toObject();
-        const std::optional<double> reading = number(json::member(sensor, "value"));
+        const QString type = textOr(json::member(sensor, "type"), QString());
+        const std::optional<double> reading = sensorValue(number(json::member(sensor, "value")), type);
         if (!reading)
             continue;
         readings.append({textOr(json::member(sensor, "hardware"), QString()),
-                         textOr(json::member(sensor, "name"), QStringLiteral("Sensor")),
-                         textOr(json::member(sensor, "type"), QString()), *reading,
-                         number(json::member(sensor, "minimum")),
-                         number(json::member(sensor, "maximum"))});
+                         textOr(json::member(sensor, "name"), QStringLiteral("Sensor")), type, *reading,
+                         sensorValue(number(json::member(sensor, "minimum")), type),
+                         sensorValue(number(json::member(sensor, "maximum")), type)});
     }
     return readings;
 }
@@ -132,7 +144,7 @@ StressSensorSnapshot snapshotFrom(const QJsonObject &system, const QJsonObject &
 
     StressSensorSnapshot snapshot;
     snapshot.cpuLoadPercent = fromSystem("cpuLoadPercent");
-    snapshot.cpuClockMhz = fromSystem("cpuClockMhz");
+    snapshot.cpuClockMhz = sensorValue(fromSystem("cpuClockMhz"), QStringLiteral("Clock"));
     snapshot.cpuTemperatureC = temperature(json::member(system, "cpuTemperatureC"));
     snapshot.cpuTemperatureSource = text(json::member(system, "cpuTemperatureSource"));
     snapshot.gpuLoadPercent = fromNvidia("gpuLoadPercent");

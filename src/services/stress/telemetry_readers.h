@@ -29,6 +29,9 @@ std::optional<bool> boolean(const QJsonValue &value);
 std::optional<double> csvNumber(const QString &cell);
 // A temperature the safety stops can trust: a number from 0 to 150 °C, else missing.
 std::optional<double> temperature(const QJsonValue &value);
+// A value of a sensor of `type` ("Temperature", "Clock"...; any case), missing when it is no reading: 1e30 or
+// more (float's maximum stands for a value never read), a temperature below 0 or a clock of 0 or less.
+std::optional<double> sensorValue(std::optional<double> value, const QString &type);
 
 // The script's answer: its JSON object; empty for a missing result, a non-zero exit code, or output that is
 // not a JSON object.
@@ -36,7 +39,8 @@ QJsonObject parseSystem(const std::optional<ChildResult> &result);
 // The tool's answer for the first graphics board: gpuName and the numeric keys it has; empty for a missing
 // result, a non-zero exit code or a first non-blank line of fewer than five cells.
 QJsonObject parseNvidia(const std::optional<ChildResult> &result);
-// The script's "hardwareSensors": items that are objects with a numeric "value".
+// The script's "hardwareSensors": items that are objects with a numeric "value" that is a reading
+// (sensorValue); a minimum or maximum that is none is missing.
 QList<HardwareSensorReading> parseHardwareSensors(const QJsonValue &value);
 
 // The snapshot of one sample from both maps, put together at `sampledAt`.

@@ -8,7 +8,19 @@ namespace {
 
 // Both scripts avoid double quotes, which Windows' command-line quoting would mangle on the way to -Command.
 
-const char lightScriptText[] = R"PS($ErrorActionPreference = 'SilentlyContinue')PS" VYN_ASCII_JSON_FILTER R"PS(
+// The graphics load, which both scripts read after the disks.
+const char graphicsLoadText[] = R"PS(try {
+  # As Task Manager counts it: each engine of each adapter (luid_..._engtype_...) summed over the processes;
+  # the busiest engine is the load of its adapter, and the busiest adapter the load shown.
+  $engineLoads = @{}
+  foreach ($engine in @(Get-CimInstance -ClassName Win32_PerfFormattedData_GPUPerformanceCounters_GPUEngine)) {
+    if ([string]$engine.Name -match 'luid_\w+?_engtype_\w+') { $engineLoads[$Matches[0]] = [double]$engineLoads[$Matches[0]] + [double]$engine.UtilizationPercentage }
+  }
+  if ($engineLoads.Count -gt 0) { $gpuLoad = [Math]::Min(100.0, (Round-Vyn (($engineLoads.Values | Measure-Object -Maximum).Maximum))) }
+} catch {}
+)PS";
+
+const char lightScriptHead[] = R"PS($ErrorActionPreference = 'SilentlyContinue')PS" VYN_ASCII_JSON_FILTER R"PS(
 function Round-Vyn([double]$value, [int]$digits = 1) { [Math]::Round($value, $digits, [MidpointRounding]::AwayFromZero) }
 function Clamp-Vyn([double]$value) { [Math]::Min(100.0, [Math]::Max(0.0, $value)) }
 $cpuLoad = $null; $cpuClock = $null; $memoryLoad = $null; $diskLoad = $null; $gpuLoad = $null
@@ -16,7 +28,9 @@ try {
   $processor = Get-CimInstance -ClassName Win32_PerfFormattedData_Counters_ProcessorInformation -Filter 'Name=''_Total''' | Select-Object -First 1
   if ($processor) {
     if ($null -ne $processor.PercentProcessorUtility) { $cpuLoad = Clamp-Vyn (Round-Vyn $processor.PercentProcessorUtility) }
-    if ([double]$processor.ProcessorFrequency -gt 0) { $cpuClock = Round-Vyn $processor.ProcessorFrequency 0 }
+    $clock = [double]$processor.ProcessorFrequency
+    if ($null -ne $processor.PercentProcessorPerformance) { $clock = $clock * [double]$processor.PercentProcessorPerformance / 100 }
+    if ($clock -gt 0) { $cpuClock = Round-Vyn $clock 0 }
   }
 } catch {}
 if ($null -eq $cpuLoad) {
@@ -26,25 +40,25 @@ if ($null -eq $cpuLoad) {
   } catch {}
 }
 try {
-  $memory = Get-CimInstance -ClassName Win32_PerfFormattedData_PerfOS_Memory | Select-Object -First 1
-  if ($memory -and $null -ne $memory.PercentCommittedBytesInUse) { $memoryLoad = Clamp-Vyn (Round-Vyn $memory.PercentCommittedBytesInUse) }
+  $system = Get-CimInstance -ClassName Win32_OperatingSystem | Select-Object -First 1
+  if ($system -and [double]$system.TotalVisibleMemorySize -gt 0) {
+    $memoryLoad = Round-Vyn ((1 - [double]$system.FreePhysicalMemory / [double]$system.TotalVisibleMemorySize) * 100)
+  }
 } catch {}
 try {
   $disks = @(Get-CimInstance -ClassName Win32_PerfFormattedData_PerfDisk_PhysicalDisk | Where-Object { $_.Name -ne '_Total' })
   if ($disks.Count -gt 0) { $diskLoad = [Math]::Min(100.0, (Round-Vyn (($disks | Measure-Object -Property PercentDiskTime -Maximum).Maximum))) }
 } catch {}
-try {
-  $engines = @(Get-CimInstance -ClassName Win32_PerfFormattedData_GPUPerformanceCounters_GPUEngine | Where-Object { $_.Name -match 'engtype_(3D|Compute)' })
-  if ($engines.Count -gt 0) { $gpuLoad = [Math]::Min(100.0, (Round-Vyn (($engines | Measure-Object -Property UtilizationPercentage -Sum).Sum))) }
-} catch {}
-[ordered]@{
+)PS";
+
+const char lightScriptTail[] = R"PS([ordered]@{
   cpuLoadPercent = $cpuLoad; cpuClockMhz = $cpuClock; cpuTemperatureC = $null; cpuTemperatureSource = $null
   gpuLoadPercent = $gpuLoad; gpuTemperatureC = $null; gpuTemperatureSource = $null
   memoryLoadPercent = $memoryLoad; diskLoadPercent = $diskLoad; hardwareSensors = @(); onBatteryPower = $null
 } | ConvertTo-Json -Compress -Depth 4 | ConvertTo-VynAsciiJson
 )PS";
 
-const char fullScriptText[] = R"PS($ErrorActionPreference = 'SilentlyContinue')PS" VYN_ASCII_JSON_FILTER R"PS(
+const char fullScriptHead[] = R"PS($ErrorActionPreference = 'SilentlyContinue')PS" VYN_ASCII_JSON_FILTER R"PS(
 function Round-Vyn([double]$value, [int]$digits = 1) { [Math]::Round($value, $digits, [MidpointRounding]::AwayFromZero) }
 function Clamp-Vyn([double]$value) { [Math]::Min(100.0, [Math]::Max(0.0, $value)) }
 function Optional-Vyn($value) { if ($null -ne $value) { [double]$value } else { $null } }
@@ -60,14 +74,16 @@ try {
   $processor = Get-CimInstance -ClassName Win32_PerfFormattedData_Counters_ProcessorInformation -Filter 'Name=''_Total''' | Select-Object -First 1
   if ($processor) {
     if ($null -ne $processor.PercentProcessorUtility) { $cpuLoad = Clamp-Vyn (Round-Vyn $processor.PercentProcessorUtility) }
-    if ([double]$processor.ProcessorFrequency -gt 0) { $cpuClock = Round-Vyn $processor.ProcessorFrequency 0 }
+    $clock = [double]$processor.ProcessorFrequency
+    if ($null -ne $processor.PercentProcessorPerformance) { $clock = $clock * [double]$processor.PercentProcessorPerformance / 100 }
+    if ($clock -gt 0) { $cpuClock = Round-Vyn $clock 0 }
   }
 } catch {}
 if ($null -eq $cpuLoad -or $null -eq $cpuClock) {
   try {
     $processors = @(Get-CimInstance -ClassName Win32_Processor)
     $loads = @($processors | ForEach-Object { $_.LoadPercentage } | Where-Object { $null -ne $_ })
-    $clocks = @($processors | ForEach-Object { $_.CurrentClockSpeed } | Where-Object { $null -ne $_ })
+    $clocks = @($processors | ForEach-Object { $_.CurrentClockSpeed } | Where-Object { [double]$_ -gt 0 })
     if ($null -eq $cpuLoad -and $loads.Count -gt 0) { $cpuLoad = Round-Vyn (($loads | Measure-Object -Average).Average) }
     if ($null -eq $cpuClock -and $clocks.Count -gt 0) { $cpuClock = Round-Vyn (($clocks | Measure-Object -Average).Average) 0 }
   } catch {}
@@ -85,7 +101,7 @@ try {
 function Find-VynTemperature([string]$pattern) {
   foreach ($namespace in $monitorNamespaces) {
     try {
-      $found = @(Get-CimInstance -Namespace $namespace.Name -ClassName Sensor | Where-Object { $_.SensorType -eq 'Temperature' -and $_.Name -match $pattern -and $null -ne $_.Value })
+      $found = @(Get-CimInstance -Namespace $namespace.Name -ClassName Sensor | Where-Object { $_.SensorType -eq 'Temperature' -and $_.Name -match $pattern -and $null -ne $_.Value -and [double]$_.Value -ge 0 -and [double]$_.Value -lt 1e30 })
       if ($found.Count -gt 0) { return @{ Value = Round-Vyn (($found | Measure-Object -Property Value -Maximum).Maximum); Source = $namespace.Label } }
     } catch {}
   }
@@ -95,11 +111,9 @@ if ($includeHardwareSensors) {
   $found = Find-VynTemperature 'CPU Package|CPU Core|Tctl|Tdie|CCD'
   if ($found) { $cpuTemperature = $found.Value; $cpuTemperatureSource = $found.Source }
 }
-try {
-  $engines = @(Get-CimInstance -ClassName Win32_PerfFormattedData_GPUPerformanceCounters_GPUEngine | Where-Object { $_.Name -match 'engtype_(3D|Compute)' })
-  if ($engines.Count -gt 0) { $gpuLoad = [Math]::Min(100.0, (Round-Vyn (($engines | Measure-Object -Property UtilizationPercentage -Sum).Sum))) }
-} catch {}
-if ($includeHardwareSensors) {
+)PS";
+
+const char fullScriptTail[] = R"PS(if ($includeHardwareSensors) {
   $found = Find-VynTemperature 'GPU Core|GPU Hot Spot|GPU Temperature'
   if ($found) { $gpuTemperature = $found.Value; $gpuTemperatureSource = $found.Source }
 }
@@ -169,12 +183,14 @@ try {
 } // namespace
 
 const QString &lightScript() {
-    static const QString script = QString::fromLatin1(lightScriptText);
+    static const QString script = QString::fromLatin1(lightScriptHead) + QLatin1String(graphicsLoadText) +
+                                  QLatin1String(lightScriptTail);
     return script;
 }
 
 const QString &fullScript() {
-    static const QString script = QString::fromLatin1(fullScriptText);
+    static const QString script = QString::fromLatin1(fullScriptHead) + QLatin1String(graphicsLoadText) +
+                                  QLatin1String(fullScriptTail);
     return script;
 }
 

@@ -235,7 +235,8 @@ $memoryLines = New-Object System.Collections.ArrayList
 $installed = [int64]0
 foreach ($module in $modules) { $installed += Int64Value $module.Capacity }
 $slotCount = [int64]0
-foreach ($memoryArray in $memoryArrays) { $slotCount += Int64Value $memoryArray.MemoryDevices }
+# Only arrays of system memory (Use 3) hold the RAM slots; flash, cache or video memory arrays do not.
+foreach ($memoryArray in $memoryArrays) { if ((Int64Value $memoryArray.Use) -eq 3) { $slotCount += Int64Value $memoryArray.MemoryDevices } }
 [void]$memoryLines.Add((Item 'Total instalado' (MemoryLabel $installed)))
 [void]$memoryLines.Add((Item 'Módulos / slots' ('{0} / {1}' -f $modules.Count, $slotCount)))
 foreach ($module in $modules) {

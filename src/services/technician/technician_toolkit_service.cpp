@@ -414,8 +414,9 @@ QCoro::Task<void> TechnicianToolkitService::relaunchAsAdministrator() const {
         throw TechnicianToolkitException(QStringLiteral("A elevação administrativa foi cancelada."));
     }
     // No time-out: the elevation prompt waits for the user as long as it takes.
-    while (!co_await process.waitForExit(std::chrono::hours(1))) {
-    }
+    bool exited = false;
+    while (!exited)
+        exited = co_await process.waitForExit(std::chrono::hours(1));
     if (process.exitCode() != 0)
         throw TechnicianToolkitException(QStringLiteral("A elevação administrativa foi cancelada."));
 }

@@ -392,9 +392,11 @@ TEST_F(TechnicalSensorsViewTest, ASampleFillsTheCardsTheCaptionAndTheSensorList)
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->label(), QStringLiteral("2 LEITURAS"));
     EXPECT_EQ(count->color(), VynTheme::color(VynTheme::success));
-    for (const QString &text : {QStringLiteral("FAN"), QStringLiteral("GPU · Fan"), QStringLiteral("1210.0 RPM · mín 800.0 · máx —"),
-                                QStringLiteral("TEMPERATURE"), QStringLiteral("Package"), QStringLiteral("63.5 °C")})
+    for (const QString &text : {QStringLiteral("VENTOINHA"), QStringLiteral("GPU · Fan"), QStringLiteral("1210.0 RPM · mín 800.0 · máx —"),
+                                QStringLiteral("TEMPERATURA"), QStringLiteral("Package"), QStringLiteral("63.5 °C")})
         EXPECT_TRUE(test::showsText(list, text)) << text.toStdString();
+    for (const QString &english : {QStringLiteral("FAN"), QStringLiteral("TEMPERATURE")})
+        EXPECT_FALSE(test::showsText(list, english)) << english.toStdString();
 
     // The screen appends to its histories in place: the next redraw paints their current contents.
     histories[QStringLiteral("cpuLoad")].append(45.0);

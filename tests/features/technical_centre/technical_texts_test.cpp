@@ -174,6 +174,18 @@ TEST(TechnicalSensorTexts, FormattersAndSensorValues) {
     EXPECT_EQ(sensorValueText({{}, QStringLiteral("x"), QStringLiteral("Other"), 3, std::nullopt, std::nullopt}),
               QStringLiteral("3.0"));
 
+    // The monitors' sensor types in Portuguese, whatever their case; a type of their own as they give it.
+    const QList<std::pair<QString, QString>> types = {
+        {QStringLiteral("Temperature"), QStringLiteral("Temperatura")}, {QStringLiteral("TEMPERATURE"), QStringLiteral("Temperatura")},
+        {QStringLiteral("Load"), QStringLiteral("Carga")},              {QStringLiteral("Clock"), QStringLiteral("Clock")},
+        {QStringLiteral("Fan"), QStringLiteral("Ventoinha")},           {QStringLiteral("Power"), QStringLiteral("Potência")},
+        {QStringLiteral("Voltage"), QStringLiteral("Tensão")},          {QStringLiteral("Data"), QStringLiteral("Dados")},
+        {QStringLiteral("SmallData"), QStringLiteral("Dados")},         {QStringLiteral("Throughput"), QStringLiteral("Transferência")},
+        {QStringLiteral("Control"), QStringLiteral("Control")},         {QString(), QString()},
+    };
+    for (const auto &[type, shown] : types)
+        EXPECT_EQ(sensorTypeText(type), shown) << type.toStdString();
+
     StressSensorSnapshot sample;
     EXPECT_EQ(temperatureSourceText(sample), QStringLiteral("não publicadas pelo hardware"));
     sample.cpuTemperatureSource = QStringLiteral("Libre Hardware Monitor");

@@ -68,6 +68,7 @@ TEST_F(TelemetrySampling, LaptopOnBatteryGivesItsLoadsTemperatureAndBattery) {
     EXPECT_EQ(full.cpuTemperatureC, 71.0);
     EXPECT_EQ(full.cpuTemperatureSource, QStringLiteral("hwmon coretemp"));
     EXPECT_EQ(full.memoryLoadPercent, 75.0); // used share of the physical memory
+    EXPECT_EQ(full.gpuLoadPercent, 41.0);    // the busier of its two graphics cards (9 and 41)
     EXPECT_EQ(full.onBatteryPower, true);
     EXPECT_EQ(full.hardwareSensors.size(), 4);
     EXPECT_EQ(full.gpuName, std::nullopt); // no NVIDIA board here
@@ -75,7 +76,8 @@ TEST_F(TelemetrySampling, LaptopOnBatteryGivesItsLoadsTemperatureAndBattery) {
 
     const StressSensorSnapshot light = sample(false);
     EXPECT_EQ(light.cpuLoadPercent, 50.0);
-    EXPECT_EQ(light.memoryLoadPercent, 25.0); // committed share of the commit limit
+    EXPECT_EQ(light.memoryLoadPercent, 75.0); // the same physical share as the full sample
+    EXPECT_EQ(light.gpuLoadPercent, 41.0);
     EXPECT_EQ(light.cpuTemperatureC, std::nullopt);
     EXPECT_EQ(light.onBatteryPower, std::nullopt);
     EXPECT_TRUE(light.hardwareSensors.isEmpty());
@@ -83,7 +85,7 @@ TEST_F(TelemetrySampling, LaptopOnBatteryGivesItsLoadsTemperatureAndBattery) {
     const StressSensorSnapshot merged = light.withFallback(full);
     EXPECT_EQ(merged.cpuTemperatureC, 71.0);
     EXPECT_EQ(merged.onBatteryPower, true);
-    EXPECT_EQ(merged.memoryLoadPercent, 25.0);
+    EXPECT_EQ(merged.memoryLoadPercent, 75.0);
     EXPECT_EQ(merged.hardwareSensors, full.hardwareSensors);
     EXPECT_EQ(merged.sampledAt, light.sampledAt);
 }
@@ -210,6 +212,51 @@ TEST_F(TelemetrySampling, NeitherProgramStartingStillGivesASample) {
     expected.sampledAt = nothing.sampledAt;
     EXPECT_EQ(nothing, expected);
     EXPECT_TRUE(nothing.sampledAt.isValid());
+}
+
+// The scripts themselves in real PowerShell, with Windows' answers from the sample laptop
+// (tests/fixtures/windows/laptop): hybrid graphics, a processor above its base clock, and a monitor tool that
+// publishes sensors without a reading (a negative temperature, float's maximum, a clock of 0).
+class TelemetryOnRealPowerShell : public TelemetrySampling {
+protected:
+    void SetUp() override {
+        TelemetrySampling::SetUp();
+        environment_.set("VYN_POWERSHELL", QByteArray(VYN_SOURCE_DIR "/tests/powershell/windows/vyn-windows-powershell"));
+        environment_.set("VYN_WINDOWS_MACHINE", QByteArray(VYN_TEST_FIXTURES "/windows/laptop"));
+        environment_.set("VYN_NVIDIA_SMI", QByteArray(VYN_TOOLS_DIR "/nao-existe-nvidia-smi"));
+        for (const char *name : {"VYN_WINDOWS_REPLAY", "VYN_WINDOWS_CALLS", "VYN_SYSFS_ROOT"})
+            environment_.unset(name);
+    }
+};
+
+TEST_F(TelemetryOnRealPowerShell, BothSamplesReadTheLaptopAsWindowsShowsIt) {
+    // PowerShell's start-up alone can take longer than the program's limit on a busy machine.
+    const StressSensorSnapshot light = sample(false, 120s);
+    const StressSensorSnapshot full = sample(true, 120s);
+    for (const StressSensorSnapshot &each : {light, full}) {
+        // Task Manager's figure: the RTX's 3D engine (31 % + 10 % from two processes), not the sum of every
+        // 3D and compute row of both adapters (62 %).
+        EXPECT_EQ(each.gpuLoadPercent, 41.0);
+        // The physical memory in use: 1 - 6123520 / 16475224 of Win32_OperatingSystem.
+        EXPECT_EQ(each.memoryLoadPercent, 62.8);
+        // 2300 MHz nominal at 178 % of its performance.
+        EXPECT_EQ(each.cpuClockMhz, 4094.0);
+        EXPECT_EQ(each.cpuLoadPercent, 14.0);
+    }
+    // The hottest reading of the processor's and of the graphics board's sensors, leaving out float's
+    // maximum (CPU Core #2) and -1 (GPU Hot Spot).
+    EXPECT_EQ(full.cpuTemperatureC, 71.5);
+    EXPECT_EQ(full.gpuTemperatureC, 64.0);
+    EXPECT_EQ(full.gpuTemperatureSource, QStringLiteral("Libre Hardware Monitor"));
+    QStringList sensors;
+    for (const HardwareSensorReading &reading : full.hardwareSensors)
+        sensors.append(reading.type + QLatin1Char(' ') + reading.name);
+    EXPECT_EQ(sensors.join(QStringLiteral(", ")).toStdString(),
+              "Temperature CPU Package, Temperature CPU Core #1, Load CPU Total, Clock CPU Core #1, "
+              "Temperature GPU Core, Fan GPU Fan, Temperature Temperatura");
+    ASSERT_GE(full.hardwareSensors.size(), 2);
+    EXPECT_EQ(full.hardwareSensors.at(1).minimum, 41.0);
+    EXPECT_EQ(full.hardwareSensors.at(1).maximum, std::nullopt); // float's maximum: never read
 }
 
 TEST(TelemetryCommandLines, FullScriptCarriesTheLibraryPathAsBase64AndTheFlag) {

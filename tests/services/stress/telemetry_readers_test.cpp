@@ -119,6 +119,40 @@ TEST(TelemetryReaders, SensorListKeepsItemsWithANumericValue) {
                                                      std::nullopt, std::nullopt}));
 }
 
+TEST(TelemetryReaders, SensorValuesThatAreNoReadingsAreLeftOut) {
+    // float's maximum (3.4e38) is what a monitor publishes for a value it never read.
+    const struct {
+        const char *item;
+        std::optional<HardwareSensorReading> expected;
+    } cases[] = {
+        {R"({"name": "GPU Hot Spot", "type": "Temperature", "value": -1, "minimum": -1, "maximum": -1})",
+         std::nullopt},
+        {R"({"name": "Core", "type": "temperature", "value": -0.5})", std::nullopt},
+        {R"({"name": "Core", "type": "Temperature", "value": 3.4028234663852886e38})", std::nullopt},
+        {R"({"name": "Fan", "type": "Fan", "value": 1e30})", std::nullopt},
+        {R"({"name": "Core", "type": "Clock", "value": 0, "minimum": 0, "maximum": 4689.25})", std::nullopt},
+        {R"({"name": "Core", "type": "Temperature", "value": 68, "minimum": -1, "maximum": 3.4028234663852886e38})",
+         HardwareSensorReading{QString(), QStringLiteral("Core"), QStringLiteral("Temperature"), 68, std::nullopt,
+                               std::nullopt}},
+        {R"({"name": "Core", "type": "Clock", "value": 2294.5, "minimum": 0, "maximum": 9.99e29})",
+         HardwareSensorReading{QString(), QStringLiteral("Core"), QStringLiteral("Clock"), 2294.5, std::nullopt,
+                               9.99e29}},
+        {R"({"name": "Offset", "type": "Voltage", "value": -0.05, "minimum": -0.1, "maximum": 0})",
+         HardwareSensorReading{QString(), QStringLiteral("Offset"), QStringLiteral("Voltage"), -0.05, -0.1, 0.0}},
+        {R"({"name": "Fan", "type": "Fan", "value": 0, "minimum": 0})",
+         HardwareSensorReading{QString(), QStringLiteral("Fan"), QStringLiteral("Fan"), 0, 0.0, std::nullopt}},
+    };
+    for (const auto &entry : cases) {
+        const QList<HardwareSensorReading> readings = parseHardwareSensors(jsonValue(entry.item));
+        if (entry.expected) {
+            ASSERT_EQ(readings.size(), 1) << entry.item;
+            EXPECT_EQ(readings.at(0), *entry.expected) << entry.item;
+        } else {
+            EXPECT_TRUE(readings.isEmpty()) << entry.item;
+        }
+    }
+}
+
 TEST(TelemetryReaders, SensorListWrapsASingleItemAndTreatsMissingAsEmpty) {
     EXPECT_EQ(parseHardwareSensors(jsonValue(R"({"name": "Fan", "value": 900})")).size(), 1);
     EXPECT_TRUE(parseHardwareSensors(QJsonValue(QJsonValue::Undefined)).isEmpty());
@@ -155,6 +189,16 @@ TEST(TelemetrySnapshot, ABrokenToolTemperatureLeavesTheScriptsReading) {
     EXPECT_EQ(broken.gpuTemperatureC, std::nullopt);
     EXPECT_EQ(broken.gpuTemperatureSource, QStringLiteral("VYN Sensor Engine"));
     EXPECT_EQ(broken.cpuTemperatureC, std::nullopt);
+}
+
+TEST(TelemetrySnapshot, AProcessorClockOfZeroIsNoReading) {
+    const auto clock = [](const char *json) {
+        return snapshotFrom(QJsonDocument::fromJson(json).object(), {}, {}).cpuClockMhz;
+    };
+    EXPECT_EQ(clock(R"({"cpuClockMhz": 0})"), std::nullopt);
+    EXPECT_EQ(clock(R"({"cpuClockMhz": "0"})"), std::nullopt);
+    EXPECT_EQ(clock(R"({"cpuClockMhz": 3.4028234663852886e38})"), std::nullopt);
+    EXPECT_EQ(clock(R"({"cpuClockMhz": 4094})"), 4094.0);
 }
 
 TEST(TelemetrySnapshot, BothPartsMissingStillGiveASampleWithItsTime) {
