@@ -61,7 +61,7 @@ public:
     // `changedBefore`, as looked at right before the delete (on Windows through the handle that deletes, which
     // shares read access only, so a file open elsewhere for writing or deleting is EBUSY): EAGAIN for a younger
     // entry, such as a fresh file another program has put in the old one's place or an old file copied in.
-    // On Windows ESTALE when `parent` no longer lies where it was opened.
+    // On Windows ENOLINK when `parent` no longer lies where it was opened.
     virtual int removeFile(Handle parent, const QByteArray &name,
                            std::chrono::nanoseconds changedBefore) const = 0;
     // Deletes the empty folder `name` in `parent`; fails on a folder with entries and on a link.

@@ -191,10 +191,10 @@ std::wstring pathOnVolume(HANDLE handle) {
     return std::wstring(info->FileName, info->FileNameLength / sizeof(WCHAR));
 }
 
-// ESTALE when a held folder no longer has the path it had when it was opened.
+// ENOLINK when a held folder no longer has the path it had when it was opened.
 int stillInPlace(NativeHandle folder) {
     const std::wstring now = pathOnVolume(raw(folder));
-    return !now.empty() && now == held(folder)->path ? 0 : ESTALE;
+    return !now.empty() && now == held(folder)->path ? 0 : ENOLINK;
 }
 
 // Holds an opened folder handle with the path it has now.

@@ -38,7 +38,7 @@ struct EntryInfo {
 };
 
 // Every call that looks at or deletes an entry of a folder first checks that the folder still lies where it was
-// opened: ESTALE when it has moved.
+// opened: ENOLINK when it has moved.
 
 // Opens the folder at an absolute path (long paths work); a link there is followed.
 int openFolderPath(const std::wstring &path, NativeHandle &folder);
