@@ -245,7 +245,7 @@ public:
         while (!stack_.empty()) {
             Frame &frame = stack_.back();
             if (frame.next == frame.names.size()) {
-                leave(place, cutoff, deleting);
+                leave(cutoff, deleting);
                 if (!stack_.empty())
                     path.truncate(stack_.back().pathLength);
                 continue;
@@ -319,17 +319,14 @@ private:
     // Leaves the folder on top of the stack. In a clean, a sub-folder that the walk first saw old, that has
     // not moved and that has no entry left is removed from its parent, which is still held; where held
     // folders can move, the folder is first confirmed at its name in that parent.
-    void leave(const Place &place, std::chrono::nanoseconds cutoff, const Deleting &deleting) {
+    void leave(std::chrono::nanoseconds cutoff, const Deleting &deleting) {
         Frame done = std::move(stack_.back());
         stack_.pop_back();
         if (stack_.empty())
             return; // the category folder: its handle belongs to the caller, and it stays
-        QList<QByteArray> names;
-        CleanupEntryStatus status;
-        const bool removable = deleting.removes && !done.moved && !stack_.back().moved &&
-                               isOld(done.opened, cutoff) && fileSystem_.listFolder(done.handle, names) == 0 &&
-                               names.isEmpty() && fileSystem_.folderStatus(done.handle, status) == 0 &&
-                               place.holds(status);
+        // The removal itself refuses a folder with entries.
+        const bool removable =
+            deleting.removes && !done.moved && !stack_.back().moved && isOld(done.opened, cutoff);
         fileSystem_.closeFolder(done.handle);
         if (!removable)
             return;
