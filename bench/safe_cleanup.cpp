@@ -80,12 +80,15 @@ struct Tree {
                 const int n = f * filesPerFolder + i;
                 const QByteArray path = base + "/file" + QByteArray::number(i) + ".tmp";
                 const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                if (fd < 0 || ::ftruncate(fd, (n * 37) % 8192) != 0)
+                // Written, not truncated: a truncated file holds no blocks, and sizes are what deleting frees.
+                const QByteArray content((n * 37) % 8192, 'x');
+                if (fd < 0 || ::write(fd, content.constData(), content.size()) != content.size())
                     std::abort();
                 const bool old = n % 2 == 0;
                 const auto age = old ? 48h + std::chrono::seconds(n % 1000) : 1h;
                 timespec times[2];
-                times[0].tv_sec = times[1].tv_sec = static_cast<time_t>((environment->clock - age).count());
+                times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(
+                    std::chrono::duration_cast<std::chrono::seconds>(environment->clock - age).count());
                 times[0].tv_nsec = times[1].tv_nsec = 0;
                 ::futimens(fd, times);
                 ::close(fd);
@@ -182,7 +185,8 @@ std::unique_ptr<Tree> deepTree(int depth) {
     const int fd = ::openat(folder, "old.tmp", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0 || ::write(fd, "x", 1) != 1)
         std::abort();
-    const auto when = static_cast<time_t>((tree->environment->clock - 48h).count());
+    const auto when = static_cast<time_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(tree->environment->clock - 48h).count());
     const timespec times[2] = {{when, 0}, {when, 0}};
     ::futimens(fd, times);
     ::close(fd);
@@ -223,8 +227,13 @@ bool measureDepth() {
         const double findMs = timer.nsecsElapsed() / 1e6;
         vyn::CleanupExecutionResult result;
         const double cleanMs = onSmallStack([&] { result = service.clean({QStringLiteral("temporary")}); });
+        const bool emptied = QDir(tree->temp).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         const bool right = report.categories.front().fileCount == 1 && found.count == 1 &&
-                           result.deletedFiles == 1 && QDir(tree->temp).isEmpty();
+                           result.deletedFiles == 1 && emptied;
+        if (!right)
+            std::printf("  scan %lld, find %lld, deleted %lld, emptied %d\n",
+                        static_cast<long long>(report.categories.front().fileCount),
+                        static_cast<long long>(found.count), static_cast<long long>(result.deletedFiles), emptied);
         ok = ok && right;
         std::printf("  %5d levels: scan %7.1f ms (%5.2f us/level), find %7.1f ms (%5.2f us/level), ratio %.2f; "
                     "clean %7.1f ms (%5.2f us/level): %s\n",
