@@ -41,6 +41,11 @@ public:
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
     // Insertion-ordered, without repeats.
     const QStringList &selectedIds() const { return selectedIds_; }
+    // The category folders the last cleanup run could not open or list (0 before any run): that run did not
+    // clean them, whatever its totals say.
+    qsizetype unreadableFolderCount() const {
+        return lastExecution_ ? lastExecution_->unreadableFolders.size() : 0;
+    }
 
     // Measures the categories; does nothing while a scan or a cleanup run is going. Never fails.
     QCoro::Task<void> scan();

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vyn {
 
@@ -26,9 +27,12 @@ struct CleanupReport {
 
 // The totals of one cleanup run.
 struct CleanupExecutionResult {
-    qint64 freedBytes = 0;
+    qint64 freedBytes = 0; // what the deletes freed on the disk
     qint64 deletedFiles = 0;
     qint64 skippedFiles = 0;
+    // The category folders that exist but could not be opened or listed (access denied, an I/O error, a link
+    // or another file system in their place), in category order.
+    QStringList unreadableFolders = {};
 };
 
 // A byte count as the size text of the cleanup views: "512 B", "1.5 KB", "12.4 MB", "1.50 GB" (units of

@@ -62,12 +62,18 @@ int statusAt(int folder, const char *name, int flags, CleanupEntryStatus &status
     static std::atomic<bool> statxMissing{false};
     if (!statxMissing.load(std::memory_order_relaxed)) {
         struct statx info {};
-        const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_MNT_ID;
+        const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BLOCKS | STATX_NLINK |
+                              STATX_INO | STATX_MNT_ID;
         if (::statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &info) == 0) {
             status.kind = kindOf(info.stx_mode);
             status.size = static_cast<qint64>(info.stx_size);
+            status.allocated = static_cast<qint64>(info.stx_blocks) * 512;
+            status.links = info.stx_nlink;
+            status.fileId = info.stx_ino;
             status.modified = std::chrono::seconds(info.stx_mtime.tv_sec) +
                               std::chrono::nanoseconds(info.stx_mtime.tv_nsec);
+            status.changed = std::chrono::seconds(info.stx_ctime.tv_sec) +
+                             std::chrono::nanoseconds(info.stx_ctime.tv_nsec);
             status.device = (static_cast<quint64>(info.stx_dev_major) << 32) | info.stx_dev_minor;
             status.mount = (info.stx_mask & STATX_MNT_ID) ? info.stx_mnt_id : 0;
             return 0;
@@ -82,8 +88,13 @@ int statusAt(int folder, const char *name, int flags, CleanupEntryStatus &status
         return errno;
     status.kind = kindOf(info.st_mode);
     status.size = static_cast<qint64>(info.st_size);
+    status.allocated = static_cast<qint64>(info.st_blocks) * 512;
+    status.links = static_cast<quint64>(info.st_nlink);
+    status.fileId = static_cast<quint64>(info.st_ino);
     status.modified =
         std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    status.changed =
+        std::chrono::seconds(info.st_ctim.tv_sec) + std::chrono::nanoseconds(info.st_ctim.tv_nsec);
     status.device = static_cast<quint64>(info.st_dev);
     status.mount = 0;
     return 0;
@@ -149,11 +160,11 @@ public:
     }
 
     int removeFile(Handle parent, const QByteArray &name,
-                   std::chrono::nanoseconds modifiedBefore) const override {
+                   std::chrono::nanoseconds changedBefore) const override {
         CleanupEntryStatus status;
         if (const int error = statusAt(parent, name.constData(), 0, status))
             return error;
-        if (status.modified >= modifiedBefore)
+        if (status.modified >= changedBefore || status.changed >= changedBefore)
             return EAGAIN;
         return ::unlinkat(parent, name.constData(), 0) == 0 ? 0 : errno;
     }
@@ -168,6 +179,8 @@ public:
     }
 
     QString longPathForm(const QString &path) const override { return path; } // no short names here
+
+    bool heldFoldersCanMove() const override { return true; }
 };
 
 #endif
@@ -214,7 +227,11 @@ int statusOf(int error, const windows::EntryInfo &info, CleanupEntryStatus &stat
         return error;
     status.kind = kindOf(info.kind);
     status.size = info.size;
+    status.allocated = info.allocated;
+    status.links = info.links;
+    status.fileId = info.fileId;
     status.modified = std::chrono::nanoseconds(info.modified);
+    status.changed = std::chrono::nanoseconds(info.changed);
     status.device = info.volume; // a folder on another volume is never entered
     status.mount = 0;
     return 0;
@@ -262,9 +279,9 @@ public:
         return error;
     }
     int removeFile(Handle parent, const QByteArray &name,
-                   std::chrono::nanoseconds modifiedBefore) const override {
+                   std::chrono::nanoseconds changedBefore) const override {
         std::wstring wide;
-        return systemName(name, wide) ? windows::removeFile(native(parent), wide, modifiedBefore.count())
+        return systemName(name, wide) ? windows::removeFile(native(parent), wide, changedBefore.count())
                                       : ENOENT;
     }
     int removeEmptyFolder(Handle parent, const QByteArray &name) const override {
@@ -280,6 +297,7 @@ public:
         return windows::longPathName(path.toStdWString(), longForm) == 0 ? QString::fromStdWString(longForm)
                                                                          : path;
     }
+    bool heldFoldersCanMove() const override { return false; }
 };
 } // namespace
 

@@ -18,7 +18,13 @@ enum class CleanupEntryKind { regularFile, folder, link, other, disputed };
 struct CleanupEntryStatus {
     CleanupEntryKind kind = CleanupEntryKind::other;
     qint64 size = 0;                     // logical length in bytes
+    qint64 allocated = 0;                // bytes the file takes on the disk (what deleting its last name frees)
+    quint64 links = 1;                   // the file's names (hard links)
+    quint64 fileId = 0;                  // the file's number on its device or volume
     std::chrono::nanoseconds modified{}; // last modification, since the epoch
+    // Last change of the file's record (a copy, an extraction, a move or a rename sets it, whatever time the
+    // tool gives the content), since the epoch.
+    std::chrono::nanoseconds changed{};
     // Where the entry lies: the device and the mount (0 where the system does not tell). An entry whose place
     // differs from its category folder's is another file system mounted there and is never entered or
     // deleted.
@@ -51,14 +57,21 @@ public:
     // The names of the entries of an opened folder, one level, without "." and "..".
     virtual int listFolder(Handle folder, QList<QByteArray> &names) const = 0;
     // Deletes the entry `name` in `parent` when it is not a folder (a plain, non-recursive delete; a link is
-    // removed itself, never its target) and was last modified strictly before `modifiedBefore`, as looked at
-    // right before the delete (on Windows through the handle that deletes): EAGAIN for a younger entry, such
-    // as a fresh file another program has put in the old one's place.
+    // removed itself, never its target) and was both last modified and last changed strictly before
+    // `changedBefore`, as looked at right before the delete (on Windows through the handle that deletes, which
+    // shares read access only, so a file open elsewhere for writing or deleting is EBUSY): EAGAIN for a younger
+    // entry, such as a fresh file another program has put in the old one's place or an old file copied in.
+    // On Windows ENOLINK when `parent` no longer lies where it was opened.
     virtual int removeFile(Handle parent, const QByteArray &name,
-                           std::chrono::nanoseconds modifiedBefore) const = 0;
+                           std::chrono::nanoseconds changedBefore) const = 0;
     // Deletes the empty folder `name` in `parent`; fails on a folder with entries and on a link.
     virtual int removeEmptyFolder(Handle parent, const QByteArray &name) const = 0;
     virtual void closeFolder(Handle folder) const = 0;
+    // Whether a folder held open can be moved or renamed by another program. Where it can (off Windows), the
+    // cleanup confirms before each delete that the folder still lies at its names from the category folder;
+    // on Windows a held folder is held without delete sharing, and every call checks that its folder lies
+    // where it was opened.
+    virtual bool heldFoldersCanMove() const = 0;
     // The long form of an existing path: on Windows every short (8.3) name in it ("JOAOSI~1") replaced by
     // the long one; the text as it is where the system has no short names or the path cannot be read.
     virtual QString longPathForm(const QString &path) const = 0;

@@ -16,6 +16,18 @@ namespace vyn::platform::windows_cleanup {
 namespace {
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Held folders: nobody may move or delete them while they are held.
+constexpr DWORD shareHeld = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// The handle that judges and deletes a file: a file open elsewhere for writing or deleting is in use.
+constexpr DWORD shareDeleting = FILE_SHARE_READ;
+
+struct HeldFolder {
+    HANDLE handle;
+    std::wstring path; // on its volume, when it was opened
+};
+
+HeldFolder *held(NativeHandle folder) { return static_cast<HeldFolder *>(folder); }
+HANDLE raw(NativeHandle folder) { return held(folder)->handle; }
 
 // The extended disposition of Windows 10 1607 and later (not declared by every SDK); older systems answer it
 // with an error and the classic disposition is used.
@@ -29,7 +41,7 @@ constexpr DWORD dispositionPosixSemantics = 0x2;
 int lastError() { return errorNumber(GetLastError()); }
 
 // Opens `name` relative to `parent` without following a reparse point and without any path text above it.
-int openRelative(NativeHandle parent, const std::wstring &name, ACCESS_MASK access, ULONG options,
+int openRelative(HANDLE parent, const std::wstring &name, ACCESS_MASK access, ULONG options, DWORD share,
                  HANDLE &opened) {
     opened = INVALID_HANDLE_VALUE;
     if (!isPlainName(name) || name.size() * sizeof(wchar_t) > 0xFFFE)
@@ -39,11 +51,11 @@ int openRelative(NativeHandle parent, const std::wstring &name, ACCESS_MASK acce
     text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     text.MaximumLength = text.Length;
     OBJECT_ATTRIBUTES object;
-    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, static_cast<HANDLE>(parent), nullptr);
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
     IO_STATUS_BLOCK io{};
     HANDLE handle = nullptr;
     const NTSTATUS status = NtCreateFile(
-        &handle, access | SYNCHRONIZE, &object, &io, nullptr, 0, shareAll, FILE_OPEN,
+        &handle, access | SYNCHRONIZE, &object, &io, nullptr, 0, share, FILE_OPEN,
         options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr,
         0);
     constexpr NTSTATUS fileIsADirectory = static_cast<NTSTATUS>(0xC00000BAL);
@@ -75,6 +87,15 @@ int readInfo(HANDLE handle, EntryInfo &info) {
     const std::uint64_t written =
         (static_cast<std::uint64_t>(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime;
     info.modified = unixNanoseconds(written);
+    info.links = file.nNumberOfLinks;
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        return lastError();
+    info.changed = unixNanoseconds(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart));
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+        return lastError();
+    info.allocated = info.kind == EntryKind::folder ? 0 : static_cast<std::int64_t>(standard.AllocationSize.QuadPart);
     info.volume = file.dwVolumeSerialNumber;
     info.fileId = (static_cast<std::uint64_t>(file.nFileIndexHigh) << 32) | file.nFileIndexLow;
     return 0;
@@ -112,14 +133,14 @@ struct ListedEntry {
 // the folder handle's own listing position and search pattern are left alone). The name is taken as a
 // pattern, which the system matches ignoring case: the record of exactly that name is taken, else the one
 // that differs only in case (a fixed folder name such as "AppData" written otherwise on the disk).
-int listedEntry(NativeHandle parent, const std::wstring &name, ListedEntry &entry) {
+int listedEntry(HANDLE parent, const std::wstring &name, ListedEntry &entry) {
     static const auto query = reinterpret_cast<QueryDirectoryFile>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryDirectoryFile")));
     if (query == nullptr)
         return EIO;
     if (!isPlainName(name) || name.size() * sizeof(wchar_t) > 0xFFFE)
         return ENOENT;
-    HANDLE folder = ReOpenFile(static_cast<HANDLE>(parent), FILE_LIST_DIRECTORY | SYNCHRONIZE, shareAll,
+    HANDLE folder = ReOpenFile(parent, FILE_LIST_DIRECTORY | SYNCHRONIZE, shareAll,
                                FILE_FLAG_BACKUP_SEMANTICS);
     if (folder == INVALID_HANDLE_VALUE)
         return lastError();
@@ -170,17 +191,37 @@ std::wstring pathOnVolume(HANDLE handle) {
     return std::wstring(info->FileName, info->FileNameLength / sizeof(WCHAR));
 }
 
+// ENOLINK when a held folder no longer has the path it had when it was opened.
+int stillInPlace(NativeHandle folder) {
+    const std::wstring now = pathOnVolume(raw(folder));
+    return !now.empty() && now == held(folder)->path ? 0 : ENOLINK;
+}
+
+// Holds an opened folder handle with the path it has now.
+int holdFolder(HANDLE handle, NativeHandle &folder) {
+    std::wstring path = pathOnVolume(handle);
+    if (path.empty()) {
+        CloseHandle(handle);
+        return EIO;
+    }
+    folder = new HeldFolder{handle, std::move(path)};
+    return 0;
+}
+
 // Reads an entry through its own handle and, by name, from its folder's listing: what it is rests on both,
-// and on the handle being the file the listing names, where the name is (`openedInPlace`).
+// and on the handle being the file the listing names, where the name is in the folder where the folder was
+// opened (`openedInPlace`).
 int readEntryInfo(NativeHandle parent, const std::wstring &name, HANDLE handle, EntryInfo &info) {
     if (const int error = readInfo(handle, info))
         return error;
+    if (const int error = stillInPlace(parent))
+        return error;
     ListedEntry listed;
-    if (const int error = listedEntry(parent, name, listed))
+    if (const int error = listedEntry(raw(parent), name, listed))
         return error;
     EntryInfo folder;
-    const bool folderRead = readInfo(static_cast<HANDLE>(parent), folder) == 0;
-    const std::wstring folderPath = pathOnVolume(static_cast<HANDLE>(parent));
+    const bool folderRead = readInfo(raw(parent), folder) == 0;
+    const std::wstring &folderPath = held(parent)->path;
     const std::wstring openedPath = pathOnVolume(handle);
     const Placement placement{.listedId = listed.id,
                               .openedId = info.fileId,
@@ -201,20 +242,21 @@ bool linkLike(EntryKind kind) {
 }
 
 // Opens `name` for deletion, checks what it is through that same handle and its folder's listing, and
-// deletes it when both say it is `wanted` and the handle says it was last modified before `modifiedBefore`.
-int removeEntry(NativeHandle parent, const std::wstring &name, ULONG options, EntryKind wanted,
-                std::int64_t modifiedBefore) {
+// deletes it when both say it is `wanted` and the handle says it was last written and last changed before
+// `changedBefore`.
+int removeEntry(NativeHandle parent, const std::wstring &name, ULONG options, DWORD share, EntryKind wanted,
+                std::int64_t changedBefore) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES;
     if (wanted == EntryKind::folder)
         access |= FILE_LIST_DIRECTORY;
-    if (const int error = openRelative(parent, name, access, options, handle))
+    if (const int error = openRelative(raw(parent), name, access, options, share, handle))
         return error;
     EntryInfo info;
     int error = readEntryInfo(parent, name, handle, info);
     if (error == 0 && info.kind != wanted)
         error = linkLike(info.kind) ? ELOOP : info.kind == EntryKind::folder ? EISDIR : EPERM;
-    if (error == 0 && info.modified >= modifiedBefore)
+    if (error == 0 && (info.modified >= changedBefore || info.changed >= changedBefore))
         error = EAGAIN;
     if (error == 0)
         error = markForDeletion(handle);
@@ -244,7 +286,7 @@ int openFolderPath(const std::wstring &path, NativeHandle &folder) {
         return ENOENT;
     const std::wstring extended = extendedPath(path);
     HANDLE handle = CreateFileW(extended.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                shareHeld, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return lastError();
     EntryInfo info;
@@ -255,15 +297,14 @@ int openFolderPath(const std::wstring &path, NativeHandle &folder) {
         CloseHandle(handle);
         return error;
     }
-    folder = handle;
-    return 0;
+    return holdFolder(handle, folder);
 }
 
 int openChildFolder(NativeHandle parent, const std::wstring &name, NativeHandle &folder) {
     folder = INVALID_HANDLE_VALUE;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    if (const int error =
-            openRelative(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE, handle))
+    if (const int error = openRelative(raw(parent), name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                       FILE_DIRECTORY_FILE, shareHeld, handle))
         return error;
     EntryInfo info;
     int error = readEntryInfo(parent, name, handle, info);
@@ -273,15 +314,14 @@ int openChildFolder(NativeHandle parent, const std::wstring &name, NativeHandle 
         CloseHandle(handle);
         return error;
     }
-    folder = handle;
-    return 0;
+    return holdFolder(handle, folder);
 }
 
-int folderStatus(NativeHandle folder, EntryInfo &info) { return readInfo(static_cast<HANDLE>(folder), info); }
+int folderStatus(NativeHandle folder, EntryInfo &info) { return readInfo(raw(folder), info); }
 
 int entryStatus(NativeHandle parent, const std::wstring &name, EntryInfo &info) {
     HANDLE handle = INVALID_HANDLE_VALUE;
-    if (const int error = openRelative(parent, name, FILE_READ_ATTRIBUTES, 0, handle))
+    if (const int error = openRelative(raw(parent), name, FILE_READ_ATTRIBUTES, 0, shareAll, handle))
         return error;
     const int error = readEntryInfo(parent, name, handle, info);
     CloseHandle(handle);
@@ -297,7 +337,7 @@ int listFolder(NativeHandle folder, std::vector<std::wstring> &names) {
     bool full = false;
     FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
     for (;;) {
-        if (!GetFileInformationByHandleEx(static_cast<HANDLE>(folder), kind, buffer, size)) {
+        if (!GetFileInformationByHandleEx(raw(folder), kind, buffer, size)) {
             const DWORD error = GetLastError();
             if (error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND)
                 return 0;
@@ -317,12 +357,13 @@ int listFolder(NativeHandle folder, std::vector<std::wstring> &names) {
     }
 }
 
-int removeFile(NativeHandle parent, const std::wstring &name, std::int64_t modifiedBefore) {
-    return removeEntry(parent, name, FILE_NON_DIRECTORY_FILE, EntryKind::regularFile, modifiedBefore);
+int removeFile(NativeHandle parent, const std::wstring &name, std::int64_t changedBefore) {
+    return removeEntry(parent, name, FILE_NON_DIRECTORY_FILE, shareDeleting, EntryKind::regularFile,
+                       changedBefore);
 }
 
 int removeEmptyFolder(NativeHandle parent, const std::wstring &name) {
-    return removeEntry(parent, name, FILE_DIRECTORY_FILE, EntryKind::folder,
+    return removeEntry(parent, name, FILE_DIRECTORY_FILE, shareAll, EntryKind::folder,
                        std::numeric_limits<std::int64_t>::max());
 }
 
@@ -344,8 +385,10 @@ int longPathName(const std::wstring &path, std::wstring &longForm) {
 }
 
 void closeFolder(NativeHandle folder) {
-    if (folder != nullptr && folder != INVALID_HANDLE_VALUE)
-        CloseHandle(static_cast<HANDLE>(folder));
+    if (folder == nullptr || folder == INVALID_HANDLE_VALUE)
+        return;
+    CloseHandle(raw(folder));
+    delete held(folder);
 }
 
 } // namespace vyn::platform::windows_cleanup

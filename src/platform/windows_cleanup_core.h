@@ -20,17 +20,25 @@
 
 namespace vyn::platform::windows_cleanup {
 
-using NativeHandle = void *; // a HANDLE
+// An opened folder: its handle, held without delete sharing so that nobody can move or delete it while it is
+// held, and the path it had when it was opened, which every look and delete in it checks it still has.
+using NativeHandle = void *;
 
 struct EntryInfo {
     EntryKind kind = EntryKind::other;
     std::uint32_t attributes = 0;
     std::uint32_t reparseTag = 0;
     std::int64_t size = 0;        // logical length in bytes
+    std::int64_t allocated = 0;   // bytes allocated on the disk (FILE_STANDARD_INFO.AllocationSize)
+    std::uint32_t links = 1;      // the file's names (hard links)
     std::int64_t modified = 0;    // last write, nanoseconds since 1970
+    std::int64_t changed = 0;     // last change of the file's record (FILE_BASIC_INFO.ChangeTime), the same
     std::uint64_t volume = 0;     // the volume's serial number
     std::uint64_t fileId = 0;     // the file index on that volume
 };
+
+// Every call that looks at or deletes an entry of a folder first checks that the folder still lies where it was
+// opened: ENOLINK when it has moved.
 
 // Opens the folder at an absolute path (long paths work); a link there is followed.
 int openFolderPath(const std::wstring &path, NativeHandle &folder);
@@ -44,11 +52,13 @@ int folderStatus(NativeHandle folder, EntryInfo &info);
 int entryStatus(NativeHandle parent, const std::wstring &name, EntryInfo &info);
 // The names of the entries of an opened folder, read through its handle, without "." and "..".
 int listFolder(NativeHandle folder, std::vector<std::wstring> &names);
-// Deletes the regular file `name` of `parent` through the handle its attributes and its time were read
-// from: ELOOP for a reparse point or a disputed entry, EISDIR for a folder, EAGAIN when it was last modified
-// at or after `modifiedBefore` (nanoseconds since 1970; a file put in the old one's place since it was
-// judged), EBUSY when it is in use, EACCES when it is read-only or denied.
-int removeFile(NativeHandle parent, const std::wstring &name, std::int64_t modifiedBefore);
+// Deletes the regular file `name` of `parent` through the handle its attributes and its times were read
+// from, a handle that shares read access only: ELOOP for a reparse point or a disputed entry, EISDIR for a
+// folder, EAGAIN when it was last written or last changed at or after `changedBefore` (nanoseconds since
+// 1970; a file put in the old one's place since it was judged, or copied in keeping an old write time),
+// EBUSY when it is in use (open elsewhere for writing or deleting included), EACCES when it is read-only or
+// denied.
+int removeFile(NativeHandle parent, const std::wstring &name, std::int64_t changedBefore);
 // Deletes the empty folder `name` of `parent`: ENOTEMPTY when it has entries, ELOOP for a reparse point or a
 // disputed entry.
 int removeEmptyFolder(NativeHandle parent, const std::wstring &name);

@@ -230,6 +230,8 @@ TEST(CleanupControllerOnFiles, ScansAndCleansARealProfileTreeOnWorkers) {
     tree.file(tree.temp + "/old.tmp", 2048, 48h);
     tree.file(tree.temp + "/new.tmp", 10, 1h);
     tree.file(tree.local + "/D3DSCache/old.bin", 4096, 20 * 24h);
+    const qint64 old = test::CleanupTestTree::allocated(tree.temp + "/old.tmp");
+    const qint64 shader = test::CleanupTestTree::allocated(tree.local + "/D3DSCache/old.bin");
     const SafeCleanupService service = tree.service();
     CleanupController controller({[service] { return service.scan(); },
                                   [service](const QStringList &ids) {
@@ -237,13 +239,13 @@ TEST(CleanupControllerOnFiles, ScansAndCleansARealProfileTreeOnWorkers) {
                                   }});
 
     test::runTask(controller.scan());
-    EXPECT_EQ(controller.report()->totalBytes(), 6144);
+    EXPECT_EQ(controller.report()->totalBytes(), old + shader);
     EXPECT_EQ(controller.selectedIds(), QStringList{"temporary"});
 
     test::runTask(controller.clean(controller.selectedIds()));
     EXPECT_EQ(controller.state(), CleanupState::completed);
-    EXPECT_EQ(controller.lastExecution()->freedBytes, 2048);
-    EXPECT_EQ(controller.report()->totalBytes(), 4096);
+    EXPECT_EQ(controller.lastExecution()->freedBytes, old);
+    EXPECT_EQ(controller.report()->totalBytes(), shader);
     EXPECT_FALSE(QFileInfo::exists(tree.temp + "/old.tmp"));
     EXPECT_TRUE(QFileInfo::exists(tree.temp + "/new.tmp"));
     EXPECT_TRUE(QFileInfo::exists(tree.local + "/D3DSCache/old.bin"));

@@ -225,6 +225,37 @@ TEST_F(CleanupPageTest, ConfirmingCleansTheSelectionAndShowsTheTotals) {
     EXPECT_TRUE(scanButton()->isEnabled());
 }
 
+// A run that could not open or list a category folder says so under a warning, not under the success mark.
+TEST_F(CleanupPageTest, ARunThatCouldNotReadAFolderShowsAWarningNamingIt) {
+    build();
+    test::runTask(controller->scan());
+    const QString folder = QStringLiteral("C:\\Users\\bob\\AppData\\Local\\Temp");
+    cleanJob = [folder](const QStringList &) {
+        CleanupExecutionResult result{0, 0, 0};
+        result.unreadableFolders = {folder};
+        return result;
+    };
+    test::runTask(controller->clean(controller->selectedIds()));
+    EXPECT_EQ(controller->unreadableFolderCount(), 1);
+    const QString warning =
+        QStringLiteral("Limpeza incompleta: não foi possível abrir ou listar 1 pasta(s): ") + folder;
+    EXPECT_TRUE(showsText(page.get(), warning));
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("0 B liberados · 0 arquivo(s) removido(s) · 0 ignorado(s)")));
+    test::settle();
+    auto *panel = page->findChild<QWidget *>(QStringLiteral("cleanup-execution-panel"));
+    ASSERT_TRUE(panel);
+    if (qEnvironmentVariableIsSet("VYN_GRAB"))
+        page->grab().save(QStringLiteral("/tmp/cleanup_page_warning.png"));
+
+    // The next run that reads every folder shows the plain success again.
+    cleanJob = [](const QStringList &) { return CleanupExecutionResult{2048, 1, 0}; };
+    controller->setCategorySelected(QStringLiteral("temporary"), true);
+    test::runTask(controller->clean(controller->selectedIds()));
+    EXPECT_EQ(controller->unreadableFolderCount(), 0);
+    EXPECT_FALSE(showsText(page.get(), warning));
+    EXPECT_TRUE(showsText(page.get(), QStringLiteral("2.0 KB liberados · 1 arquivo(s) removido(s) · 0 ignorado(s)")));
+}
+
 TEST_F(CleanupPageTest, AFailedRescanShowsTheErrorBesideTheRunTotals) {
     build();
     test::runTask(controller->scan());
@@ -260,8 +291,9 @@ TEST(CleanupPageOnFiles, CancelDeletesNothingAndConfirmDeletesOnlyOldFiles) {
     CleanupPage page(controller);
     page.resize(900, 800);
     page.show();
+    const QString oldSize = formatBytes(test::CleanupTestTree::allocated(tree.temp + "/old.tmp"));
     test::runTask(controller.scan());
-    EXPECT_TRUE(showsText(&page, QStringLiteral("2.9 KB encontrados.")));
+    EXPECT_TRUE(showsText(&page, oldSize + QStringLiteral(" encontrados.")));
 
     buttonWithText<QPushButton>(&page, QStringLiteral("LIMPAR SELECIONADOS"))->click();
     VynDialog *dialog = page.findChild<VynDialog *>();
@@ -280,7 +312,7 @@ TEST(CleanupPageOnFiles, CancelDeletesNothingAndConfirmDeletesOnlyOldFiles) {
     EXPECT_TRUE(QFileInfo::exists(tree.temp + "/new.tmp"));
     EXPECT_TRUE(QFileInfo::exists(tree.victim + "/secret.txt"));
     EXPECT_TRUE(
-        showsText(&page, QStringLiteral("2.9 KB liberados · 1 arquivo(s) removido(s) · 0 ignorado(s)")));
+        showsText(&page, oldSize + QStringLiteral(" liberados · 1 arquivo(s) removido(s) · 0 ignorado(s)")));
     if (qEnvironmentVariableIsSet("VYN_GRAB")) {
         ASSERT_TRUE(test::waitUntilStill(&page));
         page.grab().save(QStringLiteral("/tmp/cleanup_page.png"));

@@ -200,7 +200,19 @@ void readOnlyAndInUse(const Tree &tree, std::int64_t now) {
     CloseHandle(holder);
     CHECK(wc::removeFile(busy.handle, L"in-use.tmp", cutoff) == 0);
 
-    // Held open with delete sharing: the delete goes through.
+    // Held open for writing with delete sharing (as Node, Java NIO and many loggers open their files): in
+    // use, so that program's later writes are not lost; once closed it goes.
+    tree.file(L"busy\\written.tmp", 5, old);
+    HANDLE writer = CreateFileW(tree.at(L"busy\\written.tmp").c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(writer != INVALID_HANDLE_VALUE);
+    CHECK(wc::removeFile(busy.handle, L"written.tmp", cutoff) == EBUSY);
+    CHECK(tree.exists(L"busy\\written.tmp"));
+    CloseHandle(writer);
+    CHECK(wc::removeFile(busy.handle, L"written.tmp", cutoff) == 0);
+
+    // Held open for reading with delete sharing: the delete goes through.
     HANDLE sharing = CreateFileW(tree.at(L"busy\\shared.tmp").c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -320,7 +332,7 @@ void unixLinks(std::int64_t now) {
     wchar_t fixture[MAX_PATH + 1] = {};
     const DWORD length = GetEnvironmentVariableW(L"VYN_LINK_FIXTURE", fixture, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) {
-        std::printf("note: no VYN_LINK_FIXTURE, the Unix link checks are left out\n");
+        check(false, "VYN_LINK_FIXTURE names the link fixture", __LINE__);
         return;
     }
     const Tree place{std::wstring(fixture, length)};
@@ -390,8 +402,10 @@ void aFreshFileInTheOldOnesPlace(const Tree &tree, std::int64_t now) {
 void caseVariantLinkAndOddNames(std::int64_t now) {
     wchar_t fixture[MAX_PATH + 1] = {};
     const DWORD length = GetEnvironmentVariableW(L"VYN_LINK_FIXTURE", fixture, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH)
+    if (length == 0 || length > MAX_PATH) {
+        check(false, "VYN_LINK_FIXTURE names the link fixture", __LINE__);
         return;
+    }
     const Tree place{std::wstring(fixture, length)};
     CHECK(place.exists(L"CAT\\victim.tmp") && place.exists(L"Cat\\plain-old.tmp"));
     const wchar_t *odd[] = {L"..dots..", L"trailing-dot.", L"trailing-space "};
@@ -419,6 +433,56 @@ void caseVariantLinkAndOddNames(std::int64_t now) {
     CHECK(!place.exists(L"Cat\\plain-old.tmp"));
     std::vector<std::wstring> left;
     CHECK(wc::listFolder(cat.handle, left) == 0 && left == std::vector<std::wstring>{L"victim.tmp"});
+}
+
+// A file copied in with CopyFileW keeps its source's last write time; its change time is what tells that it
+// arrived a moment ago, and the delete judges both. Judged against the real time here: the tree's clock lies
+// 60 days ahead of it.
+void aCopiedFileIsNotOld(const Tree &tree, std::int64_t realNow) {
+    tree.folder(L"copy");
+    tree.file(L"copy\\source.tmp", 10, ago(realNow, 48h));
+    CHECK(CopyFileW(tree.at(L"copy\\source.tmp").c_str(), tree.at(L"copy\\copied.tmp").c_str(), TRUE) != 0);
+    Folder root(tree.root);
+    Folder copy(root.handle, L"copy");
+    wc::EntryInfo info;
+    CHECK(wc::entryStatus(copy.handle, L"copied.tmp", info) == 0);
+    std::printf("note: CopyFileW copy: last write %lld s ago, change time %lld s ago\n",
+                static_cast<long long>((realNow - info.modified) / 1000000000),
+                static_cast<long long>((realNow - info.changed) / 1000000000));
+    CHECK(info.modified < ago(realNow, 24h));
+    CHECK(info.changed > ago(realNow, 1h));
+    CHECK(wc::removeFile(copy.handle, L"copied.tmp", ago(realNow, 1h)) == EAGAIN);
+    CHECK(tree.exists(L"copy\\copied.tmp"));
+}
+
+// A held folder cannot be moved; one whose unheld parent was moved away is no longer where it was opened,
+// and nothing is looked at or deleted in it.
+void movedFolders(const Tree &tree, std::int64_t now) {
+    tree.folder(L"outer");
+    tree.folder(L"outer\\held");
+    tree.file(L"outer\\held\\old.tmp", 5, ago(now, 48h));
+    {
+        Folder outer(tree.root + L"\\outer");
+        Folder held(outer.handle, L"held");
+        CHECK(held.error == 0);
+        CHECK(MoveFileW(tree.at(L"outer\\held").c_str(), tree.at(L"held-away").c_str()) == 0);
+        CHECK(tree.exists(L"outer\\held\\old.tmp"));
+    }
+    Folder held(tree.root + L"\\outer\\held");
+    CHECK(held.error == 0);
+    if (MoveFileW(tree.at(L"outer").c_str(), tree.at(L"outer-away").c_str()) == 0) {
+        std::printf("note: the parent of a held folder cannot be moved either (error %lu)\n", GetLastError());
+        return;
+    }
+    // Windows names a handle by its current path, and the layer answers ENOLINK; Wine keeps the path the
+    // handle was opened by, which no longer leads anywhere. Either way nothing is deleted.
+    wc::EntryInfo info;
+    const int looked = wc::entryStatus(held.handle, L"old.tmp", info);
+    const int removed = wc::removeFile(held.handle, L"old.tmp", ago(now, 24h));
+    std::printf("note: in a folder whose parent moved away: look %d, delete %d (ENOLINK is %d)\n", looked, removed,
+                ENOLINK);
+    CHECK(removed != 0);
+    CHECK(tree.exists(L"outer-away\\held\\old.tmp"));
 }
 
 // A folder with a long name has a short (8.3) form; the long form of either path is the long path.
@@ -482,13 +546,18 @@ int main() {
         return 1;
     }
 
-    const std::int64_t now = nowNanoseconds();
+    // The system sets a file's change time to the real time whatever time is written as its last write: the
+    // tree's clock lies 60 days ahead, so that every file made here was last changed long before it.
+    const std::int64_t realNow = nowNanoseconds();
+    const std::int64_t now = realNow + std::chrono::nanoseconds(std::chrono::hours(60 * 24)).count();
     listingStatusAndNames(tree, now);
     readOnlyAndInUse(tree, now);
     nestedEmptyFolders(tree);
     longPaths(tree, now);
     aFreshFileInTheOldOnesPlace(tree, now);
     shortNames(tree);
+    aCopiedFileIsNotOld(tree, realNow);
+    movedFolders(tree, now);
     unixLinks(now);
     caseVariantLinkAndOddNames(now);
 

@@ -32,14 +32,24 @@ QString categoryIcon(const QString &id) {
     return QStringLiteral("folder_delete");
 }
 
-// A panel with an icon and one line, its border in `color` at 40 % opacity.
-QWidget *noticePanel(const QString &iconName, int iconSize, QRgb color, const QString &line) {
+// A panel with an icon and one line, and under it a second one when `detail` is given, its border in `color`
+// at 40 % opacity.
+QWidget *noticePanel(const QString &iconName, int iconSize, QRgb color, const QString &line,
+                     const QString &detail = {}) {
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->addWidget(iconLabel(iconName, iconSize, color), 0, Qt::AlignTop);
-    row->addWidget(plainText(line, 13, 600, VynTheme::text), 1);
+    if (detail.isEmpty()) {
+        row->addWidget(plainText(line, 13, 600, VynTheme::text), 1);
+    } else {
+        auto *lines = new QVBoxLayout;
+        lines->setSpacing(4);
+        lines->addWidget(plainText(line, 13, 600, VynTheme::text));
+        lines->addWidget(plainText(detail, 13, 500, VynTheme::text));
+        row->addLayout(lines, 1);
+    }
     VynPanelOptions options;
     options.borderColor = VynTheme::withOpacity(color, 0.40);
     options.padding = QMargins(16, 14, 16, 14);
@@ -143,11 +153,19 @@ void CleanupPage::render() {
     }
     if (const auto &run = controller_.lastExecution()) {
         addGap(column, 12);
-        column->addWidget(noticePanel(
-            QStringLiteral("check_circle"), 24, VynTheme::success,
-            formatBytes(run->freedBytes) + QStringLiteral(" liberados · ") +
-                QString::number(run->deletedFiles) + QStringLiteral(" arquivo(s) removido(s) · ") +
-                QString::number(run->skippedFiles) + QStringLiteral(" ignorado(s)")));
+        const QString totals = formatBytes(run->freedBytes) + QStringLiteral(" liberados · ") +
+                               QString::number(run->deletedFiles) + QStringLiteral(" arquivo(s) removido(s) · ") +
+                               QString::number(run->skippedFiles) + QStringLiteral(" ignorado(s)");
+        QWidget *panel = nullptr;
+        if (const qsizetype unreadable = controller_.unreadableFolderCount(); unreadable > 0)
+            panel = noticePanel(QStringLiteral("warning_amber"), 24, VynTheme::warning, totals,
+                                QStringLiteral("Limpeza incompleta: não foi possível abrir ou listar ") +
+                                    QString::number(unreadable) + QStringLiteral(" pasta(s): ") +
+                                    run->unreadableFolders.join(QStringLiteral("; ")));
+        else
+            panel = noticePanel(QStringLiteral("check_circle"), 24, VynTheme::success, totals);
+        panel->setObjectName(QStringLiteral("cleanup-execution-panel"));
+        column->addWidget(panel);
     }
     addGap(column, 16);
     column->addWidget(new ResponsiveRow(buildList(busy), 3, buildSummary(busy), 2, 840, 16));

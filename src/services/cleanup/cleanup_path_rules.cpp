@@ -95,13 +95,13 @@ SafeUserPaths safeUserPaths(const QString &userProfile, const QString &localAppD
     const QString profile = userProfile.trimmed();
     if (!isSafeAbsoluteRoot(profile, style, currentFolder))
         return {};
-    const QString local = joinPath({profile, QStringLiteral("AppData"), QStringLiteral("Local")}, style);
-    if (!samePath(localAppData.trimmed(), local, style, currentFolder))
-        return {};
-    const QString temporary = joinPath({local, QStringLiteral("Temp")}, style);
     const auto inLongForm = [&](const QString &path) {
         return longForm ? longForm(path) : path;
     };
+    const QString local = joinPath({profile, QStringLiteral("AppData"), QStringLiteral("Local")}, style);
+    if (!samePath(inLongForm(localAppData.trimmed()), inLongForm(local), style, currentFolder))
+        return {};
+    const QString temporary = joinPath({local, QStringLiteral("Temp")}, style);
     if (!samePath(inLongForm(temp.trimmed()), inLongForm(temporary), style, currentFolder))
         return {local, {}};
     return {local, temporary};

@@ -52,8 +52,8 @@ struct SafeUserPaths {
 using LongPathForm = std::function<QString(const QString &)>;
 
 // Builds the roots from the text of the profile variable; the other two variables only confirm them. The
-// three texts are the raw variable values (empty when missing). TEMP confirms the temporary root when both
-// name the same path in their long forms (Windows often holds TEMP with a short name in it).
+// three texts are the raw variable values (empty when missing). LOCALAPPDATA and TEMP confirm their roots when
+// both name the same path in their long forms (Windows often holds them with a short name in them).
 SafeUserPaths safeUserPaths(const QString &userProfile, const QString &localAppData, const QString &temp,
                             PathStyle style, const QString &currentFolder, const LongPathForm &longForm = {});
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -137,9 +138,12 @@ public:
         : fileSystem_(fileSystem)
         , separator_(paths::separator(style)) {}
 
-    // A category folder; `opened` only when it was reached without a link.
+    // A category folder: `opened` only when it was reached without a link; `unreadable` when it exists but
+    // could not be opened (a link, another file system or a non-folder in its own place, access denied, an
+    // I/O error). A folder that does not exist, or lies behind a link on the way, is neither.
     struct Root {
         bool opened = false;
+        bool unreadable = false;
         Handle handle = CleanupFileSystem::invalidHandle;
         Place place;
     };
@@ -149,29 +153,35 @@ public:
     // one that cannot be opened leave this one folder unopened; the category's other folders are unaffected.
     Root openRoot(const QString &profile, const QStringList &belowProfile) const {
         Root root;
+        const auto failed = [&](int error) {
+            root.unreadable = error != ENOENT;
+            return root;
+        };
         Handle current = CleanupFileSystem::invalidHandle;
-        if (fileSystem_.openFolderPath(profile, current) != 0)
-            return root;
+        if (const int error = fileSystem_.openFolderPath(profile, current))
+            return failed(error);
         CleanupEntryStatus status;
-        if (fileSystem_.folderStatus(current, status) != 0) {
+        if (const int error = fileSystem_.folderStatus(current, status)) {
             fileSystem_.closeFolder(current);
-            return root;
+            return failed(error);
         }
         const Place place{status.device, status.mount};
-        for (const QString &part : belowProfile) {
-            const QByteArray name = platform::cleanupName(part);
+        for (qsizetype i = 0; i < belowProfile.size(); ++i) {
+            const QByteArray name = platform::cleanupName(belowProfile[i]);
             FolderGuard parent(fileSystem_, current);
             current = CleanupFileSystem::invalidHandle;
-            if (fileSystem_.entryStatus(parent.get(), name, status) != 0)
-                return root;
+            if (const int error = fileSystem_.entryStatus(parent.get(), name, status))
+                return failed(error);
+            // Something else in place of a folder on the way: the category folder is not there. In place of
+            // the category folder itself it is reported.
             if (status.kind != CleanupEntryKind::folder || !place.holds(status))
-                return root;
-            if (fileSystem_.openChildFolder(parent.get(), name, current) != 0)
-                return root;
+                return failed(i + 1 == belowProfile.size() ? ELOOP : ENOENT);
+            if (const int error = fileSystem_.openChildFolder(parent.get(), name, current))
+                return failed(error == ENOENT ? EIO : error);
             if (fileSystem_.folderStatus(current, status) != 0 || status.kind != CleanupEntryKind::folder ||
                 !place.holds(status)) {
                 fileSystem_.closeFolder(current);
-                return root;
+                return failed(ELOOP);
             }
         }
         root.opened = true;
@@ -195,144 +205,179 @@ public:
         }
     }
 
-    // Calls `visit(parent, name, path, status)` for every regular file below `folder` last modified strictly
-    // before `cutoff`. Links and entries elsewhere are neither entered nor visited; an entry whose status
-    // cannot be read is passed over, and so is a sub-folder that cannot be opened or listed, which adds one
-    // to `unreadable`, as does a disputed entry (the system's sources disagree on a link or a folder); the
-    // walk then goes on with the next entry. False when `folder` itself could not be listed.
-    template <typename Visit>
-    bool walk(Handle folder, const QString &path, const Place &place, std::chrono::nanoseconds cutoff,
-              Visit &visit, qint64 &unreadable) const {
+    // What a walk does besides visiting files: in a clean it removes the empty sub-folders it leaves and, where
+    // held folders can move, confirms before each delete that the folder lies where the walk found it.
+    struct Deleting {
+        bool removes = false;
+        bool confirmsPlace = false;
+    };
+
+    // One opened folder of the walk; the stack of them is the chain of folders from the category folder.
+    struct Frame {
+        Handle handle = CleanupFileSystem::invalidHandle;
+        QByteArray name;           // in the folder below it on the stack; empty for the category folder
+        CleanupEntryStatus opened; // read when the walk opened it, before any of the clean's deletes
         QList<QByteArray> names;
-        if (fileSystem_.listFolder(folder, names) != 0)
+        qsizetype next = 0;
+        qsizetype pathLength = 0; // of the walk's path text up to this folder
+        bool moved = false;
+    };
+
+    // Walks `root` depth first with an explicit stack of opened folders (no recursion over the depth) and
+    // calls `visit(walk, frame, name, path, status)` for every regular file below it last modified and last
+    // changed strictly before `cutoff`. Links and entries elsewhere are neither entered nor visited; an entry
+    // whose status cannot be read is passed over, and so is a sub-folder that cannot be opened or listed,
+    // which adds one to `unreadable`, as does a disputed entry (the system's sources disagree on a link or a
+    // folder); the walk then goes on with the next entry. In a clean, each sub-folder that the walk first saw
+    // old is removed when it is left empty, a child before its parent; the category folder itself stays.
+    // False when `root` itself could not be listed.
+    template <typename Visit>
+    bool walk(Handle root, const QString &rootPath, const Place &place, std::chrono::nanoseconds cutoff,
+              const Deleting &deleting, Visit &visit, qint64 &unreadable) {
+        stack_.clear();
+        Frame top;
+        top.handle = root;
+        if (fileSystem_.listFolder(root, top.names) != 0 || fileSystem_.folderStatus(root, top.opened) != 0)
             return false;
-        for (const QByteArray &name : std::as_const(names)) {
-            CleanupEntryStatus status;
-            if (fileSystem_.entryStatus(folder, name, status) != 0 || !place.holds(status))
+        QString path = rootPath;
+        top.pathLength = path.size();
+        stack_.push_back(std::move(top));
+        while (!stack_.empty()) {
+            Frame &frame = stack_.back();
+            if (frame.next == frame.names.size()) {
+                leave(cutoff, deleting);
+                if (!stack_.empty())
+                    path.truncate(stack_.back().pathLength);
                 continue;
-            const QString childPath = path + separator_ + platform::cleanupNameText(name);
+            }
+            const QByteArray name = frame.names[frame.next++];
+            CleanupEntryStatus status;
+            if (fileSystem_.entryStatus(frame.handle, name, status) != 0 || !place.holds(status))
+                continue;
+            path.truncate(frame.pathLength);
+            path += separator_;
+            path += platform::cleanupNameText(name);
             if (status.kind == CleanupEntryKind::regularFile) {
-                if (status.modified < cutoff)
-                    visit(folder, name, childPath, status);
+                if (isOld(status, cutoff))
+                    visit(*this, frame, name, path, status);
             } else if (status.kind == CleanupEntryKind::disputed) {
                 unreadable += 1;
             } else if (status.kind == CleanupEntryKind::folder) {
-                Handle child = CleanupFileSystem::invalidHandle;
-                const SubFolderOpen open = openSubFolder(folder, name, place, child);
-                FolderGuard guard(fileSystem_, child);
+                Frame child;
+                const SubFolderOpen open = openSubFolder(frame.handle, name, place, child);
                 if (open == SubFolderOpen::passedOver)
                     continue;
-                if (open == SubFolderOpen::failed || !walk(child, childPath, place, cutoff, visit, unreadable))
+                if (open == SubFolderOpen::failed || fileSystem_.listFolder(child.handle, child.names) != 0) {
+                    fileSystem_.closeFolder(child.handle);
                     unreadable += 1;
+                    continue;
+                }
+                child.name = name;
+                child.pathLength = path.size();
+                stack_.push_back(std::move(child));
             }
         }
         return true;
     }
 
-    // Removes the empty sub-folders below an opened category folder, deepest paths first; the folder itself
-    // stays. Nothing is removed when the category folder cannot be listed; a sub-folder that cannot be opened
-    // or listed is left out, with everything below it.
-    void removeEmptyChildren(const Root &root) const {
-        std::vector<SubFolder> folders;
-        QList<QByteArray> chain;
-        if (!collectFolders(root.handle, root.place, chain, 0, folders))
-            return;
-        std::stable_sort(folders.begin(), folders.end(),
-                         [](const SubFolder &a, const SubFolder &b) { return a.pathLength > b.pathLength; });
-        for (const SubFolder &folder : folders)
-            removeIfEmpty(root, folder.chain);
+    static bool isOld(const CleanupEntryStatus &status, std::chrono::nanoseconds cutoff) {
+        return status.modified < cutoff && status.changed < cutoff;
+    }
+
+    // Whether the folder on top of the stack still lies where the walk found it, at its names from the
+    // category folder; a file is deleted in it only then. A folder found moved (or renamed) stays moved with
+    // every folder above it on the stack, and the walk goes no further in them. Each level costs one status
+    // query, so a file deep down costs its depth.
+    bool topInPlace(const Deleting &deleting) {
+        if (deleting.confirmsPlace)
+            for (std::size_t level = 1; level < stack_.size(); ++level)
+                confirmLevel(level);
+        return !stack_.back().moved;
     }
 
 private:
     enum class SubFolderOpen { opened, passedOver, failed };
 
     // Opens a sub-folder found by a walk. One that has turned into a link or a file since its status was
-    // read, or that lies elsewhere, is passed over; any other error is a failure. `child` is to be closed.
-    SubFolderOpen openSubFolder(Handle parent, const QByteArray &name, const Place &place,
-                                Handle &child) const {
-        const int error = fileSystem_.openChildFolder(parent, name, child);
+    // read, or that lies elsewhere, is passed over; any other error is a failure. `child.handle` is to be
+    // closed.
+    SubFolderOpen openSubFolder(Handle parent, const QByteArray &name, const Place &place, Frame &child) const {
+        const int error = fileSystem_.openChildFolder(parent, name, child.handle);
         if (error == ELOOP || error == ENOTDIR)
             return SubFolderOpen::passedOver;
         if (error != 0)
             return SubFolderOpen::failed;
-        CleanupEntryStatus opened;
-        if (fileSystem_.folderStatus(child, opened) != 0 || opened.kind != CleanupEntryKind::folder ||
-            !place.holds(opened))
+        if (fileSystem_.folderStatus(child.handle, child.opened) != 0 ||
+            child.opened.kind != CleanupEntryKind::folder || !place.holds(child.opened)) {
+            fileSystem_.closeFolder(child.handle);
+            child.handle = CleanupFileSystem::invalidHandle;
             return SubFolderOpen::passedOver;
+        }
         return SubFolderOpen::opened;
     }
 
-    struct SubFolder {
-        QList<QByteArray> chain; // names from the category folder
-        qsizetype pathLength;
-    };
-
-    bool collectFolders(Handle folder, const Place &place, QList<QByteArray> &chain, qsizetype pathLength,
-                        std::vector<SubFolder> &out) const {
-        QList<QByteArray> names;
-        if (fileSystem_.listFolder(folder, names) != 0)
-            return false;
-        for (const QByteArray &name : std::as_const(names)) {
-            CleanupEntryStatus status;
-            if (fileSystem_.entryStatus(folder, name, status) != 0 ||
-                status.kind != CleanupEntryKind::folder || !place.holds(status))
-                continue;
-            Handle child = CleanupFileSystem::invalidHandle;
-            const SubFolderOpen open = openSubFolder(folder, name, place, child);
-            FolderGuard guard(fileSystem_, child);
-            if (open != SubFolderOpen::opened)
-                continue;
-            chain.append(name);
-            const qsizetype length = pathLength + 1 + platform::cleanupNameText(name).size();
-            std::vector<SubFolder> below;
-            if (collectFolders(child, place, chain, length, below)) {
-                out.push_back({chain, length});
-                out.insert(out.end(), std::make_move_iterator(below.begin()),
-                           std::make_move_iterator(below.end()));
-            }
-            chain.removeLast();
+    // Leaves the folder on top of the stack. In a clean, a sub-folder that the walk first saw old, that has
+    // not moved and that has no entry left is removed from its parent, which is still held; where held
+    // folders can move, the folder is first confirmed at its name in that parent.
+    void leave(std::chrono::nanoseconds cutoff, const Deleting &deleting) {
+        Frame done = std::move(stack_.back());
+        stack_.pop_back();
+        if (stack_.empty())
+            return; // the category folder: its handle belongs to the caller, and it stays
+        // The removal itself refuses a folder with entries.
+        const bool removable =
+            deleting.removes && !done.moved && !stack_.back().moved && isOld(done.opened, cutoff);
+        fileSystem_.closeFolder(done.handle);
+        if (!removable)
+            return;
+        if (deleting.confirmsPlace) {
+            stack_.push_back(std::move(done));
+            confirmLevel(stack_.size() - 1);
+            done = std::move(stack_.back());
+            stack_.pop_back();
+            if (done.moved)
+                return;
         }
-        return true;
+        fileSystem_.removeEmptyFolder(stack_.back().handle, done.name);
     }
 
-    // Reopens the folder by its names from the category folder, without following links, and deletes it when
-    // it has no entry at all. Errors leave it in place.
-    void removeIfEmpty(const Root &root, const QList<QByteArray> &chain) const {
-        std::vector<Handle> opened;
-        Handle parent = root.handle;
-        bool reached = true;
-        for (qsizetype i = 0; i + 1 < chain.size(); ++i) {
-            Handle next = CleanupFileSystem::invalidHandle;
-            CleanupEntryStatus status;
-            if (fileSystem_.openChildFolder(parent, chain[i], next) != 0) {
-                reached = false;
-                break;
-            }
-            opened.push_back(next);
-            if (fileSystem_.folderStatus(next, status) != 0 || !root.place.holds(status)) {
-                reached = false;
-                break;
-            }
-            parent = next;
+    // Marks the folder at `level` of the stack moved (and done with) unless it is still the folder at its name
+    // in the folder below it, itself not moved.
+    void confirmLevel(std::size_t level) {
+        Frame &frame = stack_[level];
+        if (frame.moved)
+            return;
+        CleanupEntryStatus status;
+        const bool same = !stack_[level - 1].moved &&
+                          fileSystem_.entryStatus(stack_[level - 1].handle, frame.name, status) == 0 &&
+                          status.kind == CleanupEntryKind::folder && status.fileId == frame.opened.fileId &&
+                          status.device == frame.opened.device;
+        if (!same) {
+            frame.moved = true;
+            frame.next = frame.names.size();
         }
-        if (reached) {
-            Handle target = CleanupFileSystem::invalidHandle;
-            if (fileSystem_.openChildFolder(parent, chain.last(), target) == 0) {
-                QList<QByteArray> names;
-                CleanupEntryStatus status;
-                const bool empty = fileSystem_.listFolder(target, names) == 0 && names.isEmpty() &&
-                                   fileSystem_.folderStatus(target, status) == 0 && root.place.holds(status);
-                fileSystem_.closeFolder(target);
-                if (empty)
-                    fileSystem_.removeEmptyFolder(parent, chain.last());
-            }
-        }
-        for (Handle handle : opened)
-            fileSystem_.closeFolder(handle);
     }
 
     const CleanupFileSystem &fileSystem_;
     QChar separator_;
+    std::vector<Frame> stack_;
+};
+
+// Counts what deleting the files a scan finds would free: a file's allocated size once every one of its names
+// has been found, nothing while one of them lies outside what was found.
+class FreedSpace {
+public:
+    qint64 add(const CleanupEntryStatus &status) {
+        if (status.links <= 1)
+            return status.allocated;
+        const auto key = std::make_pair(status.device, status.fileId);
+        quint64 &found = names_[key];
+        found += 1;
+        return found == status.links ? status.allocated : 0;
+    }
+
+private:
+    std::map<std::pair<quint64, quint64>, quint64> names_;
 };
 
 } // namespace
@@ -348,20 +393,22 @@ SafeCleanupService::SafeCleanupService(std::shared_ptr<const platform::CleanupEn
     , style_(style) {}
 
 CleanupReport SafeCleanupService::scan() const {
-    const CleanupWalk walker(*fileSystem_, style_);
+    CleanupWalk walker(*fileSystem_, style_);
     const QString currentFolder = environment_->currentFolder();
     QSet<QString> seen;
+    FreedSpace freed;
     CleanupReport report;
     for (const CleanupDefinition &definition : definitions(*environment_, *fileSystem_, style_)) {
         std::vector<CleanupWalk::Root> roots = walker.openRoots(definition);
         CleanupCategoryResult result{definition.id,         definition.title, definition.description, 0, 0,
                                      definition.preselected};
-        auto count = [&](Handle, const QByteArray &, const QString &path, const CleanupEntryStatus &status) {
+        auto count = [&](CleanupWalk &, CleanupWalk::Frame &, const QByteArray &, const QString &path,
+                         const CleanupEntryStatus &status) {
             const QString key = paths::normalizePath(path, style_, currentFolder);
             if (seen.contains(key))
                 return;
             seen.insert(key);
-            result.bytes += status.size;
+            result.bytes += freed.add(status);
             result.fileCount += 1;
         };
         for (qsizetype i = 0; i < definition.directories.size(); ++i) {
@@ -370,7 +417,7 @@ CleanupReport SafeCleanupService::scan() const {
                 continue;
             const auto cutoff = environment_->now() - definition.minimumAge;
             qint64 unreadable = 0;
-            walker.walk(root.handle, definition.directories[i].path, root.place, cutoff, count, unreadable);
+            walker.walk(root.handle, definition.directories[i].path, root.place, cutoff, {}, count, unreadable);
         }
         walker.closeRoots(roots);
         report.categories.append(result);
@@ -382,8 +429,9 @@ CleanupExecutionResult SafeCleanupService::clean(const QSet<QString> &categoryId
     CleanupExecutionResult totals;
     if (categoryIds.isEmpty())
         return totals;
-    const CleanupWalk walker(*fileSystem_, style_);
+    CleanupWalk walker(*fileSystem_, style_);
     const QString currentFolder = environment_->currentFolder();
+    const CleanupWalk::Deleting deleting{true, fileSystem_->heldFoldersCanMove()};
     QSet<QString> seen;
     for (const CleanupDefinition &definition : definitions(*environment_, *fileSystem_, style_)) {
         if (!categoryIds.contains(definition.id))
@@ -391,13 +439,15 @@ CleanupExecutionResult SafeCleanupService::clean(const QSet<QString> &categoryId
         std::vector<CleanupWalk::Root> roots = walker.openRoots(definition);
         for (qsizetype i = 0; i < definition.directories.size(); ++i) {
             const CleanupWalk::Root &root = roots[static_cast<size_t>(i)];
+            const QString &folderPath = definition.directories[i].path;
+            if (root.unreadable)
+                totals.unreadableFolders.append(folderPath);
             if (!root.opened)
                 continue;
-            const QString rootKey =
-                paths::normalizePath(definition.directories[i].path, style_, currentFolder);
+            const QString rootKey = paths::normalizePath(folderPath, style_, currentFolder);
             const auto cutoff = environment_->now() - definition.minimumAge;
-            auto remove = [&](Handle parent, const QByteArray &name, const QString &path,
-                              const CleanupEntryStatus &) {
+            auto remove = [&](CleanupWalk &walk, CleanupWalk::Frame &frame, const QByteArray &name,
+                              const QString &path, const CleanupEntryStatus &) {
                 const QString key = paths::normalizePath(path, style_, currentFolder);
                 if (seen.contains(key))
                     return;
@@ -407,21 +457,23 @@ CleanupExecutionResult SafeCleanupService::clean(const QSet<QString> &categoryId
                     return;
                 }
                 // Looked at again right before the delete, without following a link: still an old regular
-                // file in its place. One another program has replaced by a fresh file since the walk read
-                // it is younger now and stays; the delete itself judges the age once more.
+                // file in its place, in a folder that still lies where the walk found it. One another program
+                // has replaced by a fresh file since the walk read it is younger now and stays; the delete
+                // itself judges the age once more.
                 CleanupEntryStatus current;
-                if (fileSystem_->entryStatus(parent, name, current) != 0 ||
+                if (!walk.topInPlace(deleting) || fileSystem_->entryStatus(frame.handle, name, current) != 0 ||
                     current.kind != CleanupEntryKind::regularFile || !root.place.holds(current) ||
-                    current.modified >= cutoff || fileSystem_->removeFile(parent, name, cutoff) != 0) {
+                    !CleanupWalk::isOld(current, cutoff) || fileSystem_->removeFile(frame.handle, name, cutoff) != 0) {
                     totals.skippedFiles += 1;
                     return;
                 }
-                totals.freedBytes += current.size;
+                // A name whose file keeps another name frees nothing.
+                totals.freedBytes += current.links <= 1 ? current.allocated : 0;
                 totals.deletedFiles += 1;
             };
-            walker.walk(root.handle, definition.directories[i].path, root.place, cutoff, remove,
-                        totals.skippedFiles);
-            walker.removeEmptyChildren(root);
+            if (!walker.walk(root.handle, folderPath, root.place, cutoff, deleting, remove,
+                             totals.skippedFiles))
+                totals.unreadableFolders.append(folderPath);
         }
         walker.closeRoots(roots);
     }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QStringList>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
@@ -72,11 +73,11 @@ public:
         return 0;
     }
     int removeFile(Handle parent, const QByteArray &name,
-                   std::chrono::nanoseconds modifiedBefore) const override {
+                   std::chrono::nanoseconds changedBefore) const override {
         if (beforeRemoveFile)
             if (const int error = beforeRemoveFile(name))
                 return error;
-        return system_->removeFile(parent, name, modifiedBefore);
+        return system_->removeFile(parent, name, changedBefore);
     }
     int removeEmptyFolder(Handle parent, const QByteArray &name) const override {
         return system_->removeEmptyFolder(parent, name);
@@ -85,6 +86,7 @@ public:
     QString longPathForm(const QString &path) const override {
         return longForm ? longForm(path) : system_->longPathForm(path);
     }
+    bool heldFoldersCanMove() const override { return system_->heldFoldersCanMove(); }
 
 private:
     std::shared_ptr<const platform::CleanupFileSystem> system_ = platform::systemCleanupFileSystem();
@@ -116,14 +118,17 @@ private:
 };
 
 // A profile folder with AppData\Local and Temp, the three variables pointing at it, a "victim" folder outside
-// it, and a clock fixed at the moment the tree was made.
+// it, and a clock fixed 60 days after the moment the tree was made: the system sets a file's change time to
+// the real time whatever the test writes as its last write, so every file and folder of the tree was last
+// changed 60 days before the clock, older than every category's age.
 class CleanupTestTree {
 public:
     CleanupTestTree() {
         environment = std::make_shared<FixedCleanupEnvironment>();
         fileSystem = std::make_shared<HookedCleanupFileSystem>();
         environment->clock = std::chrono::duration_cast<std::chrono::seconds>(
-            std::chrono::system_clock::now().time_since_epoch());
+                                 std::chrono::system_clock::now().time_since_epoch()) +
+                             changedBeforeClock;
         profile = dir.filePath(QStringLiteral("Users/bob"));
         local = profile + QStringLiteral("/AppData/Local");
         temp = local + QStringLiteral("/Temp");
@@ -176,6 +181,23 @@ public:
         if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) != 0)
             throw std::runtime_error("cannot make fixture link");
     }
+
+    // What the file at `path` takes on the disk.
+    static qint64 allocated(const QString &path) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            throw std::runtime_error("no fixture file");
+        return static_cast<qint64>(info.st_blocks) * 512;
+    }
+
+    static qint64 allocated(const QStringList &paths) {
+        qint64 total = 0;
+        for (const QString &path : paths)
+            total += allocated(path);
+        return total;
+    }
+
+    static constexpr std::chrono::hours changedBeforeClock{60 * 24};
 
     static bool exists(const QString &path) {
         struct stat info {};

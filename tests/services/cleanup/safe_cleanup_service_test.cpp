@@ -1,6 +1,7 @@
 #include "services/cleanup/cleanup_test_tree.h"
 
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,16 @@ protected:
         tree.touch(t + "/victim-dir-link", 48h, true);
         QDir().mkpath(l + "/Roblox");
         CleanupTestTree::link(tree.victim, l + "/Roblox/logs");
+
+        // What deleting them frees on the disk.
+        temporaryBytes = CleanupTestTree::allocated(
+            {t + "/old.txt", t + "/just-older.txt", t + "/empty-old.txt", t + "/deep/x/old-deep.txt"});
+        oldCacheBytes = CleanupTestTree::allocated(l + "/Google/Chrome/User Data/Default/Cache/old-cache");
+        browserBytes = oldCacheBytes + CleanupTestTree::allocated(l + "/Microsoft/Edge/User Data/Profile 3/Cache/data_1");
+        shaderBytes = CleanupTestTree::allocated(l + "/D3DSCache/shader.bin");
+        appDmpBytes = CleanupTestTree::allocated(l + "/CrashDumps/app.dmp");
+        werBytes = CleanupTestTree::allocated(l + "/Microsoft/Windows/WER/ReportQueue/r1/Report.wer");
+        crashBytes = appDmpBytes + werBytes;
     }
 
     void expectVictimIntact() const {
@@ -78,6 +89,13 @@ protected:
     }
 
     CleanupTestTree tree;
+    qint64 temporaryBytes = 0;
+    qint64 oldCacheBytes = 0;
+    qint64 browserBytes = 0;
+    qint64 shaderBytes = 0;
+    qint64 appDmpBytes = 0;
+    qint64 werBytes = 0;
+    qint64 crashBytes = 0;
 };
 
 TEST_F(CleanupFixture, ScanCountsOnlyOldRegularFilesAndSkipsALinkedCategoryFolder) {
@@ -91,17 +109,17 @@ TEST_F(CleanupFixture, ScanCountsOnlyOldRegularFilesAndSkipsALinkedCategoryFolde
     const CleanupCategoryResult *temporary = category(report, "temporary");
     ASSERT_TRUE(temporary);
     EXPECT_EQ(temporary->fileCount, 4); // old, just-older, empty-old, old-deep
-    EXPECT_EQ(temporary->bytes, 137);
+    EXPECT_EQ(temporary->bytes, temporaryBytes);
     EXPECT_EQ(temporary->title, QStringLiteral("Arquivos temporários"));
     EXPECT_EQ(temporary->description,
               QStringLiteral("Arquivos do usuário sem alteração há pelo menos 24 horas"));
     EXPECT_TRUE(temporary->preselected);
-    EXPECT_EQ(category(report, "browser")->bytes, 564);
+    EXPECT_EQ(category(report, "browser")->bytes, browserBytes);
     EXPECT_EQ(category(report, "browser")->fileCount, 2);
-    EXPECT_EQ(category(report, "shader_cache")->bytes, 300);
+    EXPECT_EQ(category(report, "shader_cache")->bytes, shaderBytes);
     EXPECT_FALSE(category(report, "shader_cache")->preselected);
-    EXPECT_EQ(category(report, "crash_reports")->bytes, 1200);
-    EXPECT_EQ(report.totalBytes(), 137 + 564 + 300 + 1200);
+    EXPECT_EQ(category(report, "crash_reports")->bytes, crashBytes);
+    EXPECT_EQ(report.totalBytes(), temporaryBytes + browserBytes + shaderBytes + crashBytes);
     EXPECT_TRUE(tree.exists(tree.temp + "/old.txt")); // a scan deletes nothing
 }
 
@@ -109,8 +127,10 @@ TEST_F(CleanupFixture, CleanRemovesExactlyTheEligibleFilesAndLeavesTheVictimInta
     const CleanupExecutionResult result = tree.service().clean(allCategories);
 
     EXPECT_EQ(result.deletedFiles, 9);
-    EXPECT_EQ(result.freedBytes, 137 + 564 + 300 + 1200);
+    EXPECT_EQ(result.freedBytes, temporaryBytes + browserBytes + shaderBytes + crashBytes);
     EXPECT_EQ(result.skippedFiles, 0);
+    // The Roblox logs folder is a link: named, as a folder the run could not read.
+    EXPECT_EQ(result.unreadableFolders, QStringList{tree.local + "/Roblox/logs"});
 
     const QString &t = tree.temp;
     const QString &l = tree.local;
@@ -146,7 +166,7 @@ TEST_F(CleanupFixture, CleanTouchesOnlyTheChosenCategories) {
 
     const CleanupExecutionResult crash = tree.service().clean({QStringLiteral("crash_reports")});
     EXPECT_EQ(crash.deletedFiles, 2);
-    EXPECT_EQ(crash.freedBytes, 1200);
+    EXPECT_EQ(crash.freedBytes, crashBytes);
     EXPECT_TRUE(tree.exists(tree.temp + "/old.txt"));
     EXPECT_TRUE(tree.exists(tree.local + "/D3DSCache/shader.bin"));
 
@@ -166,9 +186,9 @@ TEST_F(CleanupFixture, OnlyTheFoldersBehindALinkedParentAreSkippedNotTheirCatego
 
     const CleanupReport report = tree.service().scan();
     ASSERT_TRUE(category(report, "crash_reports"));
-    EXPECT_EQ(category(report, "crash_reports")->bytes, 1000);
+    EXPECT_EQ(category(report, "crash_reports")->bytes, appDmpBytes);
     ASSERT_TRUE(category(report, "browser"));
-    EXPECT_EQ(category(report, "browser")->bytes, 500);
+    EXPECT_EQ(category(report, "browser")->bytes, oldCacheBytes);
     EXPECT_EQ(category(report, "browser")->fileCount, 1);
 
     const CleanupExecutionResult result = tree.service().clean(allCategories);
@@ -193,12 +213,12 @@ TEST_F(CleanupFixture, ALinkedCategoryFolderDropsOnlyThatFolder) {
     const CleanupReport report = tree.service().scan();
     ASSERT_TRUE(category(report, "browser"));
     ASSERT_TRUE(category(report, "crash_reports"));
-    EXPECT_EQ(category(report, "browser")->bytes, 564);
-    EXPECT_EQ(category(report, "crash_reports")->bytes, 1200);
+    EXPECT_EQ(category(report, "browser")->bytes, browserBytes);
+    EXPECT_EQ(category(report, "crash_reports")->bytes, crashBytes);
 
     const CleanupExecutionResult result = tree.service().clean({"browser", "crash_reports"});
     EXPECT_EQ(result.deletedFiles, 4);
-    EXPECT_EQ(result.freedBytes, 564 + 1200);
+    EXPECT_EQ(result.freedBytes, browserBytes + crashBytes);
     EXPECT_TRUE(tree.exists(tree.victim + "/cache/old-moved"));
     EXPECT_TRUE(tree.exists(tree.victim + "/archive/a/Report.wer"));
     EXPECT_FALSE(tree.exists(tree.local + "/Microsoft/Edge/User Data/Profile 3/Cache/data_1"));
@@ -215,9 +235,9 @@ TEST_F(CleanupFixture, FoldersOnAnotherDeviceAreTreatedLikeLinks) {
     };
 
     const CleanupReport report = tree.service().scan();
-    EXPECT_EQ(category(report, "temporary")->bytes, 137);
+    EXPECT_EQ(category(report, "temporary")->bytes, temporaryBytes);
     ASSERT_TRUE(category(report, "crash_reports"));
-    EXPECT_EQ(category(report, "crash_reports")->bytes, 200); // the WER queue only
+    EXPECT_EQ(category(report, "crash_reports")->bytes, werBytes); // the WER queue only
 
     tree.service().clean(allCategories);
     EXPECT_TRUE(tree.exists(tree.temp + "/mounted/old-on-other.txt"));
@@ -235,11 +255,12 @@ TEST_F(CleanupFixture, FilesInUseOrDeniedAreSkippedAndTheRestIsCleaned) {
         return name == "denied.tmp" ? EACCES : result;
     };
 
-    EXPECT_EQ(category(tree.service().scan(), "temporary")->bytes, 1137);
+    EXPECT_EQ(category(tree.service().scan(), "temporary")->bytes,
+              temporaryBytes + CleanupTestTree::allocated(tree.temp + "/locked.tmp"));
 
     const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
     EXPECT_EQ(result.deletedFiles, 4);
-    EXPECT_EQ(result.freedBytes, 137);
+    EXPECT_EQ(result.freedBytes, temporaryBytes);
     EXPECT_EQ(result.skippedFiles, 1);
     EXPECT_TRUE(tree.exists(tree.temp + "/locked.tmp"));
     EXPECT_TRUE(tree.exists(tree.temp + "/denied.tmp"));
@@ -298,6 +319,7 @@ TEST(SafeCleanupSwap, AFileReplacedByAFreshOneAfterTheWalkStaysAndCountsAsSkippe
         tree.file(t + "/old.tmp", 10, 48h);
         tree.file(t + "/sub/old.tmp", 20, 48h);
         tree.file(t + "/swap.tmp", 100, 48h);
+        const qint64 oldBytes = CleanupTestTree::allocated({t + "/old.tmp", t + "/sub/old.tmp"});
         bool swapped = false;
         int deletesTried = 0;
         const auto replace = [&] {
@@ -330,7 +352,7 @@ TEST(SafeCleanupSwap, AFileReplacedByAFreshOneAfterTheWalkStaysAndCountsAsSkippe
         // Before the last look the fresh file is seen there and not even tried; at the delete it refuses.
         EXPECT_EQ(deletesTried, moment == Moment::beforeTheLastLook ? 0 : 1);
         EXPECT_EQ(result.deletedFiles, 2);
-        EXPECT_EQ(result.freedBytes, 30);
+        EXPECT_EQ(result.freedBytes, oldBytes);
         EXPECT_EQ(result.skippedFiles, 1);
         EXPECT_EQ(QFileInfo(t + "/swap.tmp").size(), 5);
         EXPECT_FALSE(tree.exists(t + "/old.tmp"));
@@ -353,6 +375,8 @@ TEST(SafeCleanupUnreadable, AnUnreadableSubFolderIsPassedOverCountedAndTheWalkGo
         tree.file(t + "/deeper/broken/poison", 1, 1h);
         tree.file(t + "/deeper/old.txt", 5, 48h);
         QDir().mkpath(t + "/empty/inner");
+        const qint64 readable = CleanupTestTree::allocated(
+            {t + "/a-old.txt", t + "/m-old.txt", t + "/z-old.txt", t + "/deeper/old.txt"});
         if (fault == Fault::listing)
             tree.fileSystem->beforeList = [](const QByteArray &name) { return name == "poison" ? EIO : 0; };
         else
@@ -363,10 +387,10 @@ TEST(SafeCleanupUnreadable, AnUnreadableSubFolderIsPassedOverCountedAndTheWalkGo
         const CleanupReport report = tree.service().scan();
         const CleanupCategoryResult *temporary = category(report, "temporary");
         EXPECT_EQ(temporary->fileCount, 4);
-        EXPECT_EQ(temporary->bytes, 35);
+        EXPECT_EQ(temporary->bytes, readable);
         const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
         EXPECT_EQ(result.deletedFiles, 4);
-        EXPECT_EQ(result.freedBytes, 35);
+        EXPECT_EQ(result.freedBytes, readable);
         EXPECT_EQ(result.skippedFiles, 2); // the two unreadable folders
         EXPECT_TRUE(tree.exists(t + "/broken/old.txt"));
         EXPECT_TRUE(tree.exists(t + "/deeper/broken/old.txt"));
@@ -387,6 +411,7 @@ TEST(SafeCleanupDisputed, ADisputedEntryIsNeitherEnteredNorDeletedAndCountsAsSki
     tree.file(t + "/disputed-file.txt", 20, 48h);             // a file the listing calls a folder or a link
     tree.file(t + "/disputed-folder/inner-old.txt", 30, 48h); // a folder the listing calls a file or a link
     tree.file(tree.local + "/CrashDumps/app.dmp", 40, 4 * 24h);
+    const qint64 plain = CleanupTestTree::allocated(t + "/plain-old.txt");
     tree.fileSystem->afterStatus = [](const QByteArray &name, platform::CleanupEntryStatus &status,
                                       int result) {
         if (name == "disputed-file.txt" || name == "disputed-folder" || name == "CrashDumps")
@@ -396,13 +421,13 @@ TEST(SafeCleanupDisputed, ADisputedEntryIsNeitherEnteredNorDeletedAndCountsAsSki
 
     const CleanupReport report = tree.service().scan();
     EXPECT_EQ(category(report, "temporary")->fileCount, 1);
-    EXPECT_EQ(category(report, "temporary")->bytes, 10);
+    EXPECT_EQ(category(report, "temporary")->bytes, plain);
     EXPECT_EQ(category(report, "crash_reports")->fileCount, 0);
 
     const CleanupExecutionResult result =
         tree.service().clean({QStringLiteral("temporary"), QStringLiteral("crash_reports")});
     EXPECT_EQ(result.deletedFiles, 1);
-    EXPECT_EQ(result.freedBytes, 10);
+    EXPECT_EQ(result.freedBytes, plain);
     EXPECT_EQ(result.skippedFiles, 2); // the disputed file and the disputed folder
     EXPECT_FALSE(tree.exists(t + "/plain-old.txt"));
     EXPECT_TRUE(tree.exists(t + "/disputed-file.txt"));
@@ -410,15 +435,205 @@ TEST(SafeCleanupDisputed, ADisputedEntryIsNeitherEnteredNorDeletedAndCountsAsSki
     EXPECT_TRUE(tree.exists(tree.local + "/CrashDumps/app.dmp"));
 }
 
-TEST_F(CleanupFixture, ACategoryFolderThatCannotBeListedEndsItsWalkSilentlyAndRemovesNoFolder) {
-    tree.file(tree.temp + "/poison", 1, 1h);
-    tree.fileSystem->beforeList = [](const QByteArray &name) { return name == "poison" ? EIO : 0; };
+// A category folder that exists but cannot be listed, opened, or holds a link in its place is named in the
+// clean's result, its files and folders left alone; one that does not exist at all is no failure.
+TEST_F(CleanupFixture, ACategoryFolderThatCannotBeReadIsNamedInTheResult) {
+    enum class Fault { listing, opening, missing };
+    const QString logs = tree.local + "/Roblox/logs"; // a link to the victim in every case
+    for (const Fault fault : {Fault::listing, Fault::opening, Fault::missing}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        tree.fileSystem->beforeList = nullptr;
+        tree.fileSystem->beforeOpenChild = nullptr;
+        if (fault == Fault::listing) {
+            tree.file(tree.temp + "/poison", 1, 1h);
+            tree.fileSystem->beforeList = [](const QByteArray &name) { return name == "poison" ? EIO : 0; };
+        } else if (fault == Fault::opening) {
+            tree.fileSystem->beforeOpenChild = [](const QByteArray &name) { return name == "Temp" ? EACCES : 0; };
+        } else {
+            QDir(tree.temp).removeRecursively();
+        }
 
-    EXPECT_EQ(category(tree.service().scan(), "temporary")->fileCount, 0);
+        const CleanupExecutionResult result =
+            tree.service().clean({QStringLiteral("temporary"), QStringLiteral("roblox_cache")});
+        EXPECT_EQ(result.deletedFiles + result.skippedFiles, 0);
+        EXPECT_EQ(result.unreadableFolders,
+                  fault == Fault::missing ? QStringList{logs} : (QStringList{tree.temp, logs}));
+        if (fault != Fault::missing) {
+            EXPECT_TRUE(tree.exists(tree.temp + "/old.txt"));
+            EXPECT_TRUE(tree.exists(tree.temp + "/nested/a/b"));
+        }
+        expectVictimIntact();
+    }
+}
+
+// Another program moves a folder out of the category while the clean walks it (the move happens as soon as
+// the walk has looked at the folder's first entry): nothing in its new place is deleted, the rest of the
+// category is cleaned.
+TEST_F(CleanupFixture, AFolderMovedAwayDuringTheWalkLosesNothingInItsNewPlace) {
+    const QString work = tree.temp + "/work";
+    const QString documents = tree.dir.filePath("Users/bob/Documents");
+    for (const char *name : {"w1.old", "w2.old", "sub/w3.old"})
+        tree.file(work + "/" + QString::fromLatin1(name), 10, 48h);
+    QDir().mkpath(documents);
+    bool moved = false;
+    tree.fileSystem->afterStatus = [&](const QByteArray &name, platform::CleanupEntryStatus &, int result) {
+        if (!moved && (name == "w1.old" || name == "w2.old" || name == "sub")) {
+            moved = true;
+            EXPECT_TRUE(QDir().rename(work, documents + "/work"));
+        }
+        return result;
+    };
+
     const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
-    EXPECT_EQ(result.deletedFiles + result.skippedFiles, 0);
-    EXPECT_TRUE(tree.exists(tree.temp + "/old.txt"));
-    EXPECT_TRUE(tree.exists(tree.temp + "/nested/a/b"));
+    EXPECT_TRUE(moved);
+    for (const char *name : {"w1.old", "w2.old", "sub/w3.old"})
+        EXPECT_TRUE(tree.exists(documents + "/work/" + QString::fromLatin1(name))) << name;
+    EXPECT_EQ(result.deletedFiles, 4); // the category's own old files
+    EXPECT_GE(result.skippedFiles, 1);
+    EXPECT_FALSE(tree.exists(tree.temp + "/old.txt"));
+}
+
+// A file copied or extracted into a category a moment ago keeps its source's old write time; its change time
+// is fresh, and it is neither counted nor deleted: not by the walk, not at the last look before the delete
+// (the copy lands after the walk), not by the deleting call itself.
+TEST(SafeCleanupAge, AFileCopiedInAMomentAgoIsNotOldWhateverItsWriteTime) {
+    {
+        CleanupTestTree tree;
+        // The clock an hour after the files were made: their change times are an hour old.
+        tree.environment->clock -= CleanupTestTree::changedBeforeClock - 1h;
+        tree.file(tree.temp + "/copied.tmp", 100, 30 * 24h);
+        tree.file(tree.temp + "/Temp1_x.zip/setup.exe", 100, 30 * 24h);
+        EXPECT_EQ(tree.service().scan().categories.front().fileCount, 0);
+        const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
+        EXPECT_EQ(result.deletedFiles + result.skippedFiles, 0);
+        EXPECT_TRUE(tree.exists(tree.temp + "/copied.tmp"));
+        EXPECT_TRUE(tree.exists(tree.temp + "/Temp1_x.zip/setup.exe"));
+    }
+    {
+        CleanupTestTree tree;
+        tree.file(tree.temp + "/old.tmp", 10, 48h);
+        tree.file(tree.temp + "/copied.tmp", 10, 48h);
+        int looks = 0;
+        const auto clock = tree.environment->clock;
+        tree.fileSystem->afterStatus = [&](const QByteArray &name, platform::CleanupEntryStatus &status,
+                                           int result) {
+            if (name == "copied.tmp" && ++looks > 1)
+                status.changed = clock - 5min; // the copy landed after the walk
+            return result;
+        };
+        const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
+        EXPECT_EQ(result.deletedFiles, 1);
+        EXPECT_EQ(result.skippedFiles, 1);
+        EXPECT_TRUE(tree.exists(tree.temp + "/copied.tmp"));
+    }
+    {
+        CleanupTestTree tree;
+        tree.file(tree.temp + "/copied.tmp", 10, 48h);
+        const auto system = platform::systemCleanupFileSystem();
+        platform::CleanupFileSystem::Handle temp = platform::CleanupFileSystem::invalidHandle;
+        ASSERT_EQ(system->openFolderPath(tree.temp, temp), 0);
+        const auto realNow = tree.environment->clock - CleanupTestTree::changedBeforeClock;
+        EXPECT_EQ(system->removeFile(temp, "copied.tmp", realNow - 1h), EAGAIN);
+        EXPECT_TRUE(tree.exists(tree.temp + "/copied.tmp"));
+        EXPECT_EQ(system->removeFile(temp, "copied.tmp", tree.environment->clock), 0);
+        system->closeFolder(temp);
+    }
+}
+
+// An empty folder goes only when the walk first saw it old: one a running installer made a moment ago stays,
+// one the clean itself emptied goes, and so does its parent once emptied.
+TEST(SafeCleanupFolders, AFreshEmptyFolderStaysAndFoldersTheCleanEmptiedGo) {
+    CleanupTestTree tree;
+    const QString &t = tree.temp;
+    tree.file(t + "/emptied/inner/old.tmp", 10, 48h);
+    QDir().mkpath(t + "/installer-new/sub");
+    QDir().mkpath(t + "/outer/fresh");
+    tree.touch(t + "/installer-new/sub", 1min);
+    tree.touch(t + "/installer-new", 1min);
+    tree.touch(t + "/outer/fresh", 1min);
+    tree.touch(t + "/outer", 48h);
+
+    const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
+    EXPECT_EQ(result.deletedFiles, 1);
+    EXPECT_FALSE(tree.exists(t + "/emptied"));
+    EXPECT_TRUE(tree.exists(t + "/installer-new/sub"));
+    EXPECT_TRUE(tree.exists(t + "/outer/fresh"));
+}
+
+// What "liberados" and the scan's total count is what deleting frees on the disk: nothing for a name whose
+// file keeps a name outside, a file with two names in the category once, a sparse file by what it holds.
+TEST(SafeCleanupSizes, SizesAreWhatDeletingFrees) {
+    CleanupTestTree tree;
+    const QString &t = tree.temp;
+    tree.file(tree.victim + "/original.dat", 20000, 48h);
+    ASSERT_EQ(::link(QFile::encodeName(tree.victim + "/original.dat").constData(),
+                     QFile::encodeName(t + "/linked.tmp").constData()),
+              0);
+    tree.file(t + "/one.tmp", 20000, 48h);
+    QDir().mkpath(t + "/sub");
+    ASSERT_EQ(::link(QFile::encodeName(t + "/one.tmp").constData(), QFile::encodeName(t + "/sub/two.tmp").constData()),
+              0);
+    const int fd = ::open(QFile::encodeName(t + "/sparse.tmp").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, qint64(1) << 30), 0);
+    ::close(fd);
+    for (const QString &path : QStringList{t + "/linked.tmp", t + "/one.tmp", t + "/sparse.tmp"})
+        tree.touch(path, 48h);
+    const qint64 oneFile = CleanupTestTree::allocated(t + "/one.tmp");
+    ASSERT_GT(oneFile, 0);
+    const qint64 sparse = CleanupTestTree::allocated(t + "/sparse.tmp");
+    ASSERT_LT(sparse, qint64(1) << 20);
+
+    const CleanupCategoryResult scanned = tree.service().scan().categories.front();
+    EXPECT_EQ(scanned.fileCount, 4);
+    EXPECT_EQ(scanned.bytes, oneFile + sparse);
+    const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
+    EXPECT_EQ(result.deletedFiles, 4);
+    EXPECT_EQ(result.freedBytes, oneFile + sparse);
+    EXPECT_TRUE(tree.exists(tree.victim + "/original.dat"));
+}
+
+// A tree far deeper than any call stack would hold, scanned and cleaned on a thread with a 512 KiB stack.
+TEST(SafeCleanupDepth, ATreeTenThousandLevelsDeepIsScannedAndCleanedOnASmallStack) {
+    CleanupTestTree tree;
+    constexpr int depth = 10000;
+    int folder = ::open(QFile::encodeName(tree.temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const auto oldFile = [&](int at) {
+        const int fd = ::openat(at, "old.tmp", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        const auto when = std::chrono::duration_cast<std::chrono::seconds>(tree.environment->clock - 48h);
+        const timespec times[2] = {{static_cast<time_t>(when.count()), 0}, {static_cast<time_t>(when.count()), 0}};
+        ::futimens(fd, times);
+        ::close(fd);
+    };
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(::mkdirat(folder, "a", 0755), 0);
+        const int next = ::openat(folder, "a", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        ASSERT_GE(next, 0);
+        folder = next;
+        if (level == depth / 2)
+            oldFile(folder);
+    }
+    oldFile(folder);
+    ::close(folder);
+
+    CleanupReport report;
+    CleanupExecutionResult result;
+    const SafeCleanupService service = tree.service();
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        report = service.scan();
+        result = service.clean({QStringLiteral("temporary")});
+    }));
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    ASSERT_TRUE(thread->wait());
+    EXPECT_EQ(report.categories.front().fileCount, 2);
+    EXPECT_EQ(result.deletedFiles, 2);
+    EXPECT_EQ(result.skippedFiles, 0);
+    EXPECT_FALSE(tree.exists(tree.temp + "/a")); // every level emptied and removed
 }
 
 // Names that are not valid UTF-8 are told apart by their bytes, also from the valid name that their decoded
@@ -438,7 +653,9 @@ TEST(SafeCleanupNames, NamesThatAreNotValidUtf8AreEachCountedAndRemoved) {
     const CleanupReport report = tree.service().scan();
     const CleanupCategoryResult *temporary = category(report, "temporary");
     EXPECT_EQ(temporary->fileCount, names.size() + 2);
-    EXPECT_EQ(temporary->bytes, 10 * names.size() + 14);
+    // Every one of them small enough for one allocation unit.
+    EXPECT_EQ(temporary->bytes, CleanupTestTree::allocated(tree.temp + QString::fromUtf8("/caf\xc3\xa9.old")) *
+                                    (names.size() + 2));
 
     const CleanupExecutionResult result = tree.service().clean({QStringLiteral("temporary")});
     EXPECT_EQ(result.deletedFiles, names.size() + 2);
@@ -483,9 +700,10 @@ TEST(SafeCleanupRoots, AnEnvironmentThatDoesNotCheckOutYieldsFewerCategoriesOrNo
     EXPECT_TRUE(tree.exists(tree.local + "/CrashDumps/app.dmp"));
 }
 
-// Windows often holds TEMP with a short (8.3) name in it ("JOAOSI~1"): TEMP confirms the temporary folder
-// when the long forms that the file system gives name the same path; a short name of another folder does not.
-TEST(SafeCleanupRoots, ATempWithAShortNameInItConfirmsTheTemporaryFolderByItsLongForm) {
+// Windows often holds TEMP and LOCALAPPDATA with a short (8.3) name in them ("JOAOSI~1"): each confirms its
+// folder when the long forms that the file system gives name the same path; a short name of another folder
+// does not.
+TEST(SafeCleanupRoots, VariablesWithAShortNameInThemConfirmTheirFoldersByTheirLongForms) {
     CleanupTestTree tree;
     tree.file(tree.temp + "/old.txt", 100, 48h);
     const QString shortProfile = tree.dir.filePath(QStringLiteral("Users/BOB~1"));
@@ -497,13 +715,20 @@ TEST(SafeCleanupRoots, ATempWithAShortNameInItConfirmsTheTemporaryFolderByItsLon
 
     const CleanupReport report = tree.service().scan();
     ASSERT_TRUE(category(report, "temporary"));
-    EXPECT_EQ(category(report, "temporary")->bytes, 100);
+    EXPECT_EQ(category(report, "temporary")->bytes, CleanupTestTree::allocated(tree.temp + "/old.txt"));
     EXPECT_EQ(tree.service().clean({QStringLiteral("temporary")}).deletedFiles, 1);
     EXPECT_FALSE(tree.exists(tree.temp + "/old.txt"));
 
     longProfile = tree.dir.filePath(QStringLiteral("Users/bobby"));
     EXPECT_EQ(ids(tree.service().scan()),
               (QStringList{"browser", "shader_cache", "crash_reports", "roblox_cache"}));
+
+    // LOCALAPPDATA with the same short name keeps all five categories; one of another folder none.
+    longProfile = tree.profile;
+    tree.environment->variables["LOCALAPPDATA"] = shortProfile + "/AppData/Local";
+    EXPECT_EQ(tree.service().scan().categories.size(), 5);
+    longProfile = tree.dir.filePath(QStringLiteral("Users/bobby"));
+    EXPECT_TRUE(tree.service().scan().categories.isEmpty());
 }
 
 TEST(SafeCleanupRoots, MissingCategoryFoldersGiveEmptyCategories) {
