@@ -13,20 +13,67 @@ if ! command -v dotnet > /dev/null; then
     echo "scripts/test.sh: the .NET SDK (dotnet) is missing; install it first (PowerShell 7 installs with it)" >&2
     exit 1
 fi
-bash scripts/deps.sh
-jobs=$(nproc)
-cmake --preset ci
-cmake --build --preset ci -j "$jobs"
+# Each phase's time, so that a slow one shows; the phases that run beside others time themselves.
+phase_started=$SECONDS
+phase_done() {
+    echo "== $1: $((SECONDS - phase_started)) s (at $SECONDS s)"
+    phase_started=$SECONDS
+}
+# Runs a script in the background, its output kept in build/<name>.log with the time it took at the end;
+# finish_beside shows that output and fails with the script.
+beside() {
+    local name=$1
+    shift
+    mkdir -p build
+    (
+        started=$SECONDS
+        status=0
+        bash "$@" || status=$?
+        echo "== $name: $((SECONDS - started)) s"
+        exit "$status"
+    ) > "build/$name.log" 2>&1 &
+    beside_pid=$!
+}
+finish_beside() {
+    local name=$1 pid=$2 status=0
+    wait "$pid" || status=$?
+    cat "build/$name.log"
+    if [ "$status" -ne 0 ]; then
+        echo "scripts/test.sh: $name failed" >&2
+    fi
+    return "$status"
+}
 
-# The Windows cleanup file-system layer: cross-built with MinGW-w64, its test program run under Wine.
-bash scripts/windows_layer_test.sh
+bash scripts/deps.sh
+phase_done "packages"
+jobs=$(nproc)
+
+# The Windows cleanup file-system layer: cross-built with MinGW-w64, its test program run under Wine. It needs
+# nothing of the sanitizer build, so it runs beside it (installing MinGW-w64 and Wine first where they are
+# missing).
+beside windows-layer-test scripts/windows_layer_test.sh
+layer_pid=$beside_pid
+build_status=0
+cmake --preset ci && cmake --build --preset ci -j "$jobs" || build_status=$?
+phase_done "build"
+layer_status=0
+finish_beside windows-layer-test "$layer_pid" || layer_status=$?
+phase_done "the rest of the Windows layer test"
+[ "$build_status" -eq 0 ] && [ "$layer_status" -eq 0 ] || exit 1
 
 # What only Windows runs: the PowerShell scripts parsed and held against their readers' keys, and the Windows
-# code compiled with MinGW-w64.
-bash scripts/windows_checks.sh
-
-# Every PowerShell script run in real PowerShell against Windows' answers stubbed, and read by its reader.
-bash scripts/powershell_run.sh
+# code compiled with MinGW-w64; beside it, every PowerShell script run in real PowerShell against Windows'
+# answers stubbed, and read by its reader.
+beside windows-checks scripts/windows_checks.sh
+checks_pid=$beside_pid
+beside powershell-run scripts/powershell_run.sh
+run_pid=$beside_pid
+checks_status=0
+finish_beside windows-checks "$checks_pid" || checks_status=$?
+run_status=0
+finish_beside powershell-run "$run_pid" || run_status=$?
+phase_done "Windows checks and PowerShell run"
+[ "$checks_status" -eq 0 ] && [ "$run_status" -eq 0 ] || exit 1
 
 ctest_order=()
 if $loaded; then
@@ -37,18 +84,24 @@ if $loaded; then
     ctest_order=(--schedule-random --stop-time "$(date -R -d "+${limit} seconds")")
 fi
 
-# A test that fails is run once more before it counts as failed, and every test that needed the second run is
-# named at the end, so a rerun never hides a race silently.
+# The cases of a suite run in one process ("Suite.*", tests/discover_suites.cmake). A test that fails is run
+# once more before it counts as failed: a failed suite's cases that did not pass are run again one by one, each
+# in a process of its own, and every test that needed the second run is named at the end, so a rerun never
+# hides a race silently.
 if ctest --preset ci -j "$jobs" "${ctest_order[@]}"; then
+    phase_done "tests"
     exit 0
 fi
+phase_done "tests"
 failed_log=build/ci/Testing/Temporary/LastTestsFailed.log
 if [ ! -s "$failed_log" ]; then
     echo "ctest failed before any test result was recorded" >&2
     exit 1
 fi
-first_failures=$(cut -d: -f2- "$failed_log")
+rerun=$(python3 scripts/failed_cases.py build/ci)
 echo "Running the failed tests once more:"
-echo "$first_failures"
-ctest --preset ci --rerun-failed -j "$jobs" "${ctest_order[@]}"
-echo "passed on rerun: $(echo "$first_failures" | paste -sd ',' - | sed 's/,/, /g')"
+echo "$rerun"
+regex="^($(echo "$rerun" | sed 's/[][\\.*^$+?(){}|]/\\&/g' | paste -sd '|' -))\$"
+ctest --test-dir build/ci --output-on-failure --timeout 300 -j "$jobs" -R "$regex" "${ctest_order[@]}"
+phase_done "rerun"
+echo "passed on rerun: $(echo "$rerun" | paste -sd ',' - | sed 's/,/, /g')"

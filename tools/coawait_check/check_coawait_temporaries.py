@@ -152,7 +152,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir", required=True, type=Path)
     parser.add_argument("--source-dir", type=Path, default=HERE.parent.parent)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    # The processors this process may run on (a CPU set may leave fewer than the machine has).
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)) or 2)
     options = parser.parse_args()
     source_dir = options.source_dir.resolve()
     database_file = options.build_dir.resolve() / "compile_commands.json"
