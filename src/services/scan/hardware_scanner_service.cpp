@@ -8,6 +8,7 @@
 #include "services/technician/technician_script_protocol.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -280,7 +281,8 @@ QCoro::Task<HardwareInventory> HardwareScannerService::scan() const {
         const QString script = scanScript();
         const ScriptFileLocation location = scriptLocation();
         const TechnicalProgressCallback noProgress;
-        result = co_await runScriptFromFile(script, location, timeout, noProgress);
+        const QPointer<const QObject> noAsker;
+        result = co_await runScriptFromFile(script, location, timeout, noProgress, noAsker);
     } catch (const TimeoutException &) {
         throw HardwareScanException(QStringLiteral("A análise demorou mais de 25 segundos e foi cancelada."));
     }

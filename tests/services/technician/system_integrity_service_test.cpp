@@ -792,7 +792,7 @@ TEST_F(IntegrityService, TellsWhetherTheProgramRunsAsAdministrator) {
               (QStringList{QStringLiteral("-NoLogo"), QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
                            QStringLiteral("-WindowStyle"), QStringLiteral("Hidden"), QStringLiteral("-EncodedCommand")}));
     EXPECT_EQ(log[1].value(QLatin1String("script")).toString(), SystemIntegrityService::administratorScript());
-    EXPECT_EQ(SystemIntegrityService::administratorScript().count(QLatin1Char('\n')), 4);
+    EXPECT_EQ(SystemIntegrityService::administratorScript().count(QLatin1Char('\n')), 6);
 }
 
 TEST_F(IntegrityService, AnyFailedAdministratorTestIsFalse) {
