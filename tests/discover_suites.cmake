@@ -54,7 +54,10 @@ foreach(variable IN LISTS TEST_ENVIRONMENT)
     vyn_quoted(quoted "${variable}")
     string(APPEND environment " ${quoted}")
 endforeach()
-set(common "WORKING_DIRECTORY ${directory} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] ENVIRONMENT${environment}")
+set(common "WORKING_DIRECTORY ${directory} ENVIRONMENT${environment}")
+# A case that skips itself shows as skipped; a suite fails or passes by its exit code alone, whatever cases
+# it skipped, so that a skipped case never hides a failed one beside it.
+set(skipped "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
 
 set(script "")
 foreach(suite IN LISTS suites)
@@ -73,7 +76,7 @@ foreach(suite IN LISTS suites)
     foreach(case IN LISTS cases)
         set(name "${suite}.${case}")
         string(APPEND script "add_test(${name} ${executable} --gtest_filter=${name} --gtest_also_run_disabled_tests)\n"
-            "set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${CASE_TIMEOUT} ${common})\n")
+            "set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${CASE_TIMEOUT} ${skipped} ${common})\n")
     endforeach()
     if(isolated EQUAL -1)
         # The cases run one after the other, each within the time one case is given alone; a suite hangs no longer
