@@ -55,8 +55,8 @@ foreach(variable IN LISTS TEST_ENVIRONMENT)
     string(APPEND environment " ${quoted}")
 endforeach()
 set(common "WORKING_DIRECTORY ${directory} ENVIRONMENT${environment}")
-# A case that skips itself shows as skipped; a suite does not, since ctest would then report a suite whose other
-# cases failed as skipped too: the suite fails or passes on its exit code alone.
+# A case that skips itself shows as skipped; a suite fails or passes by its exit code alone, whatever cases
+# it skipped, so that a skipped case never hides a failed one beside it.
 set(skipped "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
 
 set(script "")
