@@ -170,9 +170,9 @@ QList<ExportedScript> exportedScripts() {
     scripts.append({QStringLiteral("hardware-scan"),
                     {{QStringLiteral("fixed"), HardwareScannerService::scanScript()}},
                     // The administrator's machine is the default PC elevated, its display adapters named in
-                    // Portuguese.
+                    // Portuguese; the hostile one answers with Windows' empty, unknown and awkward values.
                     readerOf([scanner = HardwareScannerService()] { return scanner.scan(); },
-                             {{"default"}, {"default", "", "administrator"}, {"laptop"}}),
+                             {{"default"}, {"default", "", "administrator"}, {"laptop"}, {"hostile"}}),
                     fileArguments});
     // A clean absolute path, which the check hands to the script as it stands.
     const QString installer =
