@@ -46,6 +46,8 @@ foreach ($job in @(Get-Content -LiteralPath $Jobs -Raw | ConvertFrom-Json)) {
     [void](Invoke-VynOn $runspace '$global:Error.Clear(); $global:LASTEXITCODE = 0; Reset-VynClock; Set-StrictMode -Version Latest')
     $shell = [PowerShell]::Create()
     $shell.Runspace = $runspace
+    # A command's process ends with 1 when its last statement failed: its file ends by keeping that statement's $?.
+    [void](Invoke-VynOn $runspace '$global:VynCommandSucceeded = $true')
     [void]$shell.AddScript('param($Path) & $Path').AddArgument($job.script)
     $output = [System.Management.Automation.PSDataCollection[psobject]]::new()
     $handle = $shell.BeginInvoke([System.Management.Automation.PSDataCollection[psobject]]::new(), $output)
@@ -84,6 +86,8 @@ foreach ($job in @(Get-Content -LiteralPath $Jobs -Raw | ConvertFrom-Json)) {
         if ($code -eq '0' -and
             $null -ne $ast.Find({ param($node) $node -is [System.Management.Automation.Language.ExitStatementAst] }, $true)) {
             $code = [string][int]$runspace.SessionStateProxy.GetVariable('LASTEXITCODE')
+        } elseif ($code -eq '0' -and $job.command -and -not $runspace.SessionStateProxy.GetVariable('VynCommandSucceeded')) {
+            $code = '1'
         }
         $faults = @(Invoke-VynOn $runspace 'Get-VynScriptFaults $global:Error')
     }

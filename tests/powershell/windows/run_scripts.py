@@ -259,7 +259,11 @@ def run_batch(entries, export, machine, runs):
         for suffix in ('.calls', '.stdout', '.stderr', '.exit', '.faults'):
             if os.path.exists(output + suffix):
                 os.remove(output + suffix)
-        jobs.append({'script': write_script_file(folder, entry, texts[name]), 'output': output})
+        # Handed over as a command (-Command, -EncodedCommand), a script ends its process with 1 when its last
+        # statement failed: the batch's copy keeps that statement's $? in a last line of its own.
+        command = any(argument in ('-Command', '-EncodedCommand') for argument in entry['arguments'])
+        batch_text = texts[name] + ('\n$global:VynCommandSucceeded = $?\n' if command else '')
+        jobs.append({'script': write_script_file(folder, entry, batch_text), 'output': output, 'command': command})
     jobs_file = os.path.join(folder, 'batch.json')
     with open(jobs_file, 'w', encoding='utf-8') as written:
         json.dump(jobs, written)

@@ -111,8 +111,11 @@ PLANTED = [
 
 # Scripts that run clean as they would in a process of their own, in both modes: a statement-terminating
 # error under 'SilentlyContinue' does not end the script; a documented failure the machine's expected.json
-# names (with its exit code and no answer); accented progress once the script set the console's encoding.
+# names (with its exit code and no answer); accented progress once the script set the console's encoding; a
+# command whose last statement fails, which ends its process with 1 (expected.json says so).
 CLEAN = [
+    ('last-statement-fails', 'encoded',
+     "@{ a = 1 } | ConvertTo-Json -Compress\nGet-Item -LiteralPath 'C:\\nowhere' -ErrorAction SilentlyContinue"),
     ('silenced-statement-error', 'file',
      "$ErrorActionPreference = 'SilentlyContinue'\n$number = [int]::Parse('x')\n@{ a = 1 } | ConvertTo-Json -Compress"),
     ('documented-failure', 'encoded',
