@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace vyn {
 namespace {
 
@@ -597,6 +599,16 @@ TEST(SafeCleanupSizes, SizesAreWhatDeletingFrees) {
 TEST(SafeCleanupDepth, ATreeTenThousandLevelsDeepIsScannedAndCleanedOnASmallStack) {
     CleanupTestTree tree;
     constexpr int depth = 10000;
+    // The walk holds a descriptor per level of the chain: the soft limit goes up to the hard one while it runs.
+    struct DescriptorLimit {
+        rlimit saved{};
+        DescriptorLimit() { ::getrlimit(RLIMIT_NOFILE, &saved); }
+        ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    } limit;
+    rlimit raised = limit.saved;
+    raised.rlim_cur = raised.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    ASSERT_GE(raised.rlim_cur, static_cast<rlim_t>(depth + 64)) << "the hard limit of open files is too low";
     int folder = ::open(QFile::encodeName(tree.temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     const auto oldFile = [&](int at) {
