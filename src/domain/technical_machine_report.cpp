@@ -86,10 +86,22 @@ TechnicalStabilitySummary stabilityOf(const QJsonObject &answer) {
     return summary;
 }
 
+// Windows' English words for a disk, each with the Portuguese the screens give it.
+using DiskWords = QList<std::pair<QLatin1String, QString>>;
+
+// `text` trimmed, in Portuguese when `words` has it (in any letter case).
+QString portugueseWord(const DiskWords &words, const QString &text) {
+    const QString trimmed = text.trimmed();
+    for (const auto &[english, portuguese] : words)
+        if (trimmed.compare(english, Qt::CaseInsensitive) == 0)
+            return portuguese;
+    return trimmed;
+}
+
 } // namespace
 
 QString diskStateText(const QString &states) {
-    static const QList<std::pair<QLatin1String, QString>> words = {
+    static const DiskWords words = {
         {QLatin1String("healthy"), QStringLiteral("saudável")},
         {QLatin1String("warning"), QStringLiteral("alerta")},
         {QLatin1String("unhealthy"), QStringLiteral("com defeito")},
@@ -108,14 +120,30 @@ QString diskStateText(const QString &states) {
         {QLatin1String("service"), QStringLiteral("em manutenção")}};
     QStringList parts;
     for (const QString &state : states.split(QLatin1Char(','))) {
-        QString part = state.trimmed();
-        for (const auto &[english, portuguese] : words)
-            if (part.compare(english, Qt::CaseInsensitive) == 0)
-                part = portuguese;
+        const QString part = portugueseWord(words, state);
         if (!part.isEmpty())
             parts.append(part);
     }
     return parts.join(QStringLiteral(", "));
+}
+
+QString diskMediaText(const QString &mediaType) {
+    static const DiskWords words = {
+        {QLatin1String("fixed hard disk media"), QStringLiteral("disco fixo")},
+        {QLatin1String("external hard disk media"), QStringLiteral("disco externo")},
+        {QLatin1String("removable media"), QStringLiteral("mídia removível")},
+        {QLatin1String("removable media other than floppy"), QStringLiteral("mídia removível")},
+        {QLatin1String("format is unknown"), QStringLiteral("formato desconhecido")},
+        {QLatin1String("unspecified"), QStringLiteral("não especificado")}};
+    return portugueseWord(words, mediaType);
+}
+
+QString TechnicalDiskStatus::mediaText() const {
+    return diskMediaText(mediaType);
+}
+
+QString TechnicalDiskStatus::stateText() const {
+    return diskStateText(health) + QStringLiteral(" · ") + diskStateText(operationalStatus);
 }
 
 bool TechnicalDiskStatus::isHealthy() const {
@@ -186,7 +214,7 @@ QString TechnicalMachineReport::toText() const {
     lines.append(QStringLiteral("[SAÚDE DOS DISCOS]"));
     for (const TechnicalDiskStatus &disk : disks)
         lines.append(
-            QStringList{disk.name, disk.capacityLabel(), disk.health, disk.operationalStatus}.join(dot));
+            QStringList{disk.name, disk.capacityLabel(), disk.stateText()}.join(dot));
     lines.append(QString());
     lines.append(QStringLiteral("[ESTABILIDADE · %1 DIAS]").arg(stability.periodDays));
     lines.append(QStringLiteral("Kernel-Power: %1").arg(stability.kernelPowerCount));

@@ -48,12 +48,23 @@ struct TechnicalDiskStatus {
     // "capacidade não informada" without a size; "512 GB" (decimal, rounded) below 1,000 GB; "1.0 TB" from
     // there on.
     QString capacityLabel() const;
+    // The media type in the words the screens and reports give it: "HDD", "SSD" and "SCM" as they are, a
+    // drive's own media text of Windows in Portuguese (diskMediaText).
+    QString mediaText() const;
+    // The health and the operational state in the screens' words, "saudável · OK" (diskStateText).
+    QString stateText() const;
 };
 
 // The Portuguese words of the inventory for the states Windows reports for a disk ("Healthy" "saudável",
 // "Warning" "alerta", "Predictive Failure" "falha prevista", ...), each of a comma-separated list; a state
 // without a word ("OK" among them) stays as Windows wrote it.
 QString diskStateText(const QString &states);
+
+// The Portuguese words for the media types Windows gives a disk drive without a physical disk ("Fixed hard
+// disk media" "disco fixo", "External hard disk media" "disco externo", "Removable Media" "mídia removível",
+// "Format is unknown" "formato desconhecido") and for "Unspecified" ("não especificado"); any other text
+// ("HDD", "SSD") stays as it is.
+QString diskMediaText(const QString &mediaType);
 
 // One event of the System log that speaks of the machine's stability.
 struct TechnicalStabilityEvent {

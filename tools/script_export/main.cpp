@@ -170,9 +170,12 @@ QList<ExportedScript> exportedScripts() {
     scripts.append({QStringLiteral("hardware-scan"),
                     {{QStringLiteral("fixed"), HardwareScannerService::scanScript()}},
                     // The administrator's machine is the default PC elevated, its display adapters named in
-                    // Portuguese; the hostile one answers with Windows' empty, unknown and awkward values.
+                    // Portuguese; the hostile one answers with Windows' empty, unknown and awkward values; the
+                    // AMD desktop has a USB disk and two graphics adapters, the second time with its graphics
+                    // board at its limit.
                     readerOf([scanner = HardwareScannerService()] { return scanner.scan(); },
-                             {{"default"}, {"default", "", "administrator"}, {"laptop"}, {"hostile"}}),
+                             {{"default"}, {"default", "", "administrator"}, {"laptop"}, {"hostile"},
+                              {"desktop-amd"}, {"desktop-amd-gpu-bound"}}),
                     fileArguments});
     // A clean absolute path, which the check hands to the script as it stands.
     const QString installer =
@@ -190,7 +193,7 @@ QList<ExportedScript> exportedScripts() {
          // The sample answer holds what only an elevated run reads (Secure Boot, the TPM, the disks'
          // reliability counters): the Windows machine that answers so is the same PC elevated.
          readerOf([machine = TechnicalMachineService()] { return machine.scan(recordingProgress()); },
-                  {{"default", "", "administrator"}, {"laptop"}}),
+                  {{"default", "", "administrator"}, {"laptop"}, {"desktop-amd"}}),
          fileArguments});
     scripts.append({QStringLiteral("toolkit-triage"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::triageScript()}},

@@ -89,7 +89,7 @@ QWidget *informationGroupCard(const TechnicalInformationGroup &group) {
 QString diskLine(const TechnicalDiskStatus &disk) {
     QStringList parts{disk.capacityLabel()};
     if (!disk.mediaType.isEmpty())
-        parts << disk.mediaType;
+        parts << disk.mediaText();
     if (!disk.busType.isEmpty())
         parts << disk.busType;
     if (disk.temperatureC)
@@ -114,7 +114,7 @@ QWidget *diskHealthCard(const TechnicalDiskStatus &disk) {
     text->addWidget(plainText(diskLine(disk), 12, 500, VynTheme::secondaryText));
     row->addLayout(text, 1);
     const QString badge = disk.predictFailure ? QStringLiteral("FALHA PREVISTA")
-                                              : (diskStateText(disk.health) + QStringLiteral(" · ") + diskStateText(disk.operationalStatus)).toUpper();
+                                              : disk.stateText().toUpper();
     row->addWidget(new VynStatusBadge(badge, VynTheme::color(color),
                                       vynIcon(healthy ? QStringLiteral("check") : QStringLiteral("error_circle"))),
                    0, Qt::AlignTop);

@@ -127,7 +127,7 @@ QWidget *overviewSection(const WorkbenchSectionContext &c) {
 
 QString physicalDiskLine(const TechnicalDiskStatus &disk) {
     QStringList parts;
-    for (const QString &part : {disk.capacityLabel(), disk.mediaType, disk.busType})
+    for (const QString &part : {disk.capacityLabel(), disk.mediaText(), disk.busType})
         if (!part.isEmpty())
             parts << part;
     if (disk.temperatureC)

@@ -310,7 +310,7 @@ public:
 
 QString diskLine(const TechnicalDiskStatus &disk) {
     const QString dot = QStringLiteral(" · ");
-    QString line = disk.capacityLabel() + dot + disk.mediaType + dot + disk.health + dot + disk.operationalStatus;
+    QString line = disk.capacityLabel() + dot + disk.mediaText() + dot + disk.stateText();
     if (disk.temperatureC)
         line += dot + QString::number(std::lround(*disk.temperatureC)) + QStringLiteral(" °C");
     return line;

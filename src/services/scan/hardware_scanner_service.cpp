@@ -3,6 +3,7 @@
 #include "domain/errors.h"
 #include "services/scan/adapter_memory_script.h"
 #include "services/scan/ascii_json_script.h"
+#include "services/scan/gpu_load_script.h"
 #include "services/scan/script_error_text.h"
 #include "services/scan/technical_process_runner.h"
 #include "services/technician/technician_script_protocol.h"
@@ -49,7 +50,7 @@ function Get-VynInt($Value, [string]$Name) {
 
 )ps1";
 
-// The script goes on after the adapter memory function.
+// The script goes on after the adapter memory and graphics load functions.
 constexpr const char scanScriptTextTail[] = R"ps1(function Get-VynCode($Table, $Code, $Fallback) {
     if ($null -ne $Code -and $Table.ContainsKey([int]$Code)) { return $Table[[int]$Code] }
     return $Fallback
@@ -101,10 +102,8 @@ try {
 } catch { $diskCounters = $null }
 $gpuLoad = 0
 try {
-    $engines = @(Get-CimInstance -ClassName Win32_PerfFormattedData_GPUPerformanceCounters_GPUEngine)
-    if ($engines.Count -gt 0) {
-        $gpuLoad = [int](($engines | Measure-Object -Property UtilizationPercentage -Maximum).Maximum)
-    }
+    $busiestEngine = Get-VynGpuLoad
+    if ($null -ne $busiestEngine) { $gpuLoad = [int][math]::Round($busiestEngine, [MidpointRounding]::AwayFromZero) }
 } catch { $gpuLoad = 0 }
 $memoryUsed = 0
 if ((Get-VynInt $system TotalVisibleMemorySize) -gt 0) {
@@ -153,9 +152,20 @@ foreach ($memoryArray in $memoryArrays) { if ((Get-VynInt $memoryArray.Use) -eq 
 $memoryType = ''
 if ($modules.Count -gt 0) { $memoryType = Get-VynCode $memoryTypes $modules[0].SMBIOSMemoryType '' }
 $diskList = @(foreach ($drive in $diskDrives) {
-    $match = $physicalDisks | Where-Object {
-        $_.FriendlyName -eq $drive.Model -or (Get-VynInt $_.Size) -eq (Get-VynInt $drive.Size)
-    } | Select-Object -First 1
+    $match = $null
+    # The physical disk's DeviceId (a text) is the drive's disk number. Without one, the friendly name or the
+    # size: a USB disk has neither in common with its drive ("WD Elements 25A3 USB Device" against "WD
+    # Elements 25A3", and a size that the drive works out from its geometry).
+    $diskNumber = Get-VynMember $drive 'Index'
+    if ($null -ne $diskNumber -and [string]$diskNumber -ne '') {
+        $match = $physicalDisks | Where-Object { (Get-VynText $_ DeviceId) -eq [string]$diskNumber } |
+            Select-Object -First 1
+    }
+    if ($null -eq $match) {
+        $match = $physicalDisks | Where-Object {
+            $_.FriendlyName -eq $drive.Model -or (Get-VynInt $_.Size) -eq (Get-VynInt $drive.Size)
+        } | Select-Object -First 1
+    }
     if ($null -ne $match) {
         $mediaType = Get-VynCode $mediaTypes $match.MediaType 'Unspecified'
         $busType = Get-VynCode $busTypes $match.BusType 'Unknown'
@@ -256,6 +266,7 @@ bool isLoneJsonValue(const QByteArray &answer) {
 const QString &HardwareScannerService::scanScript() {
     static const QString script = QString::fromLatin1(scanScriptText) +
                                   QString::fromLatin1(adapterMemoryFunction) +
+                                  QString::fromLatin1(gpuLoadFunction) +
                                   QString::fromLatin1(scanScriptTextTail);
     return script;
 }

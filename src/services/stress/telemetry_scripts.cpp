@@ -1,6 +1,7 @@
 #include "services/stress/telemetry_scripts.h"
 
 #include "services/scan/ascii_json_script.h"
+#include "services/scan/gpu_load_script.h"
 
 namespace vyn::telemetry {
 
@@ -8,15 +9,10 @@ namespace {
 
 // Both scripts avoid double quotes, which Windows' command-line quoting would mangle on the way to -Command.
 
-// The graphics load, which both scripts read after the disks.
+// The graphics load, which both scripts read after the disks (Get-VynGpuLoad comes just before).
 const char graphicsLoadText[] = R"PS(try {
-  # As Task Manager counts it: each engine of each adapter (luid_..._engtype_...) summed over the processes;
-  # the busiest engine is the load of its adapter, and the busiest adapter the load shown.
-  $engineLoads = @{}
-  foreach ($engine in @(Get-CimInstance -ClassName Win32_PerfFormattedData_GPUPerformanceCounters_GPUEngine)) {
-    if ([string]$engine.Name -match 'luid_\w+?_engtype_\w+') { $engineLoads[$Matches[0]] = [double]$engineLoads[$Matches[0]] + [double]$engine.UtilizationPercentage }
-  }
-  if ($engineLoads.Count -gt 0) { $gpuLoad = [Math]::Min(100.0, (Round-Vyn (($engineLoads.Values | Measure-Object -Maximum).Maximum))) }
+  $busiestEngine = Get-VynGpuLoad
+  if ($null -ne $busiestEngine) { $gpuLoad = Round-Vyn $busiestEngine }
 } catch {}
 )PS";
 
@@ -183,13 +179,15 @@ try {
 } // namespace
 
 const QString &lightScript() {
-    static const QString script = QString::fromLatin1(lightScriptHead) + QLatin1String(graphicsLoadText) +
+    static const QString script = QString::fromLatin1(lightScriptHead) + QLatin1String(gpuLoadFunction) +
+                                  QLatin1String(graphicsLoadText) +
                                   QLatin1String(lightScriptTail);
     return script;
 }
 
 const QString &fullScript() {
-    static const QString script = QString::fromLatin1(fullScriptHead) + QLatin1String(graphicsLoadText) +
+    static const QString script = QString::fromLatin1(fullScriptHead) + QLatin1String(gpuLoadFunction) +
+                                  QLatin1String(graphicsLoadText) +
                                   QLatin1String(fullScriptTail);
     return script;
 }

@@ -239,9 +239,18 @@ $slotCount = [int64]0
 foreach ($memoryArray in $memoryArrays) { if ((Int64Value $memoryArray.Use) -eq 3) { $slotCount += Int64Value $memoryArray.MemoryDevices } }
 [void]$memoryLines.Add((Item 'Total instalado' (MemoryLabel $installed)))
 [void]$memoryLines.Add((Item 'Módulos / slots' ('{0} / {1}' -f $modules.Count, $slotCount)))
+# AMD boards repeat the slot names in each channel ("DIMM 0" in P0 CHANNEL A and in P0 CHANNEL B): a device
+# locator that two modules share is followed by each one's bank label.
+$locatorCounts = @{}
 foreach ($module in $modules) {
     $locator = ([string]$module.DeviceLocator).Trim()
-    if ($locator -eq '') { $locator = ([string]$module.BankLabel).Trim() }
+    $locatorCounts[$locator] = 1 + [int]$locatorCounts[$locator]
+}
+foreach ($module in $modules) {
+    $locator = ([string]$module.DeviceLocator).Trim()
+    $bank = ([string]$module.BankLabel).Trim()
+    if ($locator -eq '') { $locator = $bank }
+    elseif ($locatorCounts[$locator] -gt 1 -and $bank -ne '') { $locator = $locator + ' · ' + $bank }
     $speed = ''
     $clock = KnownCount $module.ConfiguredClockSpeed
     if ($null -ne $clock) { $speed = '{0} MHz' -f $clock }

@@ -2,6 +2,7 @@
 
 #include "features/feature_test_helpers.h"
 #include "features/shared/page_parts.h"
+#include "features/technical_centre/technical_test_support.h"
 #include "services/stress/stress_monitor_service.h"
 #include "theme/vyn_theme.h"
 #include "services/technician/standin_session.h"
@@ -117,6 +118,73 @@ TEST_F(TechnicalCenterPageTest, ShowsTheDefaultMachineAndCopiesItsReport) {
     EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Sensores em tempo real")));
     page_->setActive(false);
     EXPECT_FALSE(page_->controller().isTimerRunning());
+}
+
+// The AMD desktop names its memory slots once per channel and has a USB disk; the laptop's drives have no
+// physical disk, so Windows gives their media and state in its own English words. The screens and the copied
+// report word each in Portuguese, and name every module apart. With VYN_SCREENSHOT_DIR set, the inventory and
+// the disks of each machine are saved there as pictures.
+TEST_F(TechnicalCenterPageTest, ShowsEachModuleAndDiskOfThePcInItsOwnWords) {
+    struct Case {
+        const char *machine;
+        QStringList labels;   // inventory lines, as the screen writes their labels
+        QStringList disks;    // disk cards: the line under the name
+        QStringList badges;   // disk cards: the state, as the badge writes it
+        QStringList reported; // lines of the copied report
+    };
+    const Case cases[] = {
+        {"desktop-amd",
+         {QStringLiteral("MÓDULO DIMM 0 · P0 CHANNEL A"), QStringLiteral("MÓDULO DIMM 1 · P0 CHANNEL A"),
+          QStringLiteral("MÓDULO DIMM 0 · P0 CHANNEL B"), QStringLiteral("MÓDULO DIMM 1 · P0 CHANNEL B")},
+         {QStringLiteral("2.0 TB · HDD · USB"), QStringLiteral("1.0 TB · SSD · NVMe"),
+          QStringLiteral("480 GB · SSD · SATA")},
+         {QStringLiteral("Saudável · ok")},
+         {QStringLiteral("Módulo DIMM 1 · P0 CHANNEL B: 8 GB · DDR4 · 3200 MHz · Corsair CMK16GX4M2E3200C16"),
+          QStringLiteral("WD Elements 25A3 · 2.0 TB · saudável · OK")}},
+        {"laptop",
+         {QStringLiteral("MÓDULO DIMM A"), QStringLiteral("MÓDULO DIMM B")},
+         {QStringLiteral("512 GB · disco fixo · SCSI"), QStringLiteral("1.0 TB · disco fixo · IDE")},
+         {QStringLiteral("Ok · ok"), QStringLiteral("Falha prevista")},
+         {QStringLiteral("ST1000LM035-1RK172 · 1.0 TB · falha prevista · falha prevista")}},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.machine);
+        environment_.set("VYN_STANDIN_MACHINE", each.machine);
+        copied_.clear();
+        if (&each == cases) {
+            page_->setActive(true); // the first reading starts as the centre is shown
+        } else {
+            click(QStringLiteral("scan-technical-center"));
+            ASSERT_TRUE(page_->controller().isLoading());
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !page_->controller().isLoading(); }));
+        ASSERT_TRUE(page_->controller().report().has_value());
+        click(QStringLiteral("technical-view-overview"));
+        for (const QString &label : each.labels)
+            EXPECT_TRUE(test::showsText(page_.get(), label)) << label.toStdString();
+        click(QStringLiteral("copy-technical-report"));
+        ASSERT_EQ(copied_.size(), 1);
+        for (const QString &line : each.reported)
+            EXPECT_TRUE(copied_[0].split(QLatin1Char('\n')).contains(line)) << line.toStdString();
+        const QString shots = qEnvironmentVariable("VYN_SCREENSHOT_DIR");
+        const auto grab = [&](const char *view) {
+            if (shots.isEmpty())
+                return;
+            VynTheme::dark().apply(*qApp);
+            QTest::qWait(100); // the panels settle their looks over a few frames
+            page_->grab().save(QDir(shots).filePath(QStringLiteral("technical-%1-%2.png").arg(QLatin1String(each.machine), QLatin1String(view))));
+        };
+        grab("overview");
+
+        click(QStringLiteral("technical-view-stability"));
+        for (const QString &line : each.disks)
+            EXPECT_TRUE(test::showsText(page_.get(), line)) << line.toStdString();
+        for (const QString &badge : each.badges)
+            EXPECT_TRUE(test::showsBadge(page_.get(), badge)) << badge.toStdString();
+        for (const char *english : {"hard disk media", "Healthy", "HEALTHY", "Pred Fail", "PRED FAIL"})
+            EXPECT_FALSE(copied_[0].contains(QLatin1String(english))) << english;
+        grab("disks");
+    }
 }
 
 // The workbench's script tests run with the program's time-outs (up to 30 minutes): destroying the centre in the

@@ -184,7 +184,7 @@ TEST(TechnicalReportServiceTest, WithoutInventoryTheMachineSectionsAreAbsentAndT
     EXPECT_TRUE(flat(pdfText(empty)).contains("ETAPAS APROVADAS ATENÇÃO FALHAS 0 0 0 0"));
 }
 
-TEST(TechnicalReportServiceTest, DisksPrintTheirRoundedTemperatureOrTheBoxWhenWindowsPublishedNone) {
+TEST(TechnicalReportServiceTest, DisksPrintTheirRoundedTemperatureAndStatesInTheScreensWordsOrTheBox) {
     QTemporaryDir folder;
     TechnicalMachineReport machine;
     machine.groups = {{"system", "Sistema", {{"Fabricante", "ASUS"}}}};
@@ -204,13 +204,23 @@ TEST(TechnicalReportServiceTest, DisksPrintTheirRoundedTemperatureOrTheBoxWhenWi
     TechnicalDiskStatus cold = hot;
     cold.name = "Seagate HDD";
     cold.temperatureC.reset();
-    machine.disks = {hot, cold};
+    // A drive read without a physical disk: Windows' own media and status texts.
+    TechnicalDiskStatus failing = cold;
+    failing.name = "ST1000LM035-1RK172";
+    failing.mediaType = "Fixed hard disk media";
+    failing.health = "Pred Fail";
+    failing.operationalStatus = "Pred Fail";
+    failing.predictFailure = true;
+    machine.disks = {hot, cold, failing};
     const QString withDisks = writeDocument(
         folder, "b.pdf",
         TechnicalReportService::buildDocument("Loja", GeneralDiagnosticReport(machine, {}), exportTime, {}));
     const QString disks = flat(pdfText(withDisks));
-    EXPECT_TRUE(disks.contains("Samsung SSD 512 GB · SSD · Healthy · OK · 42 °C")) << disks.toStdString();
-    EXPECT_TRUE(disks.contains("Seagate HDD 512 GB · SSD · Healthy · OK "));
+    EXPECT_TRUE(disks.contains("Samsung SSD 512 GB · SSD · saudável · OK · 42 °C")) << disks.toStdString();
+    EXPECT_TRUE(disks.contains("Seagate HDD 512 GB · SSD · saudável · OK "));
+    EXPECT_TRUE(disks.contains("ST1000LM035-1RK172 512 GB · disco fixo · falha prevista · falha prevista"));
+    for (const char *english : {"Healthy", "Pred Fail", "hard disk media"})
+        EXPECT_FALSE(disks.contains(english)) << english;
     EXPECT_FALSE(disks.contains("O Windows não publicou"));
 }
 

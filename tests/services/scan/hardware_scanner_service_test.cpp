@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "platform/process_tree.h"
+#include "services/analysis/bottleneck_service.h"
 #include "services/technician/technician_script_protocol.h"
 #include "support/powershell_errors.h"
 #include "support/run_task.h"
@@ -16,6 +17,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace std::chrono_literals;
 using vyn::HardwareInventory;
@@ -241,4 +244,82 @@ TEST_F(HardwareScan, ReadsAnObjectFollowedByALineBreak) {
 TEST_F(HardwareScan, PassesOnAPowerShellThatCannotStart) {
     environment_.set("VYN_POWERSHELL", dir_.filePath(QStringLiteral("missing")).toLocal8Bit());
     EXPECT_THROW(scan(), vyn::platform::ProcessStartError);
+}
+
+namespace {
+
+// Scans with the script run in real PowerShell, with Windows' answers from a sample machine of
+// tests/fixtures/windows.
+class HardwareScanOnRealPowerShell : public testing::Test {
+protected:
+    void SetUp() override {
+        environment_.set("VYN_POWERSHELL",
+                         QByteArray(VYN_SOURCE_DIR "/tests/powershell/windows/vyn-windows-powershell"));
+        for (const char *name : {"VYN_WINDOWS_REPLAY", "VYN_WINDOWS_CALLS"})
+            environment_.unset(name);
+    }
+
+    HardwareInventory scanOf(const char *machine) {
+        environment_.set("VYN_WINDOWS_MACHINE", QByteArray(VYN_TEST_FIXTURES "/windows/") + machine);
+        // PowerShell's start-up alone can take longer than the program's limit on a busy machine.
+        return runTask(HardwareScannerService(120s).scan(), 150s);
+    }
+
+    vyn::test::ScopedEnvironment environment_;
+};
+
+} // namespace
+
+TEST_F(HardwareScanOnRealPowerShell, PairsEachDriveWithItsPhysicalDiskByDiskNumber) {
+    // The AMD desktop lists its USB disk first; Windows names it otherwise in each class and works its size
+    // out from the geometry in Win32_DiskDrive, so only the disk number pairs it.
+    const HardwareInventory inventory = scanOf("desktop-amd");
+    struct Expected {
+        const char *name;
+        const char *media;
+        const char *bus;
+        const char *label;
+        bool system;
+    };
+    const Expected expected[] = {
+        {"WD Elements 25A3 USB Device", "HDD", "USB", "HD USB", false},
+        {"WD_BLACK SN770 1TB", "SSD", "NVMe", "SSD NVMe", true},
+        {"KINGSTON SA400S37480G", "SSD", "SATA", "SSD SATA", false},
+    };
+    ASSERT_EQ(inventory.storageDevices.size(), std::size(expected));
+    for (qsizetype i = 0; i < inventory.storageDevices.size(); ++i) {
+        const vyn::StorageDevice &disk = inventory.storageDevices[i];
+        const Expected &want = expected[i];
+        EXPECT_EQ(disk.name, QString::fromLatin1(want.name));
+        EXPECT_EQ(disk.mediaType, QString::fromLatin1(want.media)) << want.name;
+        EXPECT_EQ(disk.busType, QString::fromLatin1(want.bus)) << want.name;
+        EXPECT_EQ(disk.technologyLabel(), QString::fromLatin1(want.label)) << want.name;
+        EXPECT_EQ(disk.isSystem, want.system) << want.name;
+    }
+}
+
+TEST_F(HardwareScanOnRealPowerShell, ReadsTheGraphicsLoadAsTheBusiestEngineSummedOverItsProcesses) {
+    struct Case {
+        const char *machine;
+        int load;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"desktop-amd", 77, "the RX 6600's 3D engine: a game at 72 % and the compositor at 5 %"},
+        {"desktop-amd-gpu-bound", 100, "the RX 6600's 3D engine at 91 + 6 + 4 %, at most 100"},
+        {"laptop", 41, "the RTX's 3D engine at 31 + 10 %, not every row of both adapters"},
+        {"hostile", 100, "a row past 100 %, and one without a name left out"},
+    };
+    for (const Case &each : cases) {
+        const HardwareInventory inventory = scanOf(each.machine);
+        EXPECT_EQ(inventory.gpuLoadPercent, each.load) << each.machine << ": " << each.why;
+    }
+}
+
+TEST_F(HardwareScanOnRealPowerShell, FindsTheGraphicsBoardAtItsLimitWhenProcessesShareIt) {
+    // No single process row reaches 95 %: the bottleneck shows only in the engine's sum.
+    const HardwareInventory inventory = scanOf("desktop-amd-gpu-bound");
+    EXPECT_EQ(vyn::BottleneckService().analyze(inventory).title, QStringLiteral("GPU no limite da amostra"));
+    EXPECT_EQ(vyn::BottleneckService().analyze(scanOf("desktop-amd")).title,
+              QStringLiteral("Nenhum gargalo evidente em repouso"));
 }

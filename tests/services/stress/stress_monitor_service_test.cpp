@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vyn;
 using namespace std::chrono_literals;
 
@@ -257,6 +259,17 @@ TEST_F(TelemetryOnRealPowerShell, BothSamplesReadTheLaptopAsWindowsShowsIt) {
     ASSERT_GE(full.hardwareSensors.size(), 2);
     EXPECT_EQ(full.hardwareSensors.at(1).minimum, 41.0);
     EXPECT_EQ(full.hardwareSensors.at(1).maximum, std::nullopt); // float's maximum: never read
+}
+
+TEST_F(TelemetryOnRealPowerShell, BothSamplesReadTheGraphicsLoadAsTheHardwareScanDoes) {
+    // The AMD desktop's RX 6600 runs a game at 72 % and the compositor at 5 % on its 3D engine; on the same PC
+    // at its limit three processes share it at 91 + 6 + 4 %.
+    const std::pair<const char *, double> cases[] = {{"desktop-amd", 77.0}, {"desktop-amd-gpu-bound", 100.0}};
+    for (const auto &[machine, load] : cases) {
+        environment_.set("VYN_WINDOWS_MACHINE", QByteArray(VYN_TEST_FIXTURES "/windows/") + machine);
+        for (const bool full : {false, true})
+            EXPECT_EQ(sample(full, 120s).gpuLoadPercent, load) << machine << (full ? " full" : " light");
+    }
 }
 
 TEST(TelemetryCommandLines, FullScriptCarriesTheLibraryPathAsBase64AndTheFlag) {

@@ -205,6 +205,28 @@ TEST(TechnicalDiskHealth, WordsTheStatesInPortuguese) {
         EXPECT_EQ(vyn::diskStateText(QString::fromUtf8(english)), QString::fromUtf8(portuguese)) << english;
 }
 
+// A drive without a physical disk brings Windows' own media text; the screens and reports word it in Portuguese.
+TEST(TechnicalDiskHealth, WordsTheMediaTypesInPortuguese) {
+    const std::pair<const char *, const char *> media[] = {
+        {"SSD", "SSD"},
+        {"HDD", "HDD"},
+        {"SCM", "SCM"},
+        {"Unspecified", "não especificado"},
+        {"Fixed hard disk media", "disco fixo"},
+        {"External hard disk media", "disco externo"},
+        {"Removable Media", "mídia removível"},
+        {"Removable media other than floppy", "mídia removível"},
+        {"Format is unknown", "formato desconhecido"},
+        {" fixed HARD disk media ", "disco fixo"},
+        {"", ""}};
+    for (const auto &[windows, shown] : media) {
+        EXPECT_EQ(vyn::diskMediaText(QString::fromUtf8(windows)), QString::fromUtf8(shown)) << windows;
+        TechnicalDiskStatus drive = disk("Healthy", "OK");
+        drive.mediaType = QString::fromUtf8(windows);
+        EXPECT_EQ(drive.mediaText(), QString::fromUtf8(shown)) << windows;
+    }
+}
+
 TEST(TechnicalDiskHealth, LabelsCapacityInDecimalUnits) {
     const std::pair<qint64, const char *> cases[] = {
         {0, "capacidade não informada"}, {-5, "capacidade não informada"}, {1, "0 GB"},
@@ -258,7 +280,9 @@ TEST(TechnicalMachineReportText, ListsGroupsDisksAndStability) {
                       {{QStringLiteral("Secure Boot"), QStringLiteral("Ativo")}}}};
     TechnicalDiskStatus ssd = disk("Healthy", "OK", false, 1000204886016);
     ssd.name = QStringLiteral("KINGSTON SNV2S1000G");
-    report.disks = {ssd};
+    TechnicalDiskStatus failing = disk("Pred Fail", "Pred Fail", true, 1000202273280);
+    failing.name = QStringLiteral("ST1000LM035-1RK172");
+    report.disks = {ssd, failing};
     report.stability.kernelPowerCount = 1;
     report.stability.events = {
         {QStringLiteral("Kernel-Power"), 41, QStringLiteral("Microsoft-Windows-Kernel-Power"),
@@ -275,7 +299,8 @@ TEST(TechnicalMachineReportText, ListsGroupsDisksAndStability) {
                                               "Secure Boot: Ativo\n"
                                               "\n"
                                               "[SAÚDE DOS DISCOS]\n"
-                                              "KINGSTON SNV2S1000G · 1.0 TB · Healthy · OK\n"
+                                              "KINGSTON SNV2S1000G · 1.0 TB · saudável · OK\n"
+                                              "ST1000LM035-1RK172 · 1.0 TB · falha prevista · falha prevista\n"
                                               "\n"
                                               "[ESTABILIDADE · 7 DIAS]\n"
                                               "Kernel-Power: 1\n"
