@@ -29,6 +29,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The system temporary folder before each test gives the stand-in one of its own: the pictures grabbed are
+// kept there.
+const QString systemTemporaryFolder = QDir::tempPath();
+
 // The page on the stand-in PowerShell and nvidia-smi with the default machine, the clipboard recorded.
 class TechnicalCenterPageTest : public test::StandInSession {
 protected:
@@ -211,7 +215,9 @@ TEST_F(TechnicalCenterPageTest, ADefenderInPassiveModeBesideAnotherAntivirusIsEx
     EXPECT_TRUE(test::showsText(card, providers));
     ASSERT_NE(card->findChild<VynStatusBadge *>(), nullptr);
     EXPECT_EQ(card->findChild<VynStatusBadge *>()->label(), QStringLiteral("NÃO TESTADO"));
-    const QDir shots(QDir::temp().filePath(QStringLiteral("vyn-technical-shots")));
+    // Grabbed in the program's own theme, as the technician sees it.
+    VynTheme::dark().apply(*qApp);
+    const QDir shots(QDir(systemTemporaryFolder).filePath(QStringLiteral("vyn-technical-shots")));
     QDir().mkpath(shots.path());
     ASSERT_TRUE(test::waitUntilStill(page_.get()));
     EXPECT_TRUE(page_->grab().save(shots.filePath(QStringLiteral("tc-workbench-defender-passive-overview.png"))));
