@@ -68,7 +68,10 @@ struct TechnicianMemorySnapshot {
 
 // Microsoft Defender and the antivirus products registered in Windows Security Center.
 struct TechnicianSecuritySnapshot {
-    bool defenderAvailable = false; // the Defender status could be read
+    // Defender is the active antivirus: its status was read, and it does not stand in passive mode (or
+    // switched off) beside another antivirus.
+    bool defenderAvailable = false;
+    // Defender's own flags as its status gives them, false without status.
     bool antivirusEnabled = false;
     bool realTimeProtectionEnabled = false;
     bool behaviorMonitorEnabled = false;

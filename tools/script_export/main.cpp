@@ -197,7 +197,14 @@ QList<ExportedScript> exportedScripts() {
          fileArguments});
     scripts.append({QStringLiteral("toolkit-triage"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::triageScript()}},
-                    readerOf([toolkit] { return toolkit.scan(recordingProgress()); }),
+                    // Defender in passive mode beside another antivirus; the default PC's Defender on a
+                    // Windows that gives no running mode, read as the default PC's; the hostile machine's
+                    // connected adapter without an IP configuration.
+                    readerOf([toolkit] { return toolkit.scan(recordingProgress()); },
+                             {{"default"},
+                              {"defender-passive"},
+                              {"default", "", "defender-without-running-mode"},
+                              {"hostile"}}),
                     fileArguments});
     scripts.append({QStringLiteral("toolkit-network"),
                     {{QStringLiteral("fixed"), TechnicianToolkitService::networkTestScript()}},

@@ -1,5 +1,6 @@
 #include "services/scan/adapter_memory_script.h"
 #include "services/scan/ascii_json_script.h"
+#include "services/technician/member_script.h"
 #include "services/technician/technical_machine_service.h"
 
 namespace vyn {
@@ -19,15 +20,7 @@ function Progress([int]$percent, [string]$stage) {
 }
 
 $invariant = [System.Globalization.CultureInfo]::InvariantCulture
-
-# The property `$name` of `$object`, or $null when its query answered no object or the object lacks it.
-function Member($object, [string]$name) {
-    if ($null -eq $object) { return $null }
-    $property = $object.PSObject.Properties[$name]
-    if ($null -eq $property) { return $null }
-    return $property.Value
-}
-
+)ps1" VYN_MEMBER_FUNCTION R"ps1(
 function Item($label, $value) {
     $text = ''
     if ($null -ne $value) { $text = ([string]$value).Trim() }

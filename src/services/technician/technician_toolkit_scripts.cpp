@@ -1,6 +1,7 @@
 #include "services/technician/technician_toolkit_service.h"
 
 #include "services/scan/ascii_json_script.h"
+#include "services/technician/member_script.h"
 
 namespace vyn {
 
@@ -34,6 +35,7 @@ function Texts($values) {
         ForEach-Object { ([string]$_).Trim() })
 }
 
+)ps1" VYN_MEMBER_FUNCTION R"ps1(
 # A size in bytes (Windows gives UInt64) as Int64, or $null when it does not fit.
 function Bytes($value) {
     $number = [uint64]0
@@ -122,14 +124,19 @@ try {
 
 # A day count of the Defender status; none without the status, and none for 4294967295, Windows' "never".
 function Age([string]$name) {
-    if ($null -eq $status) { return $null }
-    $value = $status.$name
+    $value = Member $status $name
     if ($null -eq $value -or [int64]$value -gt [int]::MaxValue) { return $null }
     return [int]$value
 }
 
+# Defender protects the PC only as its active antivirus. Beside another one it still answers its status, in
+# passive mode ("Passive Mode", "SxS Passive Mode", "EDR Block Mode") or switched off ("Not running"), its
+# real-time protection off. A Windows that gives no running mode has Defender active whenever it answers.
+$runningMode = ([string](Member $status 'AMRunningMode')).Trim()
+$defenderActive = ($null -ne $status -and ($runningMode -eq '' -or $runningMode -eq 'Normal'))
+
 $security = [ordered]@{
-    defenderAvailable = ($null -ne $status)
+    defenderAvailable = $defenderActive
     antivirusEnabled = ($null -ne $status -and [bool]$status.AntivirusEnabled)
     realTimeProtectionEnabled = ($null -ne $status -and [bool]$status.RealTimeProtectionEnabled)
     behaviorMonitorEnabled = ($null -ne $status -and [bool]$status.BehaviorMonitorEnabled)
@@ -155,9 +162,9 @@ foreach ($adapter in @(Get-CimInstance -ClassName Win32_NetworkAdapter | Where-O
     $adapters.Add([ordered]@{
         name = [string]$adapter.Name
         speedMbps = $speed
-        addresses = @(Texts $configuration.IPAddress)
-        gateway = @(Texts $configuration.DefaultIPGateway)
-        dnsServers = @(Texts $configuration.DNSServerSearchOrder)
+        addresses = @(Texts (Member $configuration 'IPAddress'))
+        gateway = @(Texts (Member $configuration 'DefaultIPGateway'))
+        dnsServers = @(Texts (Member $configuration 'DNSServerSearchOrder'))
     })
 }
 

@@ -10,6 +10,8 @@
 #include "services/technician/technician_toolkit_service.h"
 #include "support/living_processes.h"
 #include "widgets/vyn_notification.h"
+#include "widgets/vyn_panel.h"
+#include "widgets/vyn_status_badge.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +29,10 @@ namespace vyn {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The system temporary folder before each test gives the stand-in one of its own: the pictures grabbed are
+// kept there.
+const QString systemTemporaryFolder = QDir::tempPath();
 
 // The page on the stand-in PowerShell and nvidia-smi with the default machine, the clipboard recorded.
 class TechnicalCenterPageTest : public test::StandInSession {
@@ -63,12 +69,14 @@ protected:
         StandInSession::TearDown();
     }
 
-    // The disk tests need administrator rights: the default machine's answers with the elevated machine's
-    // over them, in a machine folder of this test.
-    void useElevatedMachine() {
+    // The disk tests need administrator rights: the elevated machine.
+    void useElevatedMachine() { useDefaultMachineWith("administrator"); }
+
+    // The default machine's answers with those of `machine` over them, in a machine folder of this test.
+    void useDefaultMachineWith(const char *machine) {
         const QString target = dir_.filePath(QStringLiteral("machine"));
-        for (const char *machine : {"default", "administrator"}) {
-            const QDir source(QStringLiteral(VYN_TEST_FIXTURES "/machines/") + QLatin1String(machine));
+        for (const char *layer : {"default", machine}) {
+            const QDir source(QStringLiteral(VYN_TEST_FIXTURES "/machines/") + QLatin1String(layer));
             QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
             while (files.hasNext()) {
                 const QString file = files.next();
@@ -248,6 +256,52 @@ TEST_F(TechnicalCenterPageTest, ARefusedRelaunchFromTheWorkbenchSaysTheElevation
                                 return run.value(QLatin1String("script")).toString().contains(QLatin1String("-Verb RunAs"));
                             }),
               1);
+}
+
+// A PC protected by another antivirus: Defender answers in passive mode. The workbench reads it as not
+// available, keeps the registered providers, offers no Defender scan and explains why.
+TEST_F(TechnicalCenterPageTest, ADefenderInPassiveModeBesideAnotherAntivirusIsExplainedAndNotScanned) {
+    ASSERT_NO_FATAL_FAILURE(useDefaultMachineWith("defender-passive"));
+    page_->setActive(true);
+    waitReport();
+    WorkbenchController &bench = page_->workbench();
+    click(QStringLiteral("technical-view-workbench"));
+    ASSERT_TRUE(test::waitUntil([&] { return bench.report().has_value() && !bench.isScanning(); }));
+    ASSERT_FALSE(bench.error()) << bench.error()->toStdString();
+    EXPECT_FALSE(bench.report()->security.defenderAvailable);
+    const QString providers = QStringLiteral("Windows Defender + Avast Antivirus");
+
+    // The panel that holds the text, such as a module's card.
+    const auto panelOf = [&](const QString &text) {
+        VynPanel *panel = nullptr;
+        for (QWidget *above = test::labelWithText(page_.get(), text); above && !panel; above = above->parentWidget())
+            panel = qobject_cast<VynPanel *>(above);
+        return panel;
+    };
+    VynPanel *card = panelOf(QStringLiteral("VYN Proteção"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(test::showsText(card, providers));
+    ASSERT_NE(card->findChild<VynStatusBadge *>(), nullptr);
+    EXPECT_EQ(card->findChild<VynStatusBadge *>()->label(), QStringLiteral("NÃO TESTADO"));
+    // Grabbed in the program's own theme, as the technician sees it.
+    VynTheme::dark().apply(*qApp);
+    const QDir shots(QDir(systemTemporaryFolder).filePath(QStringLiteral("vyn-technical-shots")));
+    QDir().mkpath(shots.path());
+    ASSERT_TRUE(test::waitUntilStill(page_.get()));
+    EXPECT_TRUE(page_->grab().save(shots.filePath(QStringLiteral("tc-workbench-defender-passive-overview.png"))));
+
+    click(QStringLiteral("workbench-section-security"));
+    EXPECT_TRUE(test::showsText(page_.get(), QStringLiteral("Microsoft Defender indisponível ou em modo passivo")));
+    VynPanel *protection = panelOf(QStringLiteral("Proteção instalada no Windows"));
+    ASSERT_NE(protection, nullptr);
+    EXPECT_TRUE(test::showsText(protection, providers));
+    ASSERT_NE(protection->findChild<VynStatusBadge *>(), nullptr);
+    EXPECT_EQ(protection->findChild<VynStatusBadge *>()->label(), QStringLiteral("NÃO TESTADO"));
+    const QAbstractButton *scan = find(QStringLiteral("run-security-quick-scan"));
+    ASSERT_NE(scan, nullptr);
+    EXPECT_FALSE(scan->isEnabled());
+    ASSERT_TRUE(test::waitUntilStill(page_.get()));
+    EXPECT_TRUE(page_->grab().save(shots.filePath(QStringLiteral("tc-workbench-defender-passive-security.png"))));
 }
 
 TEST_F(TechnicalCenterPageTest, WorkbenchRunsEveryTestThroughTheStandInAndKeepsItsResult) {

@@ -444,6 +444,17 @@ TEST(GeneralDiagnosticSteps, TriageStatusFollowsItsRulesInOrder) {
     EXPECT_EQ(GeneralDiagnosticService::toolkitStep(unknownMemory).metrics.last().second, "não informado");
 }
 
+// The stand-in's PC protected by another antivirus, Defender beside it in passive mode with its real-time
+// protection off: nothing in its triage calls for attention.
+TEST(GeneralDiagnosticSteps, ADefenderInPassiveModeBesideAnotherAntivirusLeavesTheTriageHealthy) {
+    QFile file(QStringLiteral(VYN_SOURCE_DIR "/tests/fixtures/machines/defender-passive/technician/toolkit-triage.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TechnicianToolkitReport report =
+        TechnicianToolkitReport::fromJson(QJsonDocument::fromJson(file.readAll()).object(), TechnicalInstant{0});
+    ASSERT_FALSE(report.security.realTimeProtectionEnabled);
+    EXPECT_EQ(GeneralDiagnosticService::toolkitStep(report).status, Status::healthy);
+}
+
 TEST(GeneralDiagnosticSteps, ADeviceWithoutDriverIsCriticalAndListed) {
     DriverDiagnosticReport report;
     InstalledDriverInfo ok;
