@@ -793,8 +793,10 @@ class ClassTracer {
             const named = given.find(({ parameter }) => parameter && (
                 (name === 'get-cimassociatedinstance' ? 'resultclassname' : 'classname').startsWith(parameter) ||
                 parameter === 'class'));
-            const className = literalName(named?.node ?? given.find(({ parameter }) => !parameter)?.node);
-            return className && name !== 'get-cimassociatedinstance' || named ? (className ? new Set([className]) : null) : null;
+            // The first value given without a parameter names the class, but for an association's input.
+            const positional = name === 'get-cimassociatedinstance' ? null : given.find(({ parameter }) => !parameter);
+            const className = literalName(named?.node ?? positional?.node);
+            return className ? new Set([className]) : null;
         }
         if (passingOn.has(name))
             return input;
