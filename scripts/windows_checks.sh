@@ -4,7 +4,9 @@
 #     PowerShell grammar and held to what Windows PowerShell 5.1 runs (no PowerShell 7 operator or block, no
 #     .NET type or static member outside tests/powershell/dotnet_allowed.txt, no command or parameter outside
 #     tests/powershell/commands_allowed.txt, no automatic variable or .NET overload 5.1 lacks, no program's
-#     error stream merged outside 'Continue'), and every key its reader reads found among the keys it writes;
+#     error stream merged outside 'Continue'), every key its reader reads found among the keys it writes,
+#     and every property it reads by a written name held to the CIM class it reads (or to
+#     tests/powershell/members_allowed.txt);
 #   - every source under src/ that reads differently on Windows compiled with MinGW-w64 against the Qt 6
 #     headers (scripts/windows_compile_check.sh).
 # Each check is also shown to fail on a planted fault. Exits non-zero when anything fails.

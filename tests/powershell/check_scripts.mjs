@@ -10,7 +10,11 @@
 //     stream redirected (2>&1, 2>) where $ErrorActionPreference is other than 'Continue' (5.1 drops those
 //     lines under 'SilentlyContinue' and throws at the first under 'Stop');
 //   - every key its C++ reader reads (readKeys of scripts.json) is a key the script writes: a key of one of
-//     its hashtable literals (@{...}, [ordered]@{...}, [pscustomobject]@{...}), nested ones included.
+//     its hashtable literals (@{...}, [ordered]@{...}, [pscustomobject]@{...}), nested ones included;
+//   - every property it reads by a written name (a helper given the name, PSObject.Properties['Name'],
+//     Measure-Object -Property...) is one the object has: a property of the CIM class it was traced to (as
+//     windows/classes and the sample machines describe it), else a name members_allowed.txt documents; and a
+//     CIM instance is read tolerantly (through PSObject.Properties) only where Windows may lack the property.
 //
 //   node check_scripts.mjs MODULES FOLDER
 //
@@ -304,13 +308,16 @@ export function typeNames(written) {
     return names.filter((name) => name.length > 0);
 }
 
+// The entries of one of the lists beside this file: its lines without comments and blank lines.
+function listedLines(file) {
+    return fs.readFileSync(file, 'utf8').split('\n').map((raw) => raw.replace(/#.*/, '').trim())
+        .filter((line) => line !== '');
+}
+
 // The allow-list of .NET types and static members (dotnet_allowed.txt; its header says the format).
 export function readAllowList(file) {
     const list = { accelerators: new Map(), types: new Map(), members: new Set() };
-    for (const raw of fs.readFileSync(file, 'utf8').split('\n')) {
-        const line = raw.replace(/#.*/, '').trim();
-        if (line === '')
-            continue;
+    for (const line of listedLines(file)) {
         const accelerator = /^(\S+)\s*=\s*(\S+)$/.exec(line);
         if (accelerator)
             list.accelerators.set(accelerator[1].toLowerCase(), accelerator[2]);
@@ -339,10 +346,7 @@ function allowedType(list, name) {
 // command's lower-case name to its parameters (lower-case name to the name, aliases included).
 export function readCommandList(file) {
     const list = { aliases: new Map(), commands: new Map() };
-    for (const raw of fs.readFileSync(file, 'utf8').split('\n')) {
-        const line = raw.replace(/#.*/, '').trim();
-        if (line === '')
-            continue;
+    for (const line of listedLines(file)) {
         const alias = /^(\S+)\s*=\s*(\S+)$/.exec(line);
         if (alias) {
             list.aliases.set(alias[1].toLowerCase(), alias[2].toLowerCase());
@@ -568,6 +572,416 @@ export function windowsPowerShellFailures(parser, text, allowList = programAllow
     return found.sort((a, b) => a.line - b.line).map(({ line, what }) => `line ${line}: ${what}`);
 }
 
+// Property names read by name. A name written as text (Member $os 'Caption', $key.PSObject.Properties['X'],
+// Measure-Object -Property Value) escapes strict mode: a misspelt one reads as a property Windows left empty.
+// Each is held to the properties of the CIM class the object comes from, as the stand-ins describe it
+// (windows/classes) and the sample machines answer it (fixtures/windows/*/cim), or, for an object the check
+// cannot trace to a CIM query, to the documented names of members_allowed.txt. A tolerant read (through
+// PSObject.Properties, which answers $null for a name the object lacks) of a CIM instance passes only for a
+// property that list says Windows may lack; any other is read directly, where strict mode sees it.
+
+// The described properties of every CIM class: its lower-case name to the lower-case names of its properties.
+export function readClasses(classFolder, machinesFolder) {
+    const classes = new Map();
+    const add = (name, properties) => {
+        const known = classes.get(name.toLowerCase()) ?? new Set();
+        for (const property of properties)
+            known.add(property.toLowerCase());
+        classes.set(name.toLowerCase(), known);
+    };
+    for (const file of fs.readdirSync(classFolder).filter((name) => name.endsWith('.json')))
+        add(file.slice(0, -5), Object.keys(JSON.parse(fs.readFileSync(path.join(classFolder, file), 'utf8')).properties));
+    for (const machine of fs.readdirSync(machinesFolder)) {
+        const cim = path.join(machinesFolder, machine, 'cim');
+        if (!fs.existsSync(cim))
+            continue;
+        for (const file of fs.readdirSync(cim).filter((name) => name.endsWith('.json'))) {
+            const answer = JSON.parse(fs.readFileSync(path.join(cim, file), 'utf8'));
+            if (Array.isArray(answer))
+                add(file.slice(0, -5), answer.flatMap((row) => (row && typeof row === 'object' ? Object.keys(row) : [])));
+        }
+    }
+    return classes;
+}
+
+let classList;
+const programClasses = () =>
+    (classList ??= readClasses(fileURLToPath(new URL('./windows/classes', import.meta.url)),
+                               fileURLToPath(new URL('../fixtures/windows', import.meta.url))));
+
+// The documented names (members_allowed.txt; its header says the format): names read from objects that are no
+// CIM instance, and the "Class.Property" a CIM class may lack, all lower-case.
+export function readMemberList(file) {
+    const list = { names: new Set(), mayLack: new Set() };
+    for (const line of listedLines(file)) {
+        const lacking = /^may-lack\s+(\S+)$/i.exec(line);
+        if (lacking)
+            list.mayLack.add(lacking[1].toLowerCase());
+        else
+            list.names.add(line.toLowerCase());
+    }
+    return list;
+}
+
+let memberList;
+const programMemberList = () =>
+    (memberList ??= readMemberList(new URL('./members_allowed.txt', import.meta.url)));
+
+// The nodes that only pass one value on, from an expression down to what it holds.
+const wrappers = new Set([
+    'pipeline', 'pipeline_chain', 'logical_expression', 'bitwise_expression', 'comparison_expression',
+    'additive_expression', 'multiplicative_expression', 'format_expression', 'range_expression',
+    'array_literal_expression', 'unary_expression', 'parenthesized_expression', 'array_expression',
+    'sub_expression', 'statement_list', 'left_assignment_expression', 'logical_argument_expression',
+    'bitwise_argument_expression', 'comparison_argument_expression', 'additive_argument_expression',
+    'multiplicative_argument_expression', 'format_argument_expression', 'range_argument_expression',
+    'argument_expression',
+]);
+
+function unwrapped(node) {
+    for (;;) {
+        const named = node.namedChildren.filter((child) => child.type !== 'comment');
+        if (wrappers.has(node.type) && named.length === 1) {
+            node = named[0];
+        } else if (node.type === 'element_access' && /^\d+$/.test(unwrapped(node.namedChildren[1] ?? node).text)) {
+            node = node.namedChildren[0]; // $list[0]: an element of what the list holds
+        } else {
+            return node;
+        }
+    }
+}
+
+// A variable's name as PowerShell compares it: without $, braces and scope, in lower case.
+const variableName = (node) => node.text.replace(/^\$\{?|\}$/g, '').replace(/^(?:global|script|local|private):/i, '')
+    .toLowerCase();
+
+const cimQueries = new Set(['get-ciminstance', 'gcim', 'get-wmiobject', 'gwmi', 'get-cimassociatedinstance']);
+// Commands that hand on the objects they are given (some of them, in another order).
+const passingOn = new Set(['where-object', 'where', '?', 'sort-object', 'sort']);
+// The switches (parameters without a value) of the commands whose -Property names properties of their input.
+const propertyCommands = new Map([
+    ['select-object', ['unique', 'wait', 'casesensitive']],
+    ['select', ['unique', 'wait', 'casesensitive']],
+    ['measure-object', ['sum', 'average', 'maximum', 'minimum', 'line', 'word', 'character', 'ignorewhitespace',
+                        'allstats', 'standarddeviation']],
+    ['measure', ['sum', 'average', 'maximum', 'minimum', 'line', 'word', 'character', 'ignorewhitespace',
+                 'allstats', 'standarddeviation']],
+    ['sort-object', ['descending', 'unique', 'casesensitive', 'stable']],
+    ['sort', ['descending', 'unique', 'casesensitive', 'stable']],
+    ['group-object', ['noelement', 'asstring', 'ashashtable', 'casesensitive']],
+]);
+
+// The parameters and the other values given to a command: [{parameter (lower case, no dash) or null, node}].
+function commandArguments(command, switches = []) {
+    const elements = (command.childForFieldName('command_elements')?.namedChildren ?? [])
+        .filter((child) => child.type !== 'command_argument_sep' && child.type !== 'redirection');
+    const given = [];
+    for (let at = 0; at < elements.length; ++at) {
+        const element = elements[at];
+        if (element.type === 'command_parameter') {
+            const parameter = element.text.replace(/^-/, '').replace(/:$/, '').toLowerCase();
+            const takesValue = !switches.some((name) => name.startsWith(parameter) && parameter.length > 1) &&
+                !element.text.endsWith(':');
+            given.push({ parameter, node: takesValue ? elements[++at] ?? null : null });
+        } else {
+            given.push({ parameter: null, node: element });
+        }
+    }
+    return given;
+}
+
+const commandNameOf = (command) => command.childForFieldName('command_name')?.text.toLowerCase() ?? '';
+
+// A name written as a literal: a bare word or a string without variables; null otherwise.
+function literalName(node) {
+    if (!node)
+        return null;
+    const value = unwrapped(node);
+    if (value.type === 'generic_token' || value.type === 'command_name_expr')
+        return /^[\w.]+$/.test(value.text) ? value.text : null;
+    if (value.type === 'string_literal' || value.type === 'verbatim_string_characters' ||
+        value.type === 'expandable_string_literal') {
+        const quoted = /^(['"])([\w.]+)\1$/.exec(value.text);
+        return quoted ? quoted[2] : null;
+    }
+    return null;
+}
+
+// Whether `node` lies inside a script block (below `top`, when given).
+function inScriptBlock(node, top) {
+    for (let at = node.parent; at && at.id !== top?.id; at = at.parent) {
+        if (at.type === 'script_block_expression' || at.type === 'function_statement')
+            return true;
+    }
+    return false;
+}
+
+// The CIM classes a script's values come from, traced through its variables, lists and pipelines.
+class ClassTracer {
+    constructor(root) {
+        this.root = root;
+        this.assignments = new Map(); // variable name -> the values assigned to it
+        for (const assignment of root.descendantsOfType('assignment_expression')) {
+            const [target, operator, value] = assignment.children;
+            if (operator?.text !== '=' || !value)
+                continue;
+            const variable = unwrapped(target);
+            if (variable.type === 'variable')
+                this.sources(variableName(variable)).push(value);
+        }
+        for (const loop of root.descendantsOfType('foreach_statement')) {
+            const variable = loop.namedChildren.find((child) => child.type === 'variable');
+            const collection = loop.namedChildren.find((child) => child.type === 'pipeline');
+            if (variable && collection)
+                this.sources(variableName(variable)).push(collection);
+        }
+        this.tracing = new Set();
+    }
+
+    sources(name) {
+        if (!this.assignments.has(name))
+            this.assignments.set(name, []);
+        return this.assignments.get(name);
+    }
+
+    // The classes the value of the variable `name` comes from; null when any value it is given is none of them.
+    ofVariable(name) {
+        if (name === '_' || name === 'psitem' || this.tracing.has(name))
+            return null;
+        const values = this.assignments.get(name) ?? [];
+        if (values.length === 0)
+            return null;
+        this.tracing.add(name);
+        const classes = new Set();
+        let traced = true;
+        for (const value of values) {
+            const held = unwrapped(value);
+            if (held.text === '$null' || /^@\(\s*\)$/.test(held.text))
+                continue;
+            const found = this.ofValue(value);
+            if (!found) {
+                traced = false;
+                break;
+            }
+            for (const name of found)
+                classes.add(name);
+        }
+        this.tracing.delete(name);
+        return traced && classes.size > 0 ? classes : null;
+    }
+
+    // The classes an expression or pipeline gives objects of; null when it gives others.
+    ofValue(node) {
+        const value = unwrapped(node);
+        if (value.type === 'variable')
+            return value.text === '$_' || /^\$psitem$/i.test(value.text) ? this.ofPipelineItem(value) :
+                this.ofVariable(variableName(value));
+        if (value.type === 'command')
+            return this.ofCommand(value, null);
+        if (value.type === 'pipeline_chain' || value.type === 'pipeline') {
+            const chain = value.type === 'pipeline' ? value.namedChildren.find((child) => child.type === 'pipeline_chain') : value;
+            return chain ? this.ofElementsBefore(chain, chain.namedChildren.length) : null;
+        }
+        return null;
+    }
+
+    // The classes of the objects a CIM query gives, or those `input` gives on for a command that passes them on.
+    ofCommand(command, input) {
+        const name = commandNameOf(command);
+        if (cimQueries.has(name)) {
+            const given = commandArguments(command);
+            const named = given.find(({ parameter }) => parameter && (
+                (name === 'get-cimassociatedinstance' ? 'resultclassname' : 'classname').startsWith(parameter) ||
+                parameter === 'class'));
+            // The first value given without a parameter names the class, but for an association's input.
+            const positional = name === 'get-cimassociatedinstance' ? null : given.find(({ parameter }) => !parameter);
+            const className = literalName(named?.node ?? positional?.node);
+            return className ? new Set([className]) : null;
+        }
+        if (passingOn.has(name))
+            return input;
+        if (name === 'select-object' || name === 'select') {
+            const given = commandArguments(command, propertyCommands.get(name));
+            const keeps = given.every(({ parameter }) => parameter && ['first', 'last', 'skip', 'index', 'unique'].some(
+                (kept) => kept.startsWith(parameter)));
+            return keeps ? input : null;
+        }
+        return null;
+    }
+
+    // The classes of the objects the elements of `chain` before the one at `index` hand on.
+    ofElementsBefore(chain, index) {
+        const elements = chain.namedChildren.filter((child) => child.type !== 'comment');
+        let classes = null;
+        for (let at = 0; at < index && at < elements.length; ++at) {
+            const element = elements[at];
+            classes = element.type === 'command' ? this.ofCommand(element, classes) :
+                at === 0 ? this.ofValue(element) : null;
+            if (!classes)
+                return null;
+        }
+        return classes;
+    }
+
+    // The classes of $_ at `node`: of the objects handed to the command whose script block holds it.
+    ofPipelineItem(node) {
+        for (let at = node.parent; at; at = at.parent) {
+            if (at.type === 'function_statement')
+                return null;
+            if (at.type !== 'script_block_expression')
+                continue;
+            let command = at.parent;
+            while (command && command.type !== 'command')
+                command = wrappers.has(command.type) || command.type === 'command_elements' ? command.parent : null;
+            const chain = command?.parent;
+            if (!command || chain?.type !== 'pipeline_chain')
+                return null;
+            const name = commandNameOf(command);
+            if (!['foreach-object', '%', 'foreach', 'where-object', 'where', '?'].includes(name))
+                return null;
+            const elements = chain.namedChildren.filter((child) => child.type !== 'comment');
+            return this.ofElementsBefore(chain, elements.findIndex((element) => element.id === command.id));
+        }
+        return null;
+    }
+}
+
+// The functions of `root` that read a property by a name they are given: name -> {object, name (the
+// positions of those two parameters), parameters (all, in order), tolerant (through PSObject.Properties)}.
+function namedReaders(root) {
+    const functions = root.descendantsOfType('function_statement').map((statement) => {
+        const name = statement.children.find((child) => child.type === 'function_name')?.text.toLowerCase();
+        const parameters = statement.descendantsOfType('script_parameter')
+            .filter((parameter) => !inScriptBlock(parameter, statement))
+            .map((parameter) => parameter.descendantsOfType('variable')[0])
+            .filter(Boolean).map(variableName);
+        return { name, statement, parameters };
+    });
+    const readers = new Map();
+    const record = (found, object, name, tolerant) => {
+        const objectAt = found.parameters.indexOf(object);
+        const nameAt = found.parameters.indexOf(name);
+        if (objectAt >= 0 && nameAt >= 0 && !readers.has(found.name))
+            readers.set(found.name, { object: objectAt, name: nameAt, parameters: found.parameters, tolerant });
+    };
+    for (const found of functions) {
+        for (const access of found.statement.descendantsOfType('element_access')) {
+            const target = access.namedChildren[0];
+            const index = access.namedChildren[1] && unwrapped(access.namedChildren[1]);
+            const owner = target?.type === 'member_access' && /\.PSObject\.Properties$/i.test(target.text) &&
+                unwrapped(target.namedChildren[0]?.namedChildren[0] ?? target);
+            if (owner?.type === 'variable' && index?.type === 'variable')
+                record(found, variableName(owner), variableName(index), true);
+        }
+        for (const access of found.statement.descendantsOfType('member_access')) {
+            const [target, , member] = access.children;
+            const memberVariable = member?.namedChildren[0];
+            if (target?.type === 'variable' && memberVariable?.type === 'variable')
+                record(found, variableName(target), variableName(memberVariable), false);
+        }
+    }
+    // Functions that hand both on to one of those read by name too.
+    for (let grown = true; grown;) {
+        grown = false;
+        for (const found of functions) {
+            if (readers.has(found.name))
+                continue;
+            for (const command of found.statement.descendantsOfType('command')) {
+                const reader = readers.get(commandNameOf(command));
+                if (!reader)
+                    continue;
+                const values = commandArguments(command).filter(({ parameter }) => !parameter).map(({ node }) => node);
+                const object = values[reader.object] && unwrapped(values[reader.object]);
+                const name = values[reader.name] && unwrapped(values[reader.name]);
+                if (object?.type === 'variable' && name?.type === 'variable') {
+                    record(found, variableName(object), variableName(name), reader.tolerant);
+                    grown ||= readers.has(found.name);
+                }
+            }
+        }
+    }
+    return readers;
+}
+
+// Each property the script reads by a written name: {node, object (its text), classes (or null), name,
+// tolerant}.
+function namedReads(root) {
+    const tracer = new ClassTracer(root);
+    const readers = namedReaders(root);
+    const reads = [];
+    const add = (node, object, name, tolerant, classes) => {
+        if (name)
+            reads.push({ node, object: object?.text ?? '', classes: classes ?? (object ? tracer.ofValue(object) : null), name, tolerant });
+    };
+    for (const command of root.descendantsOfType('command')) {
+        const name = commandNameOf(command);
+        const reader = readers.get(name);
+        if (reader) {
+            const given = commandArguments(command);
+            const byName = (at) => given.find(({ parameter }) => parameter && reader.parameters[at].startsWith(parameter))?.node;
+            const positional = given.filter(({ parameter }) => !parameter).map(({ node }) => node);
+            const positionOf = (at) => reader.parameters.slice(0, at).filter((_, other) => !byName(other)).length;
+            const object = byName(reader.object) ?? positional[positionOf(reader.object)];
+            const nameNode = byName(reader.name) ?? positional[positionOf(reader.name)];
+            add(command, object, literalName(nameNode), reader.tolerant);
+        }
+        if (propertyCommands.has(name)) {
+            const given = commandArguments(command, propertyCommands.get(name));
+            const property = given.find(({ parameter }) => parameter && (
+                'property'.startsWith(parameter) || 'expandproperty'.startsWith(parameter)) && parameter.length > 1) ??
+                given.find(({ parameter }) => !parameter);
+            const chain = command.parent;
+            if (!property?.node || chain?.type !== 'pipeline_chain')
+                continue;
+            const elements = chain.namedChildren.filter((child) => child.type !== 'comment');
+            const classes = tracer.ofElementsBefore(chain, elements.findIndex((element) => element.id === command.id));
+            // The input of these is often the script's own objects: held only when it is traced to a class.
+            if (classes) {
+                const listed = unwrapped(property.node);
+                const names = listed.type === 'array_literal_expression' ? listed.namedChildren : [listed];
+                for (const each of names)
+                    add(command, null, literalName(each), false, classes);
+            }
+        }
+    }
+    for (const access of root.descendantsOfType('element_access')) {
+        const target = access.namedChildren[0];
+        if (target?.type !== 'member_access' || !/\.PSObject\.Properties$/i.test(target.text))
+            continue;
+        const owner = target.namedChildren[0]?.namedChildren[0] ?? null;
+        add(access, owner, literalName(access.namedChildren[1]), true);
+    }
+    return reads;
+}
+
+// What the script reads by name that is no property of its object, or that it reads tolerantly where the
+// property is always there; one sentence each with its line.
+export function namedReadFailures(parser, text, classes = programClasses(), documented = programMemberList()) {
+    const tree = parse(parser, text);
+    const failures = [];
+    for (const { node, object, classes: from, name, tolerant } of namedReads(tree.rootNode)) {
+        const lower = name.toLowerCase();
+        const line = `line ${node.startPosition.row + 1}`;
+        const what = `the property '${name}' read by name${object ? ` from ${object}` : ''}`;
+        if (!from) {
+            if (!documented.names.has(lower))
+                failures.push(`${line}: ${what}, an object the check cannot trace to a CIM class, and a name ` +
+                              'members_allowed.txt does not list');
+            continue;
+        }
+        const owners = [...from].filter((className) => classes.get(className.toLowerCase())?.has(lower));
+        if (owners.length === 0) {
+            failures.push(`${line}: ${what}, which ${[...from].join(' or ')} has not (as the stand-ins and the ` +
+                          'sample machines describe it)');
+        } else if (tolerant && !owners.some((className) => documented.mayLack.has(`${className}.${name}`.toLowerCase()))) {
+            failures.push(`${line}: ${what}, which ${owners[0]} always has: read it directly, where strict mode ` +
+                          'sees a misspelt name');
+        }
+    }
+    tree.delete();
+    return failures;
+}
+
 // A hashtable key as PowerShell names it: a bare word or a quoted string.
 function keyName(keyNode) {
     const text = keyNode.text.trim();
@@ -591,7 +1005,8 @@ export function writtenKeys(parser, text) {
 // The failures of one exported script: its syntax errors, then what Windows PowerShell 5.1 would not run,
 // then each key its reader reads that it never writes. `entry` is one element of scripts.json.
 export function scriptFailures(parser, entry, text) {
-    const failures = [...syntaxErrors(parser, text), ...windowsPowerShellFailures(parser, text)].map(
+    const failures = [...syntaxErrors(parser, text), ...windowsPowerShellFailures(parser, text),
+                      ...namedReadFailures(parser, text)].map(
         (failure) => `${entry.file}: ${failure}`);
     if (entry.readKeys) {
         const written = writtenKeys(parser, text);

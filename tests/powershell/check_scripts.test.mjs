@@ -1,5 +1,6 @@
 // The script checker fails where it must: on a program script with one brace taken out, on each form and
-// .NET name Windows PowerShell 5.1 would not run, and on a key the reader reads that no script writes. Runs
+// .NET name Windows PowerShell 5.1 would not run, on a key the reader reads that no script writes, and on a
+// property read by a misspelt name or tolerantly where Windows always has it. Runs
 // on the exporter's folder:
 //   VYN_NODE_MODULES=build/npm/node_modules VYN_SCRIPT_EXPORT=FOLDER node --test check_scripts.test.mjs
 
@@ -10,6 +11,7 @@ import { before, test } from 'node:test';
 
 import {
     folderFailures,
+    namedReadFailures,
     powerShellParser,
     scriptFailures,
     syntaxErrors,
@@ -178,4 +180,91 @@ test('what 5.1 runs of those passes: its own commands, number suffixes, merged s
     ].join('\n');
     assert.deepEqual(syntaxErrors(parser, text), []);
     assert.deepEqual(windowsPowerShellFailures(parser, text), []);
+});
+
+// Property names read by name. A misspelt name planted in the program's own scripts, where each reads a
+// property by a written name: the line's failure names the property and what it was held to.
+for (const [script, written, misspelt, failure] of [
+    ['machine-inventory', "(Property $bios 'SMBIOSBIOSVersion')", "(Property $bios 'SMBIOSBIOSVersio')",
+        "the property 'SMBIOSBIOSVersio' read by name from $bios, which Win32_BIOS has not"],
+    ['hardware-scan', 'name = Get-VynText $processor Name', 'name = Get-VynText $processor Nam',
+        "the property 'Nam' read by name from $processor, which Win32_Processor has not"],
+    ['hardware-scan', "$key.PSObject.Properties['MatchingDeviceId']", "$key.PSObject.Properties['MatchingDeviceI']",
+        "the property 'MatchingDeviceI' read by name from $key, an object the check cannot trace to a CIM class"],
+    ['telemetry-full', 'Measure-Object -Property PercentDiskTime', 'Measure-Object -Property PercentDiskTim',
+        "the property 'PercentDiskTim' read by name, which Win32_PerfFormattedData_PerfDisk_PhysicalDisk has not"],
+]) {
+    test(`${misspelt} planted in ${script} fails the check`, () => {
+        const entry = scripts().find((candidate) => candidate.script === script);
+        assert.ok(entry, `no script ${script}`);
+        const text = textOf(entry);
+        assert.ok(text.includes(written), `${entry.file} no longer holds ${written}`);
+        const planted = text.replace(written, misspelt);
+        const line = text.slice(0, text.indexOf(written)).split('\n').length;
+        assert.deepEqual(scriptFailures(parser, { ...entry, readKeys: [] }, planted).filter(
+            (found) => found.includes('read by name')), [`${entry.file}: line ${line}: ${failure}` +
+            (failure.includes('cannot trace') ? ', and a name members_allowed.txt does not list' :
+                ' (as the stand-ins and the sample machines describe it)')]);
+    });
+}
+
+// What a read by name is held to, on scripts of the program's kind; each case's line 2 holds the read.
+const named = (read) => [
+    "$ErrorActionPreference = 'SilentlyContinue'",
+    read,
+    'function Member($object, [string]$name) { if ($null -eq $object) { return $null }; $property = $object.PSObject.Properties[$name]; if ($null -eq $property) { return $null }; return $property.Value }',
+    'function Get-Strict($Object, [string]$Name) { if ($null -eq $Object) { return $null }; return $Object.$Name }',
+    'function Get-Text($Value, [string]$Name) { if ($Name -ne \'\') { $Value = Get-Strict $Value $Name }; return [string]$Value }',
+    '',
+].join('\n');
+const documented = { names: new Set(['driverdesc']), mayLack: new Set(['win32_processor.numberofenabledcore']) };
+const misspelt = (name, object, className) =>
+    `line 2: the property '${name}' read by name from ${object}, which ${className} has not (as the stand-ins ` +
+    'and the sample machines describe it)';
+const tolerant = (name, object, className) =>
+    `line 2: the property '${name}' read by name from ${object}, which ${className} always has: read it ` +
+    'directly, where strict mode sees a misspelt name';
+
+for (const [read, failure] of [
+    // Through a tolerant helper, a strict one and one that hands the name on; the name quoted or bare.
+    ["$battery = Get-CimInstance -ClassName Win32_Battery | Select-Object -First 1; $m = Member $battery 'EstimatedRunTim'",
+        misspelt('EstimatedRunTim', '$battery', 'Win32_Battery')],
+    ["$battery = Get-CimInstance Win32_Battery | Select-Object -First 1; $m = Get-Strict $battery 'EstimatedRunTim'",
+        misspelt('EstimatedRunTim', '$battery', 'Win32_Battery')],
+    ['$cpu = @(Get-CimInstance -ClassName Win32_Processor)[0]; $n = Get-Text $cpu Nam',
+        misspelt('Nam', '$cpu', 'Win32_Processor')],
+    ["$cpu = $null; try { $cpu = Get-CimInstance -ClassName Win32_Processor -ErrorAction Stop } catch {}; $n = Get-Text -Name 'Nam' -Value $cpu",
+        misspelt('Nam', '$cpu', 'Win32_Processor')],
+    // Traced through a loop, a list, a filter and the object a script block is given.
+    ["$all = @(Get-CimInstance -ClassName Win32_VideoController | Where-Object { $_.Name }); foreach ($video in $all) { $w = Member $video 'CurrentHorizontalResolutio' }",
+        misspelt('CurrentHorizontalResolutio', '$video', 'Win32_VideoController')],
+    ["Get-CimInstance -ClassName Win32_PnPEntity | Where-Object { (Get-Strict $_ 'ConfigManagerErrorCod') -ne 0 }",
+        misspelt('ConfigManagerErrorCod', '$_', 'Win32_PnPEntity')],
+    ['$disks = @(Get-CimInstance -ClassName Win32_PerfFormattedData_PerfDisk_PhysicalDisk); $top = ($disks | Sort-Object -Property PercentDiskTim -Descending)',
+        'line 2: the property \'PercentDiskTim\' read by name, which Win32_PerfFormattedData_PerfDisk_PhysicalDisk has not (as the stand-ins and the sample machines describe it)'],
+    // Tolerantly, of a property every Windows has.
+    ["$os = Get-CimInstance -ClassName Win32_OperatingSystem | Select-Object -First 1; $c = Member $os 'Caption'",
+        tolerant('Caption', '$os', 'Win32_OperatingSystem')],
+    ["$bios = Get-CimInstance -ClassName Win32_BIOS | Select-Object -First 1; $p = $bios.PSObject.Properties['ReleaseDate']",
+        tolerant('ReleaseDate', '$bios', 'Win32_BIOS')],
+    // From what no CIM query gave, a name the list does not document.
+    ["$tpm = Get-Tpm; $ready = Member $tpm 'TpmRedy'",
+        "line 2: the property 'TpmRedy' read by name from $tpm, an object the check cannot trace to a CIM class, and a name members_allowed.txt does not list"],
+]) {
+    test(`${read} fails as a read by name`, () => {
+        assert.deepEqual(syntaxErrors(parser, named(read)), []);
+        assert.deepEqual(namedReadFailures(parser, named(read), undefined, documented), [failure]);
+    });
+}
+
+test('reads by name of what the object has pass: its class, the documented names, a property Windows may lack', () => {
+    const text = named([
+        "$cpu = Get-CimInstance -ClassName Win32_Processor | Select-Object -First 1; $n = Get-Strict $cpu 'Name'; $c = Get-Text $cpu numberofcores",
+        "$enabled = Member $cpu 'NumberOfEnabledCore'; $key = Get-ItemProperty -Path 'HKLM:\\x'; $d = Member $key 'DriverDesc'",
+        "$modules = @(Get-CimInstance -ClassName Win32_PhysicalMemory); $first = $modules | Sort-Object -Property Capacity | Select-Object -First 1",
+        "$mine = [pscustomobject]@{ Size = 1 }; $sorted = @($mine) | Sort-Object -Property Size; $text = Get-Text $mine.Size",
+        "$value = Get-Strict $cpu $propertyName; $size = $cpu.$propertyName",
+    ].join('\n'));
+    assert.deepEqual(syntaxErrors(parser, text), []);
+    assert.deepEqual(namedReadFailures(parser, text, undefined, documented), []);
 });

@@ -23,12 +23,11 @@ namespace {
 constexpr const char scanScriptText[] = R"ps1($ErrorActionPreference = 'Stop'
 [Console]::OutputEncoding = [System.Text.Encoding]::UTF8)ps1" VYN_ASCII_JSON_FILTER R"ps1(
 
-# The property `$Name` of `$Object`, or $null when a query answered no object or the object lacks it.
+# The property `$Name` of `$Object`, or $null when a query answered no object. The property is read
+# directly: a name the object lacks is an error under strict mode, not an empty value.
 function Get-VynMember($Object, [string]$Name) {
     if ($null -eq $Object) { return $null }
-    $property = $Object.PSObject.Properties[$Name]
-    if ($null -eq $property) { return $null }
-    return $property.Value
+    return $Object.$Name
 }
 
 # A text as Windows gives it, without the blanks the firmware pads its strings with ('M425R1GB4BB0-CQKOD   ');

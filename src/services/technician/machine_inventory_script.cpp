@@ -20,7 +20,7 @@ function Progress([int]$percent, [string]$stage) {
 }
 
 $invariant = [System.Globalization.CultureInfo]::InvariantCulture
-)ps1" VYN_MEMBER_FUNCTION R"ps1(
+)ps1" VYN_PROPERTY_FUNCTION R"ps1(
 function Item($label, $value) {
     $text = ''
     if ($null -ne $value) { $text = ([string]$value).Trim() }
@@ -171,8 +171,8 @@ $cpu = Get-CimInstance -ClassName Win32_Processor | Select-Object -First 1
 $board = Get-CimInstance -ClassName Win32_BaseBoard | Select-Object -First 1
 $bios = Get-CimInstance -ClassName Win32_BIOS | Select-Object -First 1
 $uptimeText = ''
-if ($null -ne $os -and $null -ne (Member $os 'LastBootUpTime')) {
-    $uptime = (Get-Date) - (Member $os 'LastBootUpTime')
+if ($null -ne $os -and $null -ne $os.LastBootUpTime) {
+    $uptime = (Get-Date) - $os.LastBootUpTime
     $uptimeText = '{0}d {1}h {2}min' -f $uptime.Days, $uptime.Hours, $uptime.Minutes
 }
 $timeZone = ''
@@ -180,45 +180,45 @@ try { $timeZone = [System.TimeZoneInfo]::Local.DisplayName } catch { $timeZone =
 
 $systemLines = New-Object System.Collections.ArrayList
 [void]$systemLines.Add((Item 'Nome do computador' $env:COMPUTERNAME))
-[void]$systemLines.Add((Item 'Fabricante e modelo' (Join-Text ' ' @((Member $computer 'Manufacturer'), (Member $computer 'Model')))))
-[void]$systemLines.Add((Item 'Tipo do sistema' (Member $computer 'SystemType')))
-[void]$systemLines.Add((Item 'Windows' (Member $os 'Caption')))
-[void]$systemLines.Add((Item 'Versão / build' (Join-Text ' · build ' @((Member $os 'Version'), (Member $os 'BuildNumber')))))
-[void]$systemLines.Add((Item 'Instalado em' (DateText (Member $os 'InstallDate') 'yyyy-MM-dd HH:mm')))
-[void]$systemLines.Add((Item 'Última inicialização' (DateText (Member $os 'LastBootUpTime') 'yyyy-MM-dd HH:mm')))
+[void]$systemLines.Add((Item 'Fabricante e modelo' (Join-Text ' ' @((Property $computer 'Manufacturer'), (Property $computer 'Model')))))
+[void]$systemLines.Add((Item 'Tipo do sistema' (Property $computer 'SystemType')))
+[void]$systemLines.Add((Item 'Windows' (Property $os 'Caption')))
+[void]$systemLines.Add((Item 'Versão / build' (Join-Text ' · build ' @((Property $os 'Version'), (Property $os 'BuildNumber')))))
+[void]$systemLines.Add((Item 'Instalado em' (DateText (Property $os 'InstallDate') 'yyyy-MM-dd HH:mm')))
+[void]$systemLines.Add((Item 'Última inicialização' (DateText (Property $os 'LastBootUpTime') 'yyyy-MM-dd HH:mm')))
 [void]$systemLines.Add((Item 'Tempo ligado' $uptimeText))
 [void]$systemLines.Add((Item 'Fuso horário' $timeZone))
-[void]$systemLines.Add((Item 'Domínio / grupo' (Member $computer 'Domain')))
-[void]$systemLines.Add((Item 'UUID' (Member $product 'UUID')))
+[void]$systemLines.Add((Item 'Domínio / grupo' (Property $computer 'Domain')))
+[void]$systemLines.Add((Item 'UUID' (Property $product 'UUID')))
 
 $cpuLines = New-Object System.Collections.ArrayList
 $virtualization = 'Inativa ou não informada'
-if ((Member $cpu 'VirtualizationFirmwareEnabled') -eq $true) { $virtualization = 'Ativa' }
+if ((Property $cpu 'VirtualizationFirmwareEnabled') -eq $true) { $virtualization = 'Ativa' }
 $threads = ''
 $clocks = ''
 $caches = ''
 if ($null -ne $cpu) {
-    $threads = PairText (KnownCount (Member $cpu 'NumberOfCores')) (KnownCount (Member $cpu 'NumberOfLogicalProcessors')) ''
-    $clocks = PairText (KnownCount (Member $cpu 'CurrentClockSpeed')) (KnownCount (Member $cpu 'MaxClockSpeed')) ' MHz'
-    $caches = PairText (KnownCount (Member $cpu 'L2CacheSize')) (KnownCount (Member $cpu 'L3CacheSize')) ' KB'
+    $threads = PairText (KnownCount $cpu.NumberOfCores) (KnownCount $cpu.NumberOfLogicalProcessors) ''
+    $clocks = PairText (KnownCount $cpu.CurrentClockSpeed) (KnownCount $cpu.MaxClockSpeed) ' MHz'
+    $caches = PairText (KnownCount $cpu.L2CacheSize) (KnownCount $cpu.L3CacheSize) ' KB'
 }
-[void]$cpuLines.Add((Item 'Processador' (Member $cpu 'Name')))
-[void]$cpuLines.Add((Item 'Socket' (Member $cpu 'SocketDesignation')))
+[void]$cpuLines.Add((Item 'Processador' (Property $cpu 'Name')))
+[void]$cpuLines.Add((Item 'Socket' (Property $cpu 'SocketDesignation')))
 [void]$cpuLines.Add((Item 'Núcleos / threads' $threads))
 [void]$cpuLines.Add((Item 'Clock atual / máximo' $clocks))
 [void]$cpuLines.Add((Item 'Cache L2 / L3' $caches))
 [void]$cpuLines.Add((Item 'Virtualização no firmware' $virtualization))
-[void]$cpuLines.Add((Item 'Identificador' (Member $cpu 'ProcessorId')))
+[void]$cpuLines.Add((Item 'Identificador' (Property $cpu 'ProcessorId')))
 
 $firmware = [string]$env:firmware_type
 if ($firmware.Trim() -eq '') { $firmware = 'não informado' }
 $boardLines = New-Object System.Collections.ArrayList
-[void]$boardLines.Add((Item 'Placa-mãe' (Join-Text ' ' @((Member $board 'Manufacturer'), (Member $board 'Product')))))
-[void]$boardLines.Add((Item 'Versão da placa' (Member $board 'Version')))
-[void]$boardLines.Add((Item 'Serial da placa' (Member $board 'SerialNumber')))
-[void]$boardLines.Add((Item 'Fabricante da BIOS' (Member $bios 'Manufacturer')))
-[void]$boardLines.Add((Item 'Versão da BIOS' (Member $bios 'SMBIOSBIOSVersion')))
-[void]$boardLines.Add((Item 'Data da BIOS' (UtcDateText (Member $bios 'ReleaseDate') 'yyyy-MM-dd')))
+[void]$boardLines.Add((Item 'Placa-mãe' (Join-Text ' ' @((Property $board 'Manufacturer'), (Property $board 'Product')))))
+[void]$boardLines.Add((Item 'Versão da placa' (Property $board 'Version')))
+[void]$boardLines.Add((Item 'Serial da placa' (Property $board 'SerialNumber')))
+[void]$boardLines.Add((Item 'Fabricante da BIOS' (Property $bios 'Manufacturer')))
+[void]$boardLines.Add((Item 'Versão da BIOS' (Property $bios 'SMBIOSBIOSVersion')))
+[void]$boardLines.Add((Item 'Data da BIOS' (UtcDateText (Property $bios 'ReleaseDate') 'yyyy-MM-dd')))
 [void]$boardLines.Add((Item 'Modo do firmware' $firmware))
 
 Progress 24 'Lendo memória e vídeo'
@@ -267,9 +267,9 @@ foreach ($video in $videoControllers) {
     $videoBytes = Get-VynAdapterMemory $video $displayKeys
     if ($videoBytes -gt 0) { $videoMemory = MemoryLabel $videoBytes }
     # An adapter that drives no display (the discrete GPU of a hybrid laptop) has no current mode.
-    $width = KnownCount (Member $video 'CurrentHorizontalResolution')
-    $height = KnownCount (Member $video 'CurrentVerticalResolution')
-    $refresh = KnownCount (Member $video 'CurrentRefreshRate')
+    $width = KnownCount $video.CurrentHorizontalResolution
+    $height = KnownCount $video.CurrentVerticalResolution
+    $refresh = KnownCount $video.CurrentRefreshRate
     $mode = 'sem monitor ativo'
     if ($null -ne $width -and $null -ne $height) {
         $mode = '{0}x{1}' -f $width, $height
@@ -438,9 +438,9 @@ $battery = Get-CimInstance -ClassName Win32_Battery | Select-Object -First 1
 if ($null -ne $battery) {
     # 71582788 minutes (0x4444444) is Windows' run time on mains power or before it has an estimate.
     $charge = 'carga não informada'
-    if ($null -ne (Member $battery 'EstimatedChargeRemaining')) { $charge = '{0}%' -f (Member $battery 'EstimatedChargeRemaining') }
+    if ($null -ne $battery.EstimatedChargeRemaining) { $charge = '{0}%' -f $battery.EstimatedChargeRemaining }
     $runTime = 'em carga ou não estimada'
-    $minutes = KnownCount (Member $battery 'EstimatedRunTime')
+    $minutes = KnownCount $battery.EstimatedRunTime
     if ($null -ne $minutes -and $minutes -ne 71582788) { $runTime = '{0} min' -f $minutes }
     $batteryText = '{0} · status {1} · autonomia estimada {2}' -f $charge,
         (BatteryStatusText $battery.BatteryStatus), $runTime

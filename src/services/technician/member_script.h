@@ -11,3 +11,11 @@
     "    if ($null -eq $property) { return $null }\n"                                                        \
     "    return $property.Value\n"                                                                           \
     "}\n"
+
+// The strict form, for a property every object of its class has: $null when the query answered no object,
+// else the property read directly, so that a misspelt name is a fault under Set-StrictMode.
+#define VYN_PROPERTY_FUNCTION                                                                                  \
+    "\nfunction Property($object, [string]$name) {\n"                                                        \
+    "    if ($null -eq $object) { return $null }\n"                                                          \
+    "    return $object.$name\n"                                                                             \
+    "}\n"

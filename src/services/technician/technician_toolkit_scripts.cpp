@@ -35,7 +35,7 @@ function Texts($values) {
         ForEach-Object { ([string]$_).Trim() })
 }
 
-)ps1" VYN_MEMBER_FUNCTION R"ps1(
+)ps1" VYN_MEMBER_FUNCTION VYN_PROPERTY_FUNCTION R"ps1(
 # A size in bytes (Windows gives UInt64) as Int64, or $null when it does not fit.
 function Bytes($value) {
     $number = [uint64]0
@@ -162,9 +162,9 @@ foreach ($adapter in @(Get-CimInstance -ClassName Win32_NetworkAdapter | Where-O
     $adapters.Add([ordered]@{
         name = [string]$adapter.Name
         speedMbps = $speed
-        addresses = @(Texts (Member $configuration 'IPAddress'))
-        gateway = @(Texts (Member $configuration 'DefaultIPGateway'))
-        dnsServers = @(Texts (Member $configuration 'DNSServerSearchOrder'))
+        addresses = @(Texts (Property $configuration 'IPAddress'))
+        gateway = @(Texts (Property $configuration 'DefaultIPGateway'))
+        dnsServers = @(Texts (Property $configuration 'DNSServerSearchOrder'))
     })
 }
 

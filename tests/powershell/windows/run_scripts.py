@@ -28,6 +28,10 @@ to standard output, so every one of them shows there; and when its $Error holds 
 parameter not found, a stand-in that could not answer). The stand-in ConvertTo-Json stops a script whose
 answer holds a value Windows PowerShell 5.1 would write otherwise, which shows the same way.
 
+The two telemetry scripts' answers are also held, value by value, to what the machine's rows imply
+(telemetry_values.py): their reader's comparison with the stand-in, which describes another PC, holds only
+each key's JSON type.
+
 <machine>/expected.json names, per script (its file name without .ps1, or the script), "exitCode", "answer"
 (false: the script writes no answer there) and "errorRecords": texts of which each error record the run may
 write holds one (what a documented failure writes, such as a refused administrator prompt).
@@ -46,6 +50,8 @@ import subprocess
 import sys
 import time
 import xml.etree.ElementTree as ElementTree
+
+import telemetry_values
 
 here = os.path.dirname(os.path.realpath(__file__))
 root = os.path.realpath(os.path.join(here, '..', '..', '..'))
@@ -125,7 +131,12 @@ def decoded(data, stream, faults, ascii_only=False):
         return data.decode('utf-8', errors='replace')
 
 
+# What stdout_faults gives for standard output that holds no JSON answer.
+no_answer = object()
+
+
 def stdout_faults(text, wants_answer):
+    """What is wrong with standard output, and the answer it holds (decoded), or no_answer."""
     faults = []
     kept = []
     for line in text.replace('\r\n', '\n').split('\n'):
@@ -137,15 +148,15 @@ def stdout_faults(text, wants_answer):
     if not wants_answer:
         if answer:
             faults.append('output where none is read: ' + answer[:200])
-        return faults
+        return faults, no_answer
     if not answer:
         faults.append('no answer on standard output')
-        return faults
+        return faults, no_answer
     try:
-        json.loads(answer)
+        return faults, json.loads(answer)
     except json.JSONDecodeError as error:
         faults.append('the output is not one JSON text (%s): %s' % (error.msg, answer[:200]))
-    return faults
+    return faults, no_answer
 
 
 def script_text(entry, export):
@@ -184,7 +195,11 @@ def judge(entry, machine, folder, text, stdout, stderr, code, script_faults):
     elif code != expected.get('exitCode', 0):
         faults.append('exit code %d, the reader expects %d' % (code, expected.get('exitCode', 0)))
     wants_answer = 'readKeys' in entry and expected.get('answer', True)
-    faults += stdout_faults(stdout_text, wants_answer)
+    output_faults, answer = stdout_faults(stdout_text, wants_answer)
+    faults += output_faults
+    # The telemetry's values, held to what the machine's rows imply.
+    if answer is not no_answer:
+        faults += telemetry_values.faults(entry['script'], machine, answer)
     # Compared with the blanks and the bars of pwsh's wrapped error view taken out.
     unwrapped = lambda text: re.sub(r'[\s|]+', ' ', text)
     documented = [unwrapped(text) for text in expected.get('errorRecords', [])]

@@ -3,7 +3,8 @@
 
 Each planted script runs through run_scripts.py on a sample machine of its own (planted/machine) in the way
 the program hands scripts over (-EncodedCommand, -File, -Command); the runner must report every fault with
-what it was, and the stand-ins must record the calls a script made to Windows.
+what it was, and the stand-ins must record the calls a script made to Windows. A telemetry answer with a unit
+slip (memory in use as a fraction, the clock in GHz, a load beyond 100) must fail against the machine's rows.
 
     run_scripts_test.py   (VYN_PWSH names pwsh; build/pwsh/pwsh of the tree otherwise)
 """
@@ -125,6 +126,32 @@ CLEAN = [
      "@{ a = 1 } | ConvertTo-Json -Compress"),
 ]
 
+# Telemetry answers on the planted machine, handed over as the telemetry's script is (-Command): what its rows
+# imply, and that answer with one unit slip each.
+TELEMETRY_SOUND = {
+    'cpuLoadPercent': 12.0, 'cpuClockMhz': 3640, 'cpuTemperatureC': None, 'cpuTemperatureSource': None,
+    'gpuLoadPercent': 100.0, 'gpuTemperatureC': None, 'gpuTemperatureSource': None, 'memoryLoadPercent': 69.0,
+    'diskLoadPercent': 35.0, 'hardwareSensors': [], 'onBatteryPower': None,
+}
+# A key the slipped answer leaves out.
+LEFT_OUT = object()
+# (variant, the slipped values, what the runner must say)
+TELEMETRY_SLIPS = [
+    ('memory-as-a-fraction', {'memoryLoadPercent': 0.69},
+     r'telemetry: memoryLoadPercent is 0\.69; from Win32_OperatingSystem it is 69 '),
+    ('clock-in-gigahertz', {'cpuClockMhz': 3.64}, r'telemetry: cpuClockMhz is 3\.64; from the processor rows it is 3640 '),
+    ('gpu-load-beyond-100', {'gpuLoadPercent': 130.0},
+     r'telemetry: gpuLoadPercent is 130\.0; from the GPU engine rows it is 100 '),
+    ('load-as-text', {'diskLoadPercent': '35'}, r'telemetry: diskLoadPercent is "35"'),
+    ('battery-where-none', {'onBatteryPower': False}, r'telemetry: onBatteryPower is false; from Win32_Battery it is null'),
+    ('key-left-out', {'cpuLoadPercent': LEFT_OUT}, r'telemetry: no cpuLoadPercent in the answer'),
+]
+
+
+def telemetry_script(slip):
+    answer = {key: value for key, value in dict(TELEMETRY_SOUND, **slip).items() if value is not LEFT_OUT}
+    return "Write-Output '%s'" % json.dumps(answer, separators=(',', ':'))
+
 
 def arguments_for(how, text):
     if how == 'encoded':
@@ -149,6 +176,13 @@ class PlantedFaults(unittest.TestCase):
                 script.write(text)
             entries.append({'script': name, 'variant': how, 'file': file, 'arguments': arguments_for(how, text),
                             'readKeys': ['a']})
+        for variant, slip in [('sound', {})] + [(variant, slip) for variant, slip, _ in TELEMETRY_SLIPS]:
+            file = 'telemetry-full.%s.ps1' % variant
+            text = telemetry_script(slip)
+            with open(os.path.join(export, file), 'w', encoding='utf-8') as script:
+                script.write(text)
+            entries.append({'script': 'telemetry-full', 'variant': variant, 'file': file,
+                            'arguments': arguments_for('command', text), 'readKeys': list(TELEMETRY_SOUND)})
         with open(os.path.join(export, 'scripts.json'), 'w', encoding='utf-8') as manifest:
             json.dump({'scripts': entries}, manifest)
         # Each script in a process of its own, and all of them in one process (as on most machines), both at
@@ -193,6 +227,21 @@ class PlantedFaults(unittest.TestCase):
                     self.assertTrue(report[0].startswith('FAIL'), report)
                     self.assertTrue(any(re.search(reason, line) for line in report[1:]), report)
 
+    def test_a_telemetry_answer_is_held_to_what_the_machine_implies(self):
+        for mode, (_, output, reports, _) in self.outcomes.items():
+            with self.subTest(mode=mode, telemetry='sound'):
+                report = reports.get('telemetry-full.sound')
+                self.assertIsNotNone(report, output)
+                self.assertTrue(report[0].startswith('clean'), report)
+            for variant, _, reason in TELEMETRY_SLIPS:
+                with self.subTest(mode=mode, telemetry=variant):
+                    report = reports.get('telemetry-full.' + variant)
+                    self.assertIsNotNone(report, output)
+                    self.assertTrue(report[0].startswith('FAIL'), report)
+                    self.assertTrue(any(re.search(reason, line) for line in report[1:]), report)
+                    # The slipped value alone.
+                    self.assertEqual(len(report), 2, report)
+
     def test_what_a_process_of_its_own_runs_clean_runs_clean_in_both_modes(self):
         for mode, (_, output, reports, _) in self.outcomes.items():
             for name, how, _ in CLEAN:
@@ -228,7 +277,8 @@ class PlantedFaults(unittest.TestCase):
     def test_the_runner_counts_the_clean_runs_and_fails_the_whole(self):
         for mode, (exit_code, output, _, _) in self.outcomes.items():
             with self.subTest(mode=mode):
-                self.assertIn('PowerShell runs: %d of %d clean' % (len(CLEAN) + 2, len(PLANTED) + len(CLEAN) + 2),
+                clean = len(CLEAN) + 3
+                self.assertIn('PowerShell runs: %d of %d clean' % (clean, clean + len(PLANTED) + len(TELEMETRY_SLIPS)),
                               output)
                 self.assertEqual(exit_code, 1)
 
