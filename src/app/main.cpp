@@ -4,17 +4,26 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 // Off by default. With VYN_REPORT_STATE=1 the program writes one line on standard output after its first
-// frame
-// ("vyn-core: first-frame") and at every change of the hardware scan state ("vyn-core: scan success"), so the
+// frame ("vyn-core: first-frame"), at every change of the hardware scan state ("vyn-core: scan success") and
+// at its end, with the exit code ("vyn-core: exit 0"), so the
 // tests that start the real program can follow it; VYN_AUTOMATIC_UPDATE_CHECK=0 leaves the automatic update
 // check out, so those tests never reach the release feed.
 void reportLine(const QByteArray &line) {
     const QByteArray text = QByteArray("vyn-core: ") + line + "\n";
     std::fputs(text.constData(), stdout);
+    std::fflush(stdout);
+}
+
+// The code main returns, for the last line of a followed run.
+int exitCode = 0;
+
+void reportExit() {
+    std::fprintf(stdout, "vyn-core: exit %d\n", exitCode);
     std::fflush(stdout);
 }
 
@@ -47,6 +56,9 @@ int main(int argc, char **argv) {
     const std::unique_ptr<vyn::VynCoreShell> window = application.build(app, options);
 
     if (qEnvironmentVariable("VYN_REPORT_STATE") == QLatin1String("1")) {
+        // Registered before any of the program's own function-local statics exist, so it runs after their
+        // destructors: the line says the program has ended all its own work.
+        std::atexit(reportExit);
         auto &inventory = vyn::HardwareInventoryController::instance();
         QObject::connect(&inventory, &vyn::HardwareInventoryController::changed, &app,
                          [&inventory] { reportLine("scan " + scanStateName(inventory.state())); });
@@ -55,5 +67,6 @@ int main(int argc, char **argv) {
     }
 
     vyn::showFirstWindow(*window);
-    return app.exec();
+    exitCode = app.exec();
+    return exitCode;
 }

@@ -41,7 +41,7 @@ std::optional<QDateTime> utcDate(const QJsonValue &value) {
     const std::optional<TechnicalInstant> instant = TechnicalInstant::fromIso8601(json::text(value));
     if (!instant)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(instant->microsecondsSinceEpoch / 1000, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(instant->microsecondsSinceEpoch / 1000).toUTC();
 }
 
 int wholeNumber(const QJsonValue &value, int fallback) {

@@ -1,6 +1,9 @@
 #include "domain/technical_instant.h"
 
+#include "domain/regular_expression_view.h"
+
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <chrono>
 
@@ -29,7 +32,7 @@ std::optional<TechnicalInstant> TechnicalInstant::fromIso8601(QStringView text) 
         QStringLiteral(
             R"(^(\d{4})-?(\d\d)-?(\d\d)(?:[T ](\d\d):?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?\s*(Z|[+-]\d\d(?::?\d\d)?)?)?$)"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = form.match(text.trimmed());
+    const QRegularExpressionMatch match = matchView(form, text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
     const auto number = [&match](int group) {
@@ -48,7 +51,7 @@ std::optional<TechnicalInstant> TechnicalInstant::fromIso8601(QStringView text) 
     const QString offset = match.captured(8);
     QDateTime dateTime;
     if (offset.isEmpty()) {
-        dateTime = QDateTime(date, time, Qt::LocalTime);
+        dateTime = QDateTime(date, time);
     } else {
         int offsetSeconds = 0;
         if (offset.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
@@ -59,7 +62,8 @@ std::optional<TechnicalInstant> TechnicalInstant::fromIso8601(QStringView text) 
                 return std::nullopt;
             offsetSeconds = (hours * 3600 + minutes * 60) * (offset.startsWith(QLatin1Char('-')) ? -1 : 1);
         }
-        dateTime = QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds);
+        // Read as UTC, then moved by the offset: any offset the form allows, also beyond a time zone's range.
+        dateTime = QDateTime(date, time, QTimeZone::utc()).addSecs(-offsetSeconds);
     }
     if (!dateTime.isValid())
         return std::nullopt;
@@ -67,7 +71,7 @@ std::optional<TechnicalInstant> TechnicalInstant::fromIso8601(QStringView text) 
 }
 
 QDateTime TechnicalInstant::toLocalDateTime() const {
-    return QDateTime::fromMSecsSinceEpoch(millisecondsOf(microsecondsSinceEpoch), Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(millisecondsOf(microsecondsSinceEpoch));
 }
 
 QString TechnicalInstant::localText() const {

@@ -1,4 +1,5 @@
-// vyn-powershell: the stand-in for powershell.exe off Windows.
+// vyn-powershell: the stand-in for powershell.exe off Windows, and on Windows (under Wine) in the place of
+// powershell.exe for the test run of the Windows program.
 //
 // It takes the options the program passes to PowerShell:
 //   -NoLogo -NoProfile -NonInteractive          accepted and ignored
@@ -65,16 +66,44 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include <cerrno>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <unistd.h>
+#endif
 
 using vyn::standin::liveTelemetryAnswer;
 
 namespace {
+
+#ifdef Q_OS_WIN
+constexpr int standardOutput = 1;
+constexpr int standardError = 2;
+
+void writeAll(int fd, const char *data, qsizetype size) {
+    while (size > 0) {
+        const unsigned int chunk = static_cast<unsigned int>(std::min<qsizetype>(size, 1 << 20));
+        const int written = ::_write(fd, data, chunk);
+        if (written < 0)
+            return;
+        data += written;
+        size -= written;
+    }
+}
+#else
+constexpr int standardOutput = standardOutput;
+constexpr int standardError = standardError;
 
 void writeAll(int fd, const char *data, qsizetype size) {
     while (size > 0) {
@@ -88,13 +117,14 @@ void writeAll(int fd, const char *data, qsizetype size) {
         size -= written;
     }
 }
+#endif
 
 void writeAll(int fd, const QByteArray &bytes) {
     writeAll(fd, bytes.constData(), bytes.size());
 }
 
 int fail(const QString &message) {
-    writeAll(STDERR_FILENO, ("vyn-powershell: " + message + QLatin1Char('\n')).toUtf8());
+    writeAll(standardError, ("vyn-powershell: " + message + QLatin1Char('\n')).toUtf8());
     return 1;
 }
 
@@ -206,7 +236,7 @@ void streamProgress(const QByteArray &lines) {
         end = end < 0 ? lines.size() : end + 1;
         if (start > 0 && delay > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        writeAll(STDERR_FILENO, lines.constData() + start, end - start);
+        writeAll(standardError, lines.constData() + start, end - start);
         start = end;
     }
 }
@@ -225,7 +255,13 @@ const char *recognise(const QString &script) {
 }
 
 QString executableFolder() {
+#ifdef Q_OS_WIN
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    return QFileInfo(QString::fromWCharArray(path, static_cast<qsizetype>(length))).canonicalPath();
+#else
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+#endif
 }
 
 QString machineFolder() {
@@ -275,6 +311,31 @@ const QByteArray refusedElevation =
     "InvalidOperationException,Microsoft.PowerShell.Commands.StartProcessCommand_x000D__x000A_</S>"
     "<S S=\"Error\"> _x000D__x000A_</S></Objs>";
 
+#ifdef Q_OS_WIN
+// The variable that makes a start of this program the grandchild, which only waits.
+constexpr wchar_t grandchildVariable[] = L"VYN_STANDIN_IS_GRANDCHILD";
+
+void startGrandchild() {
+    // A second start of this program, inheriting the standard handles; it belongs to this process's tree,
+    // which is what taskkill /T ends.
+    wchar_t path[32768];
+    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    std::wstring commandLine = L"\"" + std::wstring(path) + L"\"";
+    SetEnvironmentVariableW(grandchildVariable, L"1");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(path, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    }
+    SetEnvironmentVariableW(grandchildVariable, nullptr);
+}
+#else
 void startGrandchild() {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -285,14 +346,34 @@ void startGrandchild() {
         ::_exit(0);
     }
 }
+#endif
+
+// The arguments as the program was given them: on Windows from the command line in UTF-16, which the
+// narrow argv would have passed through the ANSI code page.
+QStringList commandArguments(int argc, char **argv) {
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide && i < count; ++i)
+        arguments.append(QString::fromWCharArray(wide[i]));
+    LocalFree(wide);
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+#endif
+    return arguments;
+}
 
 void flood(qint64 bytes) {
     const QByteArray output(65536, 'x');
     const QByteArray error(65536, 'e');
     for (qint64 left = bytes; left > 0;) {
         const qsizetype block = static_cast<qsizetype>(std::min<qint64>(left, output.size()));
-        writeAll(STDOUT_FILENO, output.constData(), block);
-        writeAll(STDERR_FILENO, error.constData(), block);
+        writeAll(standardOutput, output.constData(), block);
+        writeAll(standardError, error.constData(), block);
         left -= block;
     }
 }
@@ -330,9 +411,15 @@ QByteArray answerText(const QByteArray &contents) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+#ifdef Q_OS_WIN
+    if (GetEnvironmentVariableW(grandchildVariable, nullptr, 0) > 0) {
+        Sleep(60000); // holds the inherited pipes until it is killed or the time is up
+        return 0;
+    }
+    ::_setmode(standardOutput, _O_BINARY);
+    ::_setmode(standardError, _O_BINARY);
+#endif
+    const QStringList arguments = commandArguments(argc, argv);
     const Invocation invocation = parseArguments(arguments);
     logRun(arguments, invocation);
     if (!invocation.error.isEmpty())
@@ -341,7 +428,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariable("VYN_STANDIN_GRANDCHILD") == QLatin1String("1"))
         startGrandchild();
     if (qEnvironmentVariableIsSet("VYN_STANDIN_STDERR"))
-        writeAll(STDERR_FILENO, qgetenv("VYN_STANDIN_STDERR") + '\n');
+        writeAll(standardError, qgetenv("VYN_STANDIN_STDERR") + '\n');
     if (const qint64 sleep = qEnvironmentVariable("VYN_STANDIN_SLEEP_MS").toLongLong(); sleep > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(sleep));
     if (const qint64 bytes = qEnvironmentVariable("VYN_STANDIN_FLOOD_BYTES").toLongLong(); bytes > 0)
@@ -349,15 +436,15 @@ int main(int argc, char **argv) {
 
     if (isElevatedStart(invocation.script)) {
         if (!elevationAccepted()) {
-            writeAll(STDERR_FILENO, refusedElevation);
+            writeAll(standardError, refusedElevation);
             return 1;
         }
     } else if (qEnvironmentVariable("VYN_STANDIN_MALFORMED") == QLatin1String("1")) {
-        writeAll(STDOUT_FILENO,
+        writeAll(standardOutput,
                  QByteArray(R"({"cpu":{"name":"AMD Ryzen 5 5600 6-Core Processor","cores":6,)"));
     } else if (const std::optional<QByteArray> live = liveTelemetryAnswer(invocation.script);
                live && !qEnvironmentVariableIsSet("VYN_STANDIN_ANSWER")) {
-        writeAll(STDOUT_FILENO, *live);
+        writeAll(standardOutput, *live);
     } else {
         QString answerPath = qEnvironmentVariable("VYN_STANDIN_ANSWER");
         if (answerPath.isEmpty()) {
@@ -377,7 +464,7 @@ int main(int argc, char **argv) {
                            .filePath(QFileInfo(answerPath).completeBaseName() + QStringLiteral(".stderr")));
         if (progress.open(QIODevice::ReadOnly))
             streamProgress(progress.readAll());
-        writeAll(STDOUT_FILENO, answerText(answer.readAll()));
+        writeAll(standardOutput, answerText(answer.readAll()));
     }
 
     bool ok = false;

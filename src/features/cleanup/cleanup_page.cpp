@@ -235,8 +235,8 @@ QWidget *CleanupPage::buildRow(int index, bool busy) {
     auto *box = new QCheckBox;
     box->setChecked(selected);
     box->setEnabled(enabled);
-    connect(box, &QCheckBox::stateChanged, this,
-            [this, id](int checkState) { controller_.setCategorySelected(id, checkState == Qt::Checked); });
+    // A two-state box: toggled says all that its check state would.
+    connect(box, &QCheckBox::toggled, this, [this, id](bool checked) { controller_.setCategorySelected(id, checked); });
     line->addWidget(box);
     line->addWidget(iconTile(categoryIcon(id), 38, 20, enabled ? VynTheme::accent : VynTheme::mutedText,
                              VynTheme::activeSurface));

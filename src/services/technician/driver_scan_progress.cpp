@@ -1,5 +1,7 @@
 #include "services/technician/driver_scan_progress.h"
 
+#include "domain/regular_expression_view.h"
+
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -46,7 +48,7 @@ void DriverScanProgressReader::finish() {
 
 void DriverScanProgressReader::consumeLine(QStringView line) {
     static const QRegularExpression progress(QStringLiteral(R"(VYN_PROGRESS:(\d{1,3}):([^\r\n<]+))"));
-    const QRegularExpressionMatch match = progress.match(line);
+    const QRegularExpressionMatch match = matchView(progress, line);
     if (!match.hasMatch())
         return;
     const int percent = std::clamp(match.capturedView(1).toInt(), 0, 100);

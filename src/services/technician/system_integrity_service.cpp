@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "domain/json_reading.h"
+#include "domain/regular_expression_view.h"
 #include "domain/technical_machine_report.h"
 #include "platform/elevation_shell.h"
 #include "platform/process_tree.h"
@@ -482,7 +483,7 @@ void IntegrityProgressReader::readLine(QStringView line, const TechnicalProgress
     static const QRegularExpression progress(QStringLiteral(R"(VYN_PROGRESS:(\d{1,3}):([^\r\n<]+))"));
     if (!onProgress)
         return;
-    for (QRegularExpressionMatchIterator it = progress.globalMatch(line); it.hasNext();) {
+    for (QRegularExpressionMatchIterator it = globalMatchView(progress, line); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         onProgress(TechnicalScanProgress{std::clamp(match.capturedView(1).toInt(), 0, 100),
                                          match.captured(2).trimmed(), false});

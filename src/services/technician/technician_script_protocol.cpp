@@ -1,6 +1,7 @@
 #include "services/technician/technician_script_protocol.h"
 
 #include "domain/errors.h"
+#include "domain/regular_expression_view.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +96,7 @@ QCoro::Task<TechnicalProcessResult> runEncodedScript(QString script, std::chrono
 
 std::optional<TechnicalScanProgress> progressLineValue(QStringView line) {
     static const QRegularExpression progress(QStringLiteral(R"(VYN_PROGRESS:(\d{1,3}):(.*))"));
-    const QRegularExpressionMatch match = progress.match(line);
+    const QRegularExpressionMatch match = matchView(progress, line);
     if (!match.hasMatch())
         return std::nullopt;
     const int percent = std::clamp(match.capturedView(1).toInt(), 0, 100);

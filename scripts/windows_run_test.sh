@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Runs the Windows program of build/windows/deploy (scripts/windows_build.sh) under Wine on a virtual X screen,
+# as a user starts it: from a folder whose path has a space and a non-ASCII letter, for a user whose profile
+# (and so TEMP) has them too, with the PowerShell stand-in built for Windows at
+# %SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe, the path the program starts.
+#   1. A plain start: the program must report its first frame and the end of its hardware scan, and end with
+#      exit code 0 when its window is closed.
+#   2. A start with --open-general-diagnostic on the sample machine that runs as administrator: the general
+#      diagnosis hands PowerShell its scripts as files, encoded commands and script texts.
+# Every run of the stand-in is held to the scripts and arguments the program means to pass, as the Linux
+# build's vyn-script-export writes them (tests/windows/check_powershell_runs.py). Exits non-zero when
+# anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/deps.sh wine64 xvfb
+
+build=$root/build/windows
+export_tool=${VYN_SCRIPT_EXPORT:-$root/build/ci/vyn-script-export}
+for needed in "$build/deploy/vyn-core.exe" "$build/vyn-powershell.exe" "$build/vyn-close-window.exe" \
+    "$build/vyn-wait-for-program.exe" "$export_tool"; do
+    if [ ! -f "$needed" ]; then
+        echo "windows_run_test.sh: $needed is missing (scripts/windows_build.sh and the build of build/ci make it)" >&2
+        exit 1
+    fi
+done
+wine_file() { dpkg -L wine64 | grep -E "/$1\$" | head -n 1; }
+loader=$(wine_file wine64)
+server=$(wine_file wineserver64)
+
+work=$build/wine-run
+rm -rf "$work"
+mkdir -p "$work"
+# The Windows user's name, and so the profile, Documents and TEMP folders, has a space and an accent.
+export USER="Usuário VYN" LC_ALL=C.UTF-8
+export WINEPREFIX="$work/prefix" WINESERVER="$server" WINEDEBUG=${VYN_WINEDEBUG:--all} WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine asked for while the prefix is made
+cleanup() {
+    "$server" -k 2> /dev/null || true
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null || true
+}
+trap cleanup EXIT
+
+started=$SECONDS
+"$loader" wineboot --init > "$work/wineboot.log" 2>&1
+"$server" -w
+drive=$WINEPREFIX/drive_c
+profile=$drive/users/$USER
+# A fresh prefix links the profile's folders to this machine's home: a report would land there.
+for folder in Desktop Documents Downloads Music Pictures Videos; do
+    rm -rf "${profile:?}/$folder"
+    mkdir -p "$profile/$folder"
+done
+# Wine's TEMP is the profile's Temp; Windows' is AppData\Local\Temp, the one the cleanup accepts.
+mkdir -p "$profile/AppData/Local/Temp"
+for name in TEMP TMP; do
+    "$loader" reg add 'HKCU\Environment' /v "$name" /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Local\Temp' /f \
+        > /dev/null 2>&1
+done
+app_folder="Programas de Avaliação/VYN Core"
+mkdir -p "$drive/$app_folder"
+cp -r "$build/deploy/." "$drive/$app_folder/"
+powershell=$drive/windows/system32/WindowsPowerShell/v1.0
+mkdir -p "$powershell"
+cp "$build/vyn-powershell.exe" "$powershell/powershell.exe"
+for dll in Qt6Core.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    cp "$build/deploy/$dll" "$powershell/"
+done
+echo "Wine prefix made in $((SECONDS - started)) s"
+
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+export VYN_REPORT_STATE=1 VYN_AUTOMATIC_UPDATE_CHECK=0
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+export VYN_STANDIN_LOG
+VYN_STANDIN_LOG=$(windows_path "$work/powershell-runs.jsonl")
+
+# Waits until the file holds every one of the lines given, for at most LIMIT seconds; names what is missing.
+wait_for_lines() {
+    local file=$1 limit=$2 waited=0 missing
+    shift 2
+    while :; do
+        missing=()
+        for line in "$@"; do
+            # A Windows program's standard output in text mode ends its lines with CR LF.
+            tr -d '\r' < "$file" 2> /dev/null | grep -qxF "$line" || missing+=("$line")
+        done
+        [ ${#missing[@]} -eq 0 ] && return 0
+        if [ "$waited" -ge "$((limit * 10))" ]; then
+            echo "windows_run_test.sh: after $limit s the program had not printed: ${missing[*]}" >&2
+            return 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+status=0
+program="$drive/$app_folder/vyn-core.exe"
+machines=$root/tests/fixtures/machines
+
+# 1. The plain start, ended by closing its window. The program is started through vyn-wait-for-program.exe,
+# whose wait ends when Windows sees the program end, with its exit code.
+run_started=$SECONDS
+: > "$work/start.out"
+windows_program="C:\\${app_folder//\//\\}\\vyn-core.exe"
+VYN_STANDIN_MACHINE=$(windows_path "$machines/default") "$loader" "$build/vyn-wait-for-program.exe" \
+    "$windows_program" > "$work/start.out" 2> "$work/start.err" &
+program_pid=$!
+if wait_for_lines "$work/start.out" "${VYN_WINE_START_LIMIT:-180}" "vyn-core: first-frame" "vyn-core: scan success"; then
+    echo "Start: first frame and hardware scan in $((SECONDS - run_started)) s"
+    if ! "$loader" "$build/vyn-close-window.exe" "VYN Core" 20; then
+        echo "windows_run_test.sh: no window titled \"VYN Core\" to close" >&2
+        status=1
+    elif ! wait_for_lines "$work/start.out" 30 "vyn-core: exit 0"; then
+        echo "windows_run_test.sh: the program did not end with exit code 0 within 30 s of its window's close" >&2
+        tr -d '\r' < "$work/start.out" | grep '^vyn-core: exit' >&2 || true
+        status=1
+    else
+        echo "Start: the window's close ended the program's work with exit code 0"
+        ended=false
+        for _ in $(seq 1 300); do
+            if ! kill -0 "$program_pid" 2> /dev/null; then
+                ended=true
+                break
+            fi
+            sleep 0.1
+        done
+        exit_code=0
+        if $ended; then
+            wait "$program_pid" || exit_code=$?
+            if [ "$exit_code" -ne 0 ]; then
+                echo "windows_run_test.sh: Windows saw the program end with exit code $exit_code" >&2
+                status=1
+            else
+                echo "Start: Windows saw the program end with exit code 0"
+            fi
+        else
+            # The program has run its exit handlers; what remains is the system's process exit.
+            echo "NOT SHOWN UNDER WINE: the end of the process after its exit handlers ran (Wine 8 left it" \
+                "waiting in its process exit for 30 s)"
+        fi
+    fi
+else
+    status=1
+fi
+"$server" -k 2> /dev/null || true
+wait "$program_pid" 2> /dev/null || true
+sed -n '1,20p' "$work/start.err" | grep -v '^$' | sed 's/^/  program: /' || true
+cp "$work/powershell-runs.jsonl" "$work/start-runs.jsonl" 2> /dev/null || true
+
+# 2. The general diagnosis, as the administrator's relaunch of the program opens it. Its last script is the
+# workbench's network test; the program is ended once that ran.
+run_started=$SECONDS
+VYN_STANDIN_MACHINE=$(windows_path "$machines/administrator") "$loader" "$program" --open-general-diagnostic \
+    > "$work/diagnosis.out" 2> "$work/diagnosis.err" &
+program_pid=$!
+diagnosis_done=false
+for _ in $(seq 1 1800); do
+    if grep -q 'vyn-script: toolkit-network' "$work/powershell-runs.jsonl" 2> /dev/null; then
+        diagnosis_done=true
+        break
+    fi
+    sleep 0.1
+done
+if $diagnosis_done; then
+    echo "General diagnosis: every script handed to PowerShell in $((SECONDS - run_started)) s"
+else
+    echo "windows_run_test.sh: the general diagnosis had not reached its network test after 180 s" >&2
+    status=1
+fi
+"$server" -k 2> /dev/null || true
+wait "$program_pid" 2> /dev/null || true
+
+rm -rf "$work/scripts"
+"$export_tool" "$work/scripts" > /dev/null
+python3 tests/windows/check_powershell_runs.py "$work/scripts" "$work/powershell-runs.jsonl" \
+    "C:\\users\\$USER\\AppData\\Local\\Temp\\" || status=1
+exit "$status"
