@@ -48,9 +48,12 @@ bash scripts/deps.sh
 phase_done "packages"
 jobs=$(nproc)
 
-# The Windows cleanup file-system layer: cross-built with MinGW-w64, its test program run under Wine. It needs
-# nothing of the sanitizer build, so it runs beside it (installing MinGW-w64 and Wine first where they are
-# missing).
+# The Windows program, cross-built with MinGW-w64 against the Qt for Windows (scripts/windows_build.sh), and
+# the Windows cleanup file-system layer with its test program run under Wine: neither needs anything of the
+# sanitizer build, so they run beside it (installing MinGW-w64 and Wine first where they are missing).
+bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 xvfb
+beside windows-build scripts/windows_build.sh
+windows_build_pid=$beside_pid
 beside windows-layer-test scripts/windows_layer_test.sh
 layer_pid=$beside_pid
 build_status=0
@@ -58,22 +61,34 @@ cmake --preset ci && cmake --build --preset ci -j "$jobs" || build_status=$?
 phase_done "build"
 layer_status=0
 finish_beside windows-layer-test "$layer_pid" || layer_status=$?
-phase_done "the rest of the Windows layer test"
-[ "$build_status" -eq 0 ] && [ "$layer_status" -eq 0 ] || exit 1
+windows_build_status=0
+finish_beside windows-build "$windows_build_pid" || windows_build_status=$?
+phase_done "the rest of the Windows build"
+[ "$build_status" -eq 0 ] && [ "$layer_status" -eq 0 ] && [ "$windows_build_status" -eq 0 ] || exit 1
 
-# What only Windows runs: the PowerShell scripts parsed and held against their readers' keys, and the Windows
-# code compiled with MinGW-w64; beside it, every PowerShell script run in real PowerShell against Windows'
-# answers stubbed, and read by its reader.
+# What only Windows runs: the PowerShell scripts parsed and held against their readers' keys; beside it, every
+# PowerShell script run in real PowerShell against Windows' answers stubbed, and read by its reader; the
+# Windows program run under Wine (its start, its scan, its end, the PowerShell runs it hands over, held to
+# the scripts of the Linux build's exporter); and the Windows-only code run under Wine by its test program.
 beside windows-checks scripts/windows_checks.sh
 checks_pid=$beside_pid
 beside powershell-run scripts/powershell_run.sh
 run_pid=$beside_pid
+beside windows-run-test scripts/windows_run_test.sh
+wine_run_pid=$beside_pid
+beside windows-code-test scripts/windows_code_test.sh
+code_test_pid=$beside_pid
 checks_status=0
 finish_beside windows-checks "$checks_pid" || checks_status=$?
 run_status=0
 finish_beside powershell-run "$run_pid" || run_status=$?
-phase_done "Windows checks and PowerShell run"
-[ "$checks_status" -eq 0 ] && [ "$run_status" -eq 0 ] || exit 1
+wine_run_status=0
+finish_beside windows-run-test "$wine_run_pid" || wine_run_status=$?
+code_test_status=0
+finish_beside windows-code-test "$code_test_pid" || code_test_status=$?
+phase_done "Windows checks, PowerShell run and the Windows program under Wine"
+[ "$checks_status" -eq 0 ] && [ "$run_status" -eq 0 ] && [ "$wine_run_status" -eq 0 ] &&
+    [ "$code_test_status" -eq 0 ] || exit 1
 
 ctest_order=()
 if $loaded; then
