@@ -36,8 +36,8 @@ build=$root/build/windows
 mkdir -p "$build"
 
 # A kit copied without its symbolic links holds, in their place, small files naming their targets, and its
-# tools then fail to load their Qt library. Such a kit's tools are used from a copy with the links made again.
-if ! "$host/libexec/moc" --version > /dev/null 2>&1; then
+# tools then fail to load their Qt library (moc does not load it; rcc does). Such a kit's tools are used from a copy with the links made again.
+if ! "$host/libexec/rcc" --version > /dev/null 2>&1; then
     copy=$build/qt-host
     rm -rf "$copy"
     cp -r "$host" "$copy"
@@ -52,7 +52,7 @@ if ! "$host/libexec/moc" --version > /dev/null 2>&1; then
         fi
     done < <(find "$copy/lib" "$copy/bin" -type f -size -256c -print0)
     host=$copy
-    if ! "$host/libexec/moc" --version > /dev/null; then
+    if ! "$host/libexec/rcc" --version > /dev/null; then
         echo "windows_build.sh: Qt's host tools at $host do not run" >&2
         exit 1
     fi

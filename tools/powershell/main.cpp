@@ -102,8 +102,8 @@ void writeAll(int fd, const char *data, qsizetype size) {
     }
 }
 #else
-constexpr int standardOutput = standardOutput;
-constexpr int standardError = standardError;
+constexpr int standardOutput = STDOUT_FILENO;
+constexpr int standardError = STDERR_FILENO;
 
 void writeAll(int fd, const char *data, qsizetype size) {
     while (size > 0) {
