@@ -3,6 +3,7 @@
 #include "platform/platform_tools.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QProcess>
 
 namespace vyn::platform {
@@ -19,6 +20,13 @@ bool startDetached(WindowsTool tool, const QStringList &arguments)
     return QProcess::startDetached(program, arguments);
 }
 
+// What a Windows tool gets for a link: a local file or folder as a native path (backslashes, as the tools
+// expect it), anything else as the encoded address.
+QString windowsTarget(const QUrl &url)
+{
+    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString(QUrl::FullyEncoded);
+}
+
 } // namespace
 
 bool DesktopLinkOpener::openWithProtocolHandler(const QUrl &url)
@@ -26,8 +34,8 @@ bool DesktopLinkOpener::openWithProtocolHandler(const QUrl &url)
     if (!url.isValid())
         return false;
     if constexpr (runsOnWindows()) {
-        const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
-        return startDetached(WindowsTool::rundll32, {QStringLiteral("url.dll,FileProtocolHandler"), target});
+        return startDetached(WindowsTool::rundll32,
+                             {QStringLiteral("url.dll,FileProtocolHandler"), windowsTarget(url)});
     }
     return QDesktopServices::openUrl(url);
 }
@@ -38,7 +46,7 @@ bool DesktopLinkOpener::openWithExplorer(const QUrl &url)
         return false;
     // Off Windows the explorer stand-in, when one is declared, gets the same argument as explorer.exe.
     if (runsOnWindows() || !toolProgram(WindowsTool::explorer).isEmpty())
-        return startDetached(WindowsTool::explorer, {url.toString(QUrl::FullyEncoded)});
+        return startDetached(WindowsTool::explorer, {windowsTarget(url)});
     return QDesktopServices::openUrl(url);
 }
 

@@ -13,6 +13,7 @@
 #include "services/upgrades/upgrade_plan.h"
 #include "support/loopback_stores.h"
 #include "support/run_task.h"
+#include "support/scoped_environment.h"
 #include "theme/vyn_theme.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,24 @@ protected:
         return count;
     }
 
+    // The market screen on the real six-store search, shown at `size`, once its search for Ryzen 5 5600 typed
+    // in the field has ended; none when the search did not end.
+    static std::unique_ptr<MarketPage> searchedMarket(QSize size) {
+        const StorePriceService service;
+        auto page = std::make_unique<MarketPage>(
+            [service](QString query) { return service.search(std::move(query)); }, MarketPageTimings{0ms, 0ms, 0ms});
+        page->resize(size);
+        page->show();
+        auto *field = page->findChild<QLineEdit *>(QStringLiteral("store-price-search"));
+        if (!field)
+            return nullptr;
+        field->setText(QStringLiteral("Ryzen 5 5600"));
+        QTest::keyClick(field, Qt::Key_Return);
+        if (!test::waitUntil([&] { return !page->isSearching(); }))
+            return nullptr;
+        return page;
+    }
+
     // The upgrades screen's seams on the scanned sample machine, searching the real (unreachable) stores.
     UpgradesPageSeams scannedUpgradesSeams() {
         controller_ = test::scannedDefaultMachine();
@@ -74,16 +94,9 @@ protected:
 };
 
 TEST_F(OfflineStores, TheMarketSaysNoStoreCouldBeReached) {
-    const StorePriceService service;
-    MarketPage page([service](QString query) { return service.search(std::move(query)); },
-                    MarketPageTimings{0ms, 0ms, 0ms});
-    page.resize(1280, 900);
-    page.show();
-    auto *field = page.findChild<QLineEdit *>(QStringLiteral("store-price-search"));
-    ASSERT_TRUE(field);
-    field->setText(QStringLiteral("Ryzen 5 5600"));
-    QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return !page.isSearching(); }));
+    const std::unique_ptr<MarketPage> market = searchedMarket(QSize(1280, 900));
+    ASSERT_TRUE(market);
+    MarketPage &page = *market;
 
     ASSERT_EQ(page.results().size(), 6);
     for (const StoreSearchResult &result : page.results())
@@ -138,6 +151,32 @@ TEST_F(OfflineStores, ThePcBuilderFindsNoPriceBecauseNoStoreWasReached) {
     for (const PcBuildPartResult &part : page.plan()->parts)
         EXPECT_TRUE(showsText(&page, QStringLiteral("Não foi possível alcançar as lojas. ") + part.spec.reason))
             << part.spec.query.toStdString();
+}
+
+// Without a curl that starts, the market screen shows, on every store, that the Windows curl.exe could not be
+// started: neither a blocked store nor an unreachable one. With VYN_OFFLINE_SHOTS the screen is grabbed.
+TEST_F(OfflineStores, TheMarketSaysCurlCouldNotStartInsteadOfBlamingTheStores) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    test::ScopedEnvironment environment;
+    environment.set("VYN_CURL", folder.filePath(QStringLiteral("curl.exe")).toLocal8Bit());
+    const std::unique_ptr<MarketPage> market = searchedMarket(QSize(1366, 768));
+    ASSERT_TRUE(market);
+    MarketPage &page = *market;
+
+    ASSERT_EQ(page.results().size(), 6);
+    EXPECT_EQ(labelsShowing(&page, StorePriceService::curlStartMessage()), 6);
+    EXPECT_FALSE(showsText(&page, StorePriceService::blockedMessage()));
+    EXPECT_FALSE(showsText(&page, StorePriceService::unreachableMessage()));
+    const QString shots = qEnvironmentVariable("VYN_OFFLINE_SHOTS");
+    if (!shots.isEmpty()) {
+        for (int i = 0; i < 6; ++i)
+            QCoreApplication::processEvents();
+        test::settle();
+        page.grab().save(shots + QStringLiteral("/market-without-curl-1366x768.png"));
+        if (auto *scroll = page.findChild<QScrollArea *>())
+            scroll->widget()->grab().save(shots + QStringLiteral("/market-without-curl-1366x768-full.png"));
+    }
 }
 
 // Grabs the three screens offline at the three reference sizes, whole and as the window shows them, when

@@ -150,6 +150,9 @@ QString StorePriceService::blockedMessage() {
 QString StorePriceService::unreachableMessage() {
     return QStringLiteral("Não foi possível alcançar a loja. Verifique a conexão e tente novamente.");
 }
+QString StorePriceService::curlStartMessage() {
+    return QStringLiteral("Não foi possível iniciar o curl.exe do Windows, que a consulta às lojas usa.");
+}
 bool StorePriceService::noStoreReached(const QList<StoreSearchResult> &results) {
     return !results.isEmpty() && std::all_of(results.begin(), results.end(), [](const StoreSearchResult &result) {
                return result.offers.isEmpty() && result.message == unreachableMessage();
@@ -315,6 +318,8 @@ QCoro::Task<StoreSearchResult> StorePriceService::safeSearch(std::chrono::millis
     } catch (const StoreHttpError &failure) {
         co_return StoreSearchResult(store, searchUrl, {},
                                     failure.unreachable() ? unreachableMessage() : blockedMessage(), suggestions);
+    } catch (const ProcessStartError &) {
+        co_return StoreSearchResult(store, searchUrl, {}, curlStartMessage(), suggestions);
     } catch (const TimeoutException &) {
         // Still waiting for a page: the store did not answer in time. Otherwise its pages came and reading
         // them ran out of time.
@@ -333,6 +338,7 @@ QCoro::Task<QStringList> StorePriceService::getAll(StorePageFetcher fetcher, QSt
     QStringList pages;
     bool anyPage = false;
     std::exception_ptr unreachable;
+    std::exception_ptr notStarted;
     for (auto &fetch : fetches) {
         try {
             pages.append(co_await std::move(fetch));
@@ -341,10 +347,18 @@ QCoro::Task<QStringList> StorePriceService::getAll(StorePageFetcher fetcher, QSt
             if (failure.unreachable() && !unreachable)
                 unreachable = std::current_exception();
             pages.append(QString());
+        } catch (const ProcessStartError &) {
+            if (!notStarted)
+                notStarted = std::current_exception();
+            pages.append(QString());
         } catch (...) {
             pages.append(QString());
         }
     }
+    // With no page at all, the reason is told rather than read as empty pages: curl that never started
+    // first, as the program's own failure, then a store that could not be reached.
+    if (!anyPage && notStarted)
+        std::rethrow_exception(notStarted);
     if (!anyPage && unreachable)
         std::rethrow_exception(unreachable);
     co_return pages;

@@ -65,6 +65,9 @@ public:
     // The store could not be reached: no connection, a name that does not resolve, a refused, reset or
     // timed-out connection, or a failed TLS handshake.
     static QString unreachableMessage();
+    // The program's own failure, not the store's: the Windows curl.exe that fetches the pages is missing or
+    // could not be started (Windows 10 before 1803, or a policy that blocks it).
+    static QString curlStartMessage();
     // True when there are results and not one of their stores could be reached.
     static bool noStoreReached(const QList<StoreSearchResult> &results);
     static QString tooLongMessage();

@@ -9,6 +9,7 @@
 #include "services/store/store_readers.h"
 #include "support/run_task.h"
 #include "support/loopback_stores.h"
+#include "support/scoped_environment.h"
 #include "support/store_fixtures.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -495,3 +497,52 @@ TEST_F(StoreSearch, AStoreThatAnsweredIsNeverCalledUnreachable) {
     for (const StoreSearchResult &result : held)
         EXPECT_EQ(result.message, StorePriceService::blockedMessage()) << result.store.toStdString();
 }
+
+namespace {
+
+enum class BrokenCurl { missing, notExecutable };
+
+struct BrokenCurlCase {
+    const char *name;
+    BrokenCurl how;
+};
+
+class StoreSearchWithoutCurl : public StoreSearch, public ::testing::WithParamInterface<BrokenCurlCase> {};
+
+} // namespace
+
+// A curl that cannot be started is the program's failure, not the stores': every store, those that read one
+// page and those that read several, says that the Windows curl.exe could not be started, and keeps its search
+// link and suggestions. No store is contacted.
+TEST_P(StoreSearchWithoutCurl, EveryStoreSaysCurlCouldNotStart) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString program = folder.filePath(QStringLiteral("curl"));
+    if (GetParam().how == BrokenCurl::notExecutable) {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexit 0\n");
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    vyn::test::ScopedEnvironment environment;
+    environment.set("VYN_CURL", program.toLocal8Bit());
+
+    const auto results = vyn::test::runTask(service().search(QStringLiteral("Ryzen 5 5600")), 60s);
+    ASSERT_EQ(results.size(), 6);
+    for (const StoreSearchResult &result : results) {
+        EXPECT_TRUE(result.offers.isEmpty()) << result.store.toStdString();
+        EXPECT_EQ(result.message, StorePriceService::curlStartMessage()) << result.store.toStdString();
+        EXPECT_EQ(result.suggestions.size(), 3) << result.store.toStdString();
+        EXPECT_FALSE(result.searchUrl.isEmpty()) << result.store.toStdString();
+    }
+    EXPECT_FALSE(StorePriceService::noStoreReached(results));
+    EXPECT_TRUE(targetsOf("www.kabum.com.br").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrNotExecutable, StoreSearchWithoutCurl,
+                         ::testing::Values(BrokenCurlCase{"Missing", BrokenCurl::missing},
+                                           BrokenCurlCase{"NotExecutable", BrokenCurl::notExecutable}),
+                         [](const ::testing::TestParamInfo<BrokenCurlCase> &info) {
+                             return std::string(info.param.name);
+                         });

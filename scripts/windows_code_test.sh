@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs the test program of the Windows-only code (tests/windows/windows_program_test.cpp) under Wine, from the
+# build of scripts/windows_build.sh (build/windows), in a private Wine prefix inside that build folder. The
+# program runs from "C:\Programas [teste]\Ação VYN\" beside a copy of the deployed DLLs; the PowerShell
+# stand-in built for Windows stands at the prefix's %SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe
+# and copies of the argument recorder stand for rundll32.exe, curl.exe and explorer.exe under a %SystemRoot% of
+# the program's own. Exits non-zero when a check fails; what Wine cannot do is printed as "WINE CANNOT: ...".
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/windows
+deploy=$build/deploy
+for file in "$build/windows_program_test.exe" "$build/vyn-powershell.exe" "$build/vyn-argument-recorder.exe" \
+    "$deploy/Qt6Core.dll"; do
+    if [ ! -f "$file" ]; then
+        echo "windows_code_test.sh: $file is missing: run scripts/windows_build.sh first" >&2
+        exit 1
+    fi
+done
+
+# Debian's wine64 puts no wine command on the search path: its loader and server come from the package.
+wine_file() { dpkg -L wine64 | grep -E "/$1\$" | head -n 1; }
+loader=$(wine_file wine64)
+server=$(wine_file wineserver64)
+if [ -z "$loader" ] || [ -z "$server" ]; then
+    echo "windows_code_test.sh: wine64 is installed without its loader or server" >&2
+    exit 1
+fi
+
+export WINEPREFIX="$build/wine-code-prefix" WINESERVER="$server" WINEDEBUG=-all WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine asked for while the prefix is made
+# The program's path holds non-ASCII letters: Wine reads its command line as UTF-8.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() { "$server" -k 2> /dev/null || true; }
+trap cleanup EXIT
+
+if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+    mkdir -p "$WINEPREFIX"
+    "$loader" wineboot --init > /dev/null 2>&1 || true
+    "$server" -w
+fi
+system32=$WINEPREFIX/drive_c/windows/system32
+if [ ! -d "$system32" ]; then
+    echo "windows_code_test.sh: the Wine prefix at $WINEPREFIX was not made" >&2
+    exit 1
+fi
+
+# The DLLs a program imports, found in the deploy folder, Qt's, the compiler's and MinGW-w64's.
+qt_bin=$(sed -n 's/^VYN_WINDOWS_QT:[A-Z]*=//p' "$build/CMakeCache.txt")/bin
+compiler_libs=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+copy_imports() {
+    local file=$1 folder=$2 name found source
+    while IFS= read -r name; do
+        [ -e "$folder/$name" ] && continue
+        for source in "$deploy" "$qt_bin" "$compiler_libs" /usr/x86_64-w64-mingw32/lib; do
+            found=$(find "$source" -maxdepth 1 -iname "$name" -print -quit 2> /dev/null || true)
+            if [ -n "$found" ]; then
+                cp "$found" "$folder/$name"
+                copy_imports "$folder/$name" "$folder"
+                break
+            fi
+        done
+    done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+}
+
+# PowerShell: the stand-in with the DLLs it loads.
+powershell=$system32/WindowsPowerShell/v1.0
+mkdir -p "$powershell"
+cp "$build/vyn-powershell.exe" "$powershell/powershell.exe"
+copy_imports "$powershell/powershell.exe" "$powershell"
+
+# The program's folder: the deployed DLLs, the test program and a %SystemRoot% of recorders.
+folder_name='Programas [teste]/Ação VYN'
+folder=$WINEPREFIX/drive_c/$folder_name
+rm -rf "$WINEPREFIX/drive_c/Programas [teste]"
+mkdir -p "$folder"
+cp -r "$deploy"/. "$folder/"
+rm -f "$folder/vyn-core.exe"
+cp "$build/windows_program_test.exe" "$folder/"
+copy_imports "$folder/windows_program_test.exe" "$folder"
+tools="$folder/raiz das ferramentas"
+mkdir -p "$tools/System32"
+for tool in System32/rundll32.exe System32/curl.exe explorer.exe; do
+    cp "$build/vyn-argument-recorder.exe" "$tools/$tool"
+done
+
+status=0
+timeout 110 "$loader" "C:\\${folder_name//\//\\}\\windows_program_test.exe" || status=$?
+if [ "$status" -eq 124 ]; then
+    echo "windows_code_test.sh: the test program did not end within 110 s" >&2
+fi
+exit "$status"
