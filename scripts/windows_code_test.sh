@@ -18,19 +18,8 @@ for file in "$build/windows_program_test.exe" "$build/vyn-powershell.exe" "$buil
     fi
 done
 
-# Debian's wine64 puts no wine command on the search path: its loader and server come from the package.
-wine_file() { dpkg -L wine64 | grep -E "/$1\$" | head -n 1; }
-loader=$(wine_file wine64)
-server=$(wine_file wineserver64)
-if [ -z "$loader" ] || [ -z "$server" ]; then
-    echo "windows_code_test.sh: wine64 is installed without its loader or server" >&2
-    exit 1
-fi
-
-export WINEPREFIX="$build/wine-code-prefix" WINESERVER="$server" WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine asked for while the prefix is made
-# The program's path holds non-ASCII letters: Wine reads its command line as UTF-8.
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+source scripts/wine_setup.sh
+use_wine "$build/wine-code-prefix"
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() { "$server" -k 2> /dev/null || true; }
 trap cleanup EXIT

@@ -8,18 +8,9 @@ bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64
 cmake --preset windows-layer > /dev/null
 cmake --build --preset windows-layer -j "$(nproc)"
 
-# Debian's wine64 puts no wine command on the search path: its loader and server come from the package.
-wine_file() { dpkg -L wine64 | grep -E "/$1\$" | head -n 1; }
-loader=$(wine_file wine64)
-server=$(wine_file wineserver64)
-if [ -z "$loader" ] || [ -z "$server" ]; then
-    echo "wine64 is installed without its loader or server" >&2
-    exit 1
-fi
-
 build=$PWD/build/windows-layer
-export WINEPREFIX="$build/wine-prefix" WINESERVER="$server" WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine asked for while the prefix is made
+source scripts/wine_setup.sh
+use_wine "$build/wine-prefix"
 mkdir -p "$WINEPREFIX"
 
 # Unix symbolic links inside a category folder, to a folder and a file outside it with old files: Wine lists

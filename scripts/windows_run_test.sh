@@ -24,23 +24,27 @@ for needed in "$build/deploy/vyn-core.exe" "$build/vyn-powershell.exe" "$build/v
         exit 1
     fi
 done
-wine_file() { dpkg -L wine64 | grep -E "/$1\$" | head -n 1; }
-loader=$(wine_file wine64)
-server=$(wine_file wineserver64)
-
 work=$build/wine-run
 rm -rf "$work"
 mkdir -p "$work"
 # The Windows user's name, and so the profile, Documents and TEMP folders, has a space and an accent.
-export USER="Usuário VYN" LC_ALL=C.UTF-8
-export WINEPREFIX="$work/prefix" WINESERVER="$server" WINEDEBUG=${VYN_WINEDEBUG:--all} WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine asked for while the prefix is made
+export USER="Usuário VYN"
+source scripts/wine_setup.sh
+use_wine "$work/prefix"
 cleanup() {
     "$server" -k 2> /dev/null || true
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null || true
 }
 trap cleanup EXIT
 
+# The virtual screen comes first: the desktop Wine sets up with its first process must have a display.
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
 started=$SECONDS
 "$loader" wineboot --init > "$work/wineboot.log" 2>&1
 "$server" -w
@@ -57,6 +61,7 @@ for name in TEMP TMP; do
     "$loader" reg add 'HKCU\Environment' /v "$name" /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Local\Temp' /f \
         > /dev/null 2>&1
 done
+"$server" -w
 app_folder="Programas de Avaliação/VYN Core"
 mkdir -p "$drive/$app_folder"
 cp -r "$build/deploy/." "$drive/$app_folder/"
@@ -68,13 +73,6 @@ for dll in Qt6Core.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; d
 done
 echo "Wine prefix made in $((SECONDS - started)) s"
 
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
 export VYN_REPORT_STATE=1 VYN_AUTOMATIC_UPDATE_CHECK=0
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 export VYN_STANDIN_LOG
@@ -106,12 +104,15 @@ machines=$root/tests/fixtures/machines
 
 # 1. The plain start, ended by closing its window. The program is started through vyn-wait-for-program.exe,
 # whose wait ends when Windows sees the program end, with its exit code.
-run_started=$SECONDS
-: > "$work/start.out"
 windows_program="C:\\${app_folder//\//\\}\\vyn-core.exe"
-VYN_STANDIN_MACHINE=$(windows_path "$machines/default") "$loader" "$build/vyn-wait-for-program.exe" \
-    "$windows_program" > "$work/start.out" 2> "$work/start.err" &
-program_pid=$!
+start_program() {
+    run_started=$SECONDS
+    : > "$work/start.out"
+    VYN_STANDIN_MACHINE=$(windows_path "$machines/default") "$loader" "$build/vyn-wait-for-program.exe" \
+        "$windows_program" > "$work/start.out" 2> "$work/start.err" &
+    program_pid=$!
+}
+start_program
 if wait_for_lines "$work/start.out" "${VYN_WINE_START_LIMIT:-180}" "vyn-core: first-frame" "vyn-core: scan success"; then
     echo "Start: first frame and hardware scan in $((SECONDS - run_started)) s"
     if ! "$loader" "$build/vyn-close-window.exe" "VYN Core" 20; then
