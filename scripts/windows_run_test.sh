@@ -153,7 +153,6 @@ fi
 "$server" -k 2> /dev/null || true
 wait "$program_pid" 2> /dev/null || true
 sed -n '1,20p' "$work/start.err" | grep -v '^$' | sed 's/^/  program: /' || true
-cp "$work/powershell-runs.jsonl" "$work/start-runs.jsonl" 2> /dev/null || true
 
 # 2. The general diagnosis, as the administrator's relaunch of the program opens it. Its last script is the
 # workbench's network test; the program is ended once that ran.
