@@ -48,10 +48,11 @@ bash scripts/deps.sh
 phase_done "packages"
 jobs=$(nproc)
 
-# The Windows program, cross-built with MinGW-w64 against the Qt for Windows (scripts/windows_build.sh), and
-# the Windows cleanup file-system layer with its test program run under Wine: neither needs anything of the
-# sanitizer build, so they run beside it (installing MinGW-w64 and Wine first where they are missing).
-bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 xvfb
+# The Windows program, cross-built with the LLVM MinGW-w64 toolchain against the Qt for Windows
+# (scripts/windows_build.sh), and the Windows cleanup file-system layer with its test program run under Wine:
+# neither needs anything of the sanitizer build, so they run beside it (installing clang, mingw-w64's headers
+# and Wine first where they are missing).
+bash scripts/deps.sh clang-22 lld-22 llvm-22 mingw-w64-x86-64-dev wine64 xvfb
 beside windows-build scripts/windows_build.sh
 windows_build_pid=$beside_pid
 beside windows-layer-test scripts/windows_layer_test.sh

@@ -35,23 +35,11 @@ if [ ! -d "$system32" ]; then
     exit 1
 fi
 
-# The DLLs a program imports, found in the deploy folder, Qt's, the compiler's and MinGW-w64's.
-qt_bin=$(sed -n 's/^VYN_WINDOWS_QT:[A-Z]*=//p' "$build/CMakeCache.txt")/bin
-compiler_libs=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
-copy_imports() {
-    local file=$1 folder=$2 name found source
-    while IFS= read -r name; do
-        [ -e "$folder/$name" ] && continue
-        for source in "$deploy" "$qt_bin" "$compiler_libs" /usr/x86_64-w64-mingw32/lib; do
-            found=$(find "$source" -maxdepth 1 -iname "$name" -print -quit 2> /dev/null || true)
-            if [ -n "$found" ]; then
-                cp "$found" "$folder/$name"
-                copy_imports "$folder/$name" "$folder"
-                break
-            fi
-        done
-    done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
-}
+# The DLLs a program imports, found in the deploy folder, Qt's, the toolchain's and mingw-w64's.
+source scripts/windows_kit.sh
+windows_kit
+qt=$(sed -n 's/^VYN_WINDOWS_QT:[A-Z]*=//p' "$build/CMakeCache.txt")
+windows_dll_folders() { printf '%s\n' "$deploy" "$qt/bin" "$toolchain/x86_64-w64-mingw32/bin" /usr/x86_64-w64-mingw32/lib; }
 
 # PowerShell: the stand-in with the DLLs it loads.
 powershell=$system32/WindowsPowerShell/v1.0

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows cleanup file-system layer and its test program with MinGW-w64 and runs the
+# Cross-builds the Windows cleanup file-system layer and its test program with the LLVM MinGW-w64 toolchain
+# (scripts/windows_kit.sh) and runs the
 # program under Wine, in a private Wine prefix inside the build folder. Exits non-zero when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64
+bash scripts/deps.sh clang-22 lld-22 llvm-22 mingw-w64-x86-64-dev wine64
+source scripts/windows_kit.sh
+windows_kit
 
-cmake --preset windows-layer > /dev/null
+cmake --preset windows-layer -DVYN_WINDOWS_TOOLCHAIN="$toolchain" > /dev/null
 cmake --build --preset windows-layer -j "$(nproc)"
 
 build=$PWD/build/windows-layer

@@ -68,9 +68,10 @@ cp -r "$build/deploy/." "$drive/$app_folder/"
 powershell=$drive/windows/system32/WindowsPowerShell/v1.0
 mkdir -p "$powershell"
 cp "$build/vyn-powershell.exe" "$powershell/powershell.exe"
-for dll in Qt6Core.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
-    cp "$build/deploy/$dll" "$powershell/"
-done
+source scripts/windows_kit.sh
+windows_kit
+windows_dll_folders() { printf '%s\n' "$build/deploy"; }
+copy_imports "$powershell/powershell.exe" "$powershell"
 echo "Wine prefix made in $((SECONDS - started)) s"
 
 export VYN_REPORT_STATE=1 VYN_AUTOMATIC_UPDATE_CHECK=0

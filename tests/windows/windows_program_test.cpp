@@ -4,7 +4,7 @@
 // installer file and the store fetcher's curl.exe. The tools it starts under a private %SystemRoot% are
 // copies of vyn-argument-recorder.exe.
 //
-// Plain C++ with Qt: prints one line per failed check ("FAILED line N: ..."), names what Wine cannot do
+// Plain C++ with Qt: prints one line per failed check ("FAILED file:line: ..."), names what Wine cannot do
 // ("WINE CANNOT: ...", never counted as passed) and exits non-zero when any check failed.
 
 #include "domain/errors.h"
@@ -21,6 +21,7 @@
 #include "services/technician/technician_script_protocol.h"
 #include "services/technician/technician_toolkit_service.h"
 #include "support/run_task.h"
+#include "windows/windows_checks.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -43,48 +44,8 @@
 namespace {
 
 using namespace vyn;
+using namespace vyn::windows_checks;
 using namespace std::chrono_literals;
-
-int checks = 0;
-int failures = 0;
-int impossible = 0;
-
-void check(bool ok, const char *what, int line) {
-    ++checks;
-    if (!ok) {
-        ++failures;
-        std::printf("FAILED line %d: %s\n", line, what);
-        std::fflush(stdout);
-    }
-}
-
-#define CHECK(condition) check((condition), #condition, __LINE__)
-
-// Prints two texts that should have been equal, after the failed check.
-void showDifference(const QString &got, const QString &expected) {
-    std::printf("    got:      %s\n    expected: %s\n", got.toUtf8().constData(), expected.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-#define CHECK_EQ(got, expected)                                                                              \
-    do {                                                                                                     \
-        const QString gotText = (got);                                                                       \
-        const QString expectedText = (expected);                                                             \
-        check(gotText == expectedText, #got " == " #expected, __LINE__);                                     \
-        if (gotText != expectedText)                                                                         \
-            showDifference(gotText, expectedText);                                                           \
-    } while (false)
-
-void wineCannot(const QString &what) {
-    ++impossible;
-    std::printf("WINE CANNOT: %s\n", what.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-bool underWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
 
 // Folders and files of the run. `home` is the test program's own folder.
 struct Places {
@@ -569,11 +530,11 @@ int main(int argc, char **argv) {
         {"storeFetcherStartsCurlWithItsTwelveArguments", storeFetcherStartsCurlWithItsTwelveArguments},
         {"aMissingCurlIsTheProgramsOwnFailure", aMissingCurlIsTheProgramsOwnFailure},
     };
-    for (const auto &group : groups) {
-        std::printf("- %s\n", group.name);
-        std::fflush(stdout);
-        group.run();
-    }
+    for (const auto &group : groups)
+        runGroup(group.name, group.run);
+    // The groups of the other files of this program, in the order they were linked.
+    for (const auto &group : registeredGroups())
+        runGroup(group.name, group.run);
 
     useSystemRoot(places.systemRoot);
     std::printf("%d checks, %d failed; %d not possible under Wine\n", checks, failures, impossible);
