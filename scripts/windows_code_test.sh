@@ -62,6 +62,11 @@ for tool in System32/rundll32.exe System32/curl.exe explorer.exe; do
     cp "$build/vyn-argument-recorder.exe" "$tools/$tool"
 done
 
+# The store pages the readers read and the pictures the program decodes, where the checks find them.
+VYN_STORE_PAGES=$(windows_path "$root/tests/fixtures/store")
+VYN_PICTURE_SAMPLES=$(windows_path "$root/tests/fixtures/pictures")
+export VYN_STORE_PAGES VYN_PICTURE_SAMPLES
+
 status=0
 timeout 110 "$loader" "C:\\${folder_name//\//\\}\\windows_program_test.exe" || status=$?
 if [ "$status" -eq 124 ]; then

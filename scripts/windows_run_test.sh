@@ -3,8 +3,8 @@
 # as a user starts it: from a folder whose path has a space and a non-ASCII letter, for a user whose profile
 # (and so TEMP) has them too, with the PowerShell stand-in built for Windows at
 # %SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe, the path the program starts.
-#   1. A plain start: the program must report its first frame and the end of its hardware scan, and end with
-#      exit code 0 when its window is closed.
+#   1. Five plain starts: the program must report its first frame, the end of its hardware scan and of a
+#      store search, and its process must end with exit code 0 soon after its window is closed.
 #   2. A start with --open-general-diagnostic on the sample machine that runs as administrator: the general
 #      diagnosis hands PowerShell its scripts as files, encoded commands and script texts.
 # Every run of the stand-in is held to the scripts and arguments the program means to pass, as the Linux
@@ -75,7 +75,6 @@ copy_imports "$powershell/powershell.exe" "$powershell"
 echo "Wine prefix made in $((SECONDS - started)) s"
 
 export VYN_REPORT_STATE=1 VYN_AUTOMATIC_UPDATE_CHECK=0
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 export VYN_STANDIN_LOG
 VYN_STANDIN_LOG=$(windows_path "$work/powershell-runs.jsonl")
 
@@ -103,57 +102,88 @@ status=0
 program="$drive/$app_folder/vyn-core.exe"
 machines=$root/tests/fixtures/machines
 
-# 1. The plain start, ended by closing its window. The program is started through vyn-wait-for-program.exe,
-# whose wait ends when Windows sees the program end, with its exit code.
+# 1. Plain starts (VYN_WINE_STARTS, at least five), each ended by closing its window once the program has
+# scanned and searched the stores: by then the script engine's thread (the scan's analysis) and the store
+# search's threads (fetches, page readers, the product rules) have run, and their thread-local state ends with
+# them. The program is started through vyn-wait-for-program.exe, whose wait ends when Windows sees the process
+# end, with its exit code. A start that lingers after "vyn-core: exit 0", or never shows its first frame, fails.
+# curl.exe is the argument recorder answering every store with KaBuM's search page.
+cp "$build/vyn-argument-recorder.exe" "$drive/windows/system32/curl.exe"
+export VYN_RECORDER_OUTPUT VYN_REPORT_STORE_SEARCH="Ryzen 5 5600"
+VYN_RECORDER_OUTPUT=$(windows_path "$root/tests/fixtures/store/kabum_search.html")
 windows_program="C:\\${app_folder//\//\\}\\vyn-core.exe"
-start_program() {
-    run_started=$SECONDS
+# Prints what a start printed, when it failed.
+show_start() {
+    tr -d '\r' < "$work/start.out" | sed 's/^/  output: /' >&2 || true
+    sed -n '1,20p' "$work/start.err" | grep -v '^$' | sed 's/^/  program: /' >&2 || true
+}
+# One start; returns non-zero when it fails.
+run_start() {
+    local number=$1 started=$SECONDS pid ended=false exit_code=0 end_limit=${VYN_WINE_END_LIMIT:-20}
     : > "$work/start.out"
     VYN_STANDIN_MACHINE=$(windows_path "$machines/default") "$loader" "$build/vyn-wait-for-program.exe" \
         "$windows_program" > "$work/start.out" 2> "$work/start.err" &
-    program_pid=$!
-}
-start_program
-if wait_for_lines "$work/start.out" "${VYN_WINE_START_LIMIT:-180}" "vyn-core: first-frame" "vyn-core: scan success"; then
-    echo "Start: first frame and hardware scan in $((SECONDS - run_started)) s"
-    if ! "$loader" "$build/vyn-close-window.exe" "VYN Core" 20; then
-        echo "windows_run_test.sh: no window titled \"VYN Core\" to close" >&2
-        status=1
-    elif ! wait_for_lines "$work/start.out" 30 "vyn-core: exit 0"; then
-        echo "windows_run_test.sh: the program did not end with exit code 0 within 30 s of its window's close" >&2
-        tr -d '\r' < "$work/start.out" | grep '^vyn-core: exit' >&2 || true
-        status=1
-    else
-        echo "Start: the window's close ended the program's work with exit code 0"
-        ended=false
-        for _ in $(seq 1 300); do
-            if ! kill -0 "$program_pid" 2> /dev/null; then
-                ended=true
-                break
-            fi
-            sleep 0.1
-        done
-        exit_code=0
-        if $ended; then
-            wait "$program_pid" || exit_code=$?
-            if [ "$exit_code" -ne 0 ]; then
-                echo "windows_run_test.sh: Windows saw the program end with exit code $exit_code" >&2
-                status=1
-            else
-                echo "Start: Windows saw the program end with exit code 0"
-            fi
-        else
-            # The program has run its exit handlers; what remains is the system's process exit.
-            echo "NOT SHOWN UNDER WINE: the end of the process after its exit handlers ran (Wine 8 left it" \
-                "waiting in its process exit for 30 s)"
-        fi
+    pid=$!
+    if ! wait_for_lines "$work/start.out" "${VYN_WINE_START_LIMIT:-180}" "vyn-core: first-frame" \
+        "vyn-core: scan success"; then
+        show_start
+        kill "$pid" 2> /dev/null || true
+        return 1
     fi
-else
-    status=1
-fi
-"$server" -k 2> /dev/null || true
-wait "$program_pid" 2> /dev/null || true
-sed -n '1,20p' "$work/start.err" | grep -v '^$' | sed 's/^/  program: /' || true
+    local scanned=$((SECONDS - started))
+    if ! wait_for_lines "$work/start.out" 60 "vyn-core: store-search 6 stores, 5 offers"; then
+        show_start
+        return 1
+    fi
+    local searched=$((SECONDS - started))
+    if ! "$loader" "$build/vyn-close-window.exe" "VYN Core" 20; then
+        echo "windows_run_test.sh: start $number: no window titled \"VYN Core\" to close" >&2
+        return 1
+    fi
+    local closed=$SECONDS
+    if ! wait_for_lines "$work/start.out" 30 "vyn-core: exit 0"; then
+        echo "windows_run_test.sh: start $number: the program did not end with exit code 0 within 30 s of its" \
+            "window's close" >&2
+        show_start
+        return 1
+    fi
+    for _ in $(seq 1 $((end_limit * 10))); do
+        if ! kill -0 "$pid" 2> /dev/null; then
+            ended=true
+            break
+        fi
+        sleep 0.1
+    done
+    if ! $ended; then
+        echo "windows_run_test.sh: start $number: the process lingered more than $end_limit s after" \
+            "\"vyn-core: exit 0\"" >&2
+        show_start
+        kill "$pid" 2> /dev/null || true
+        return 1
+    fi
+    wait "$pid" || exit_code=$?
+    if [ "$exit_code" -ne 0 ]; then
+        echo "windows_run_test.sh: start $number: Windows saw the program end with exit code $exit_code" >&2
+        show_start
+        return 1
+    fi
+    echo "Start $number: first frame and scan in $scanned s, store search in $searched s; the process ended" \
+        "with exit code 0 $((SECONDS - closed)) s after its window's close"
+}
+starts=${VYN_WINE_STARTS:-5}
+ended_starts=0
+for number in $(seq 1 "$starts"); do
+    if run_start "$number"; then
+        ended_starts=$((ended_starts + 1))
+    else
+        status=1
+    fi
+    # Nothing of a start may be left for the next one.
+    "$server" -k 2> /dev/null || true
+    "$server" -w 2> /dev/null || true
+done
+echo "Starts: $ended_starts of $starts ended when their window closed"
+unset VYN_REPORT_STORE_SEARCH VYN_RECORDER_OUTPUT
 
 # 2. The general diagnosis, as the administrator's relaunch of the program opens it. Its last script is the
 # workbench's network test; the program is ended once that ran.

@@ -14,3 +14,5 @@ use_wine() {
     # Paths with non-ASCII letters: Wine reads command lines and the environment as UTF-8.
     export LANG=C.UTF-8 LC_ALL=C.UTF-8
 }
+# The path a Windows program under Wine reaches a file of this machine by (Wine's Z: drive).
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }

@@ -1,10 +1,13 @@
 #include "controllers/hardware_inventory_controller.h"
 #include "features/shell/vyn_core_app.h"
+#include "services/store/store_price_service.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -12,7 +15,10 @@ namespace {
 // frame ("vyn-core: first-frame"), at every change of the hardware scan state ("vyn-core: scan success") and
 // at its end, with the exit code ("vyn-core: exit 0"), so the
 // tests that start the real program can follow it; VYN_AUTOMATIC_UPDATE_CHECK=0 leaves the automatic update
-// check out, so those tests never reach the release feed.
+// check out, so those tests never reach the release feed. With VYN_REPORT_STORE_SEARCH also set, the program
+// searches the stores for that text once its first scan has succeeded, as the market's search does, and
+// reports the end ("vyn-core: store-search 6 stores, 12 offers"): the run then has used the store search's
+// threads as well as the script engine's, which the scan's analysis runs on.
 void reportLine(const QByteArray &line) {
     const QByteArray text = QByteArray("vyn-core: ") + line + "\n";
     std::fputs(text.constData(), stdout);
@@ -41,6 +47,16 @@ QByteArray scanStateName(vyn::HardwareScanState state) {
     return {};
 }
 
+QCoro::Task<void> reportStoreSearch(QString query) {
+    const vyn::StorePriceService service;
+    const QList<vyn::StoreSearchResult> results = co_await service.search(query);
+    qsizetype offers = 0;
+    for (const vyn::StoreSearchResult &result : results)
+        offers += result.offers.size();
+    reportLine("store-search " + QByteArray::number(results.size()) + " stores, " + QByteArray::number(offers) +
+               " offers");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -62,6 +78,17 @@ int main(int argc, char **argv) {
         auto &inventory = vyn::HardwareInventoryController::instance();
         QObject::connect(&inventory, &vyn::HardwareInventoryController::changed, &app,
                          [&inventory] { reportLine("scan " + scanStateName(inventory.state())); });
+        const QString storeQuery = qEnvironmentVariable("VYN_REPORT_STORE_SEARCH");
+        if (!storeQuery.isEmpty()) {
+            auto searched = std::make_shared<bool>(false);
+            QObject::connect(&inventory, &vyn::HardwareInventoryController::changed, &app,
+                             [&inventory, storeQuery, searched] {
+                                 if (*searched || inventory.state() != vyn::HardwareScanState::success)
+                                     return;
+                                 *searched = true;
+                                 reportStoreSearch(storeQuery);
+                             });
+        }
         QObject::connect(window.get(), &vyn::VynCoreShell::firstFrameActionRan, &app,
                          [] { reportLine("first-frame"); });
     }

@@ -17,6 +17,16 @@ NetworkPictureCache *installedCache = nullptr;
 
 } // namespace
 
+QImage decodeNetworkPicture(const QByteArray &bytes, int allocationLimitMegabytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(allocationLimitMegabytes);
+    return reader.read();
+}
+
 NetworkPictureCache::NetworkPictureCache(Options options, QObject *parent)
     : QObject(parent)
     , options_(std::move(options))
@@ -138,15 +148,6 @@ void NetworkPictureCache::start(const QString &key, const NetworkPictureRequest 
     connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finish(key, reply); });
 }
 
-QImage NetworkPictureCache::decode(const QByteArray &bytes) const {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(options_.allocationLimitMegabytes);
-    return reader.read();
-}
 
 void NetworkPictureCache::finish(const QString &key, QNetworkReply *reply) {
     reply->deleteLater();
@@ -161,7 +162,7 @@ void NetworkPictureCache::finish(const QString &key, QNetworkReply *reply) {
     if (!entry.failed && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QByteArray bytes = reply->readAll();
         if (bytes.size() <= options_.maxPictureBytes)
-            picture = decode(bytes);
+            picture = decodeNetworkPicture(bytes, options_.allocationLimitMegabytes);
     }
     if (!picture.isNull()) {
         const qint64 cost = std::max<qint64>(1, picture.sizeInBytes());

@@ -39,6 +39,11 @@ struct NetworkPictureCacheOptions {
     QList<QSslCertificate> extraCaCertificates; // trusted besides the system's (loopback tests)
 };
 
+// A picture's bytes decoded as the cache decodes an answer: the format read from the content, whatever the
+// address or the server says, and no image larger than `allocationLimitMegabytes` allocated. Null when the
+// bytes hold no picture that can be read.
+QImage decodeNetworkPicture(const QByteArray &bytes, int allocationLimitMegabytes);
+
 // The one process-wide cache of pictures by address, shared by every screen that shows pictures from the
 // network (game headers, store offers, component previews).
 //
@@ -97,7 +102,6 @@ private:
     static QString keyOf(const QUrl &url);
     void start(const QString &key, const NetworkPictureRequest &request);
     void finish(const QString &key, QNetworkReply *reply);
-    QImage decode(const QByteArray &bytes) const;
 
     Options options_;
     QNetworkAccessManager *network_;

@@ -95,6 +95,34 @@ TEST(VynCoreProcessTest, OpensTheWindowAndScansTheStandInMachine) {
     EXPECT_TRUE(program.isRunning());
 }
 
+// Asked to search the stores after its scan, the program reads the stores' pages with the readers on their
+// threads and reports the end: curl is a script that answers every store with KaBuM's search page.
+TEST(VynCoreProcessTest, SearchesTheStoresOnRequestOnceTheScanSucceeded) {
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString curl = tools.filePath(QStringLiteral("curl"));
+    {
+        QFile script(curl);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec cat '" VYN_TEST_FIXTURES "/store/kabum_search.html'\n");
+    }
+    QFile::setPermissions(curl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    VynCoreProcess program({}, {QStringLiteral("VYN_REPORT_STORE_SEARCH=Ryzen 5 5600"),
+                                QStringLiteral("VYN_CURL=") + curl});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return program.output().contains(QStringLiteral("vyn-core: store-search ")) || !program.isRunning(); },
+        60000))
+        << program.output().toStdString() << program.errors().toStdString();
+    const QStringList lines = program.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList reported = lines.filter(QStringLiteral("vyn-core: store-search "));
+    ASSERT_EQ(reported.size(), 1) << program.output().toStdString();
+    // The search comes after the scan's analysis, and KaBuM's page gives its five offers.
+    EXPECT_GT(lines.indexOf(reported.first()), lines.indexOf(QStringLiteral("vyn-core: scan success")));
+    EXPECT_EQ(reported.first(), QStringLiteral("vyn-core: store-search 6 stores, 5 offers"));
+    EXPECT_TRUE(program.isRunning());
+}
+
 // "--open-system-repair" on the stand-in's elevated machine: the integrity screen tests the rights and
 // repairs by itself after the first frame, without a dialog and without starting another copy.
 TEST(VynCoreProcessTest, TheRepairFlagRepairsInAnElevatedCopy) {
