@@ -1,4 +1,4 @@
-// The Windows cleanup file-system layer on a real tree: cross-built with MinGW-w64 and run under Wine (or on
+// The Windows cleanup file-system layer on a real tree: cross-built for MinGW-w64 and run under Wine (or on
 // Windows). Plain C++: prints one line per failed check and exits non-zero when any failed.
 
 #include "platform/windows_cleanup_core.h"
