@@ -592,9 +592,7 @@ template <> struct action<grammar::number_raw> {
                 return st.pushNode(std::make_shared<Number>(v));
             }
         }
-        double d = 0;
-        std::from_chars(b, e, d);
-        return st.pushNode(std::make_shared<Number>(d));
+        return st.pushNode(std::make_shared<Number>(readReal(std::string_view(b, e))));
     }
 };
 

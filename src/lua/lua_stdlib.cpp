@@ -72,10 +72,8 @@ Value readNumber(const QString &text) {
         return Value(static_cast<std::int64_t>(v));
     }
     if (real.match(s).hasMatch()) {
-        const char *b = latin.constData() + (latin.startsWith('+') ? 1 : 0);
-        double d = 0;
-        std::from_chars(b, latin.constData() + latin.size(), d);
-        return Value(d);
+        const qsizetype sign = latin.startsWith('+') ? 1 : 0;
+        return Value(readReal(std::string_view(latin.constData() + sign, latin.size() - sign)));
     }
     if (auto m = special.match(s); m.hasMatch()) {
         if (m.captured(2) == QLatin1String("NaN")) {

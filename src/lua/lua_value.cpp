@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vyn::lua {
 
@@ -362,6 +363,62 @@ QString realText(double d) {
         out += std::to_string(std::abs(exponent));
     }
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+namespace {
+
+// Whether a text that readReal takes names a real of 1 or more in magnitude: whether the power of ten of its
+// first nonzero digit ("120" 2, "0.05" -2, "5e-3" -3) is 0 or more. The exponent is held to 10^15, far beyond
+// any double, so that a long exponent adds up without overflow.
+bool namesOneOrMore(std::string_view text) {
+    constexpr std::int64_t kExponentLimit = 1'000'000'000'000'000;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    std::int64_t lead = 0;
+    bool found = false;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        if (found) {
+            ++lead;
+        } else {
+            found = text[i] != '0';
+        }
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (std::int64_t place = -1; ++i < text.size() && isDigit(text[i]); --place) {
+            if (!found && text[i] != '0') {
+                found = true;
+                lead = place;
+            }
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    std::int64_t exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        const bool negative = ++i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+            ++i;
+        }
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            exponent = std::min(exponent * 10 + (text[i] - '0'), kExponentLimit);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    return lead + exponent >= 0;
+}
+
+} // namespace
+
+double readReal(std::string_view text) {
+    double value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc::result_out_of_range) {
+        return value;
+    }
+    // Out of range libstdc++ leaves the value as it was and libc++ stores the infinity or the zero: the text
+    // decides. A text of 1 or more is beyond the largest double, a smaller one below the smallest subnormal.
+    const double magnitude = namesOneOrMore(text) ? std::numeric_limits<double>::infinity() : 0.0;
+    return text.starts_with('-') ? -magnitude : magnitude;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -324,6 +325,12 @@ QString plainText(const Value &v);
 QString scriptText(const Value &v);
 // Plain text of a real: the shortest text that reads back as the same real, decimal for exponents -6..20.
 QString realText(double d);
+// The real a decimal text names, rounded to the nearest double alike with every standard library: Infinity or
+// -Infinity beyond the largest double, zero with the text's sign where zero is nearer than the smallest
+// subnormal. The text is an optional "-", digits with an optional point (the digits on one side of it may be
+// missing) and an optional exponent of "e" or "E", an optional sign and digits; tonumber and the number
+// literals read their reals with it.
+double readReal(std::string_view text);
 
 // A table: insertion-ordered entries, entries holding nil kept, compared and hashed by content.
 //

@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"type(1.5)", "number"}, CallCase{"type('a')", "string"}, CallCase{"type(true)", "boolean"},
         CallCase{"tonumber(' 42 ')", "42"}, CallCase{"tonumber('0x1A')", "26"},
         CallCase{"tonumber('0x10')", "16"}, CallCase{"tonumber('1e3') .. ''", "1000.0"},
+        CallCase{"tonumber('0x1p4')", "nil"}, CallCase{"tonumber('0x1.8')", "nil"},
         CallCase{"tonumber('12abc')", "nil"}, CallCase{"tonumber('word')", "nil"},
         CallCase{"tonumber(true)", "nil"}, CallCase{"tonumber(7, 2)", "7"},
         CallCase{"tonumber('-3.5')", "-3.5"},
