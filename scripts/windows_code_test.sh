@@ -4,10 +4,10 @@
 # program runs from "C:\Programas [teste]\Ação VYN\" beside a copy of the deployed DLLs; the PowerShell
 # stand-in built for Windows stands at the prefix's %SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe
 # and copies of the argument recorder stand for rundll32.exe, curl.exe and explorer.exe under a %SystemRoot% of
-# the program's own. Beside it, tests/windows/https_release_server.py serves the updater's and the picture cache's
-# HTTPS on 127.0.0.1 from the folder "servidor https" with certificates of throw-away authorities, and screens
-# are built on Qt's minimal platform. Exits non-zero when a check fails; what Wine cannot do is printed as
-# "WINE CANNOT: ...".
+# the program's own. Beside it, tests/windows/https_release_server.py serves the updater's and the picture
+# cache's HTTPS on 127.0.0.1 from the folder "servidor https" with certificates of throw-away authorities, and
+# screens are built on Qt's minimal platform. Exits non-zero when a check fails; what Wine cannot do is printed
+# as "WINE CANNOT: ...".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -77,7 +77,8 @@ for tool in System32/rundll32.exe System32/curl.exe explorer.exe; do
     cp "$build/vyn-argument-recorder.exe" "$tools/$tool"
 done
 
-# The loopback HTTPS servers; the program finds their ports and the test authority's certificate in the folder.
+# The loopback HTTPS servers: the program finds their ports and the test authority's certificate in their
+# folder.
 https="$folder/servidor https"
 mkdir -p "$https/site"
 python3 tests/windows/https_release_server.py --site "$https/site" --authority "$https/authority.crt" \

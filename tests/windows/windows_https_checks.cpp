@@ -2,11 +2,12 @@
 // program's own plugins; the self-updater's whole chain, from the shell's automatic check to the started
 // installer and the shell's request to end the program; each refusal of the updater; and the game header
 // pictures of the picture cache. The servers are tests/windows/https_release_server.py on 127.0.0.1, which
-// scripts/windows_code_test.sh starts beside the program with the folder "servidor https": a server whose
+// scripts/windows_code_test.sh starts beside the program with the folder "servidor https": two whose
 // certificate comes from the test's throw-away authority (given to the updater and the picture cache as their
-// extra authority, never put into any store) and one whose certificate comes from an authority nobody is
-// given. The installer the server hands out is a copy of vyn-argument-recorder.exe, which records the
-// arguments it was started with; the PowerShell stand-in answers the Authenticode check.
+// extra authority, never put into any store), one of them sending the authority's certificate with its own,
+// and one whose certificate comes from an authority nobody is given. The installer they hand out is a copy
+// of vyn-argument-recorder.exe, which records the arguments it was started with; the PowerShell stand-in
+// answers the Authenticode check.
 
 #include "controllers/cleanup_controller.h"
 #include "controllers/hardware_inventory_controller.h"
@@ -33,7 +34,6 @@
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslSocket>
-#include <QThread>
 #include <QTimer>
 
 #include <windows.h>
@@ -52,7 +52,8 @@ using namespace std::chrono_literals;
 // Read before any group of the program points %SystemRoot% elsewhere: the PowerShell stand-in stands there.
 const QString realSystemRoot = qEnvironmentVariable("SystemRoot");
 
-const QString testPublisher = QStringLiteral("CN=VYN Core Ensaio, O=VYN Core, L=Sao Paulo, S=Sao Paulo, C=BR");
+const QString testPublisher =
+    QStringLiteral("CN=VYN Core Ensaio, O=VYN Core, L=Sao Paulo, S=Sao Paulo, C=BR");
 const QString otherPublisher = QStringLiteral("CN=Outra Editora, O=Outra Editora, C=BR");
 const QString installerPath = QStringLiteral("/releases/1.5.0/vyn-core-setup.exe");
 const QString checksumPath = QStringLiteral("/releases/1.5.0/vyn-core-setup.exe.sha256");
@@ -101,13 +102,13 @@ bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limi
     return true;
 }
 
-// The two loopback servers and the files of these checks.
+// The loopback servers and the files of these checks.
 struct Servers {
-    QString site;     // the folder both servers show
-    QString requests; // what they were asked, one JSON line a request or failed handshake
-    quint16 trusted = 0;  // sends its certificate with the test authority's
-    quint16 leaf = 0;     // the same certificate alone
-    quint16 stranger = 0; // a certificate of an authority nobody is given
+    QString site;                     // the folder every server shows
+    QString requests;                 // what they were asked: one JSON line a handshake or request
+    quint16 trusted = 0;              // sends its certificate with the test authority's
+    quint16 leaf = 0;                 // the same certificate alone
+    quint16 stranger = 0;             // a certificate of an authority nobody is given
     QList<QSslCertificate> authority; // the test's authority
     QString data;                     // the checks' own files
     QByteArray installer;             // what the servers hand out as the installer
@@ -123,7 +124,8 @@ struct Servers {
 std::optional<Servers> loadServers() {
     const QString home = QCoreApplication::applicationDirPath();
     const QString folder = home + QStringLiteral("/servidor https");
-    const QJsonObject ports = QJsonDocument::fromJson(readFile(folder + QStringLiteral("/ports.json"))).object();
+    const QJsonObject ports =
+        QJsonDocument::fromJson(readFile(folder + QStringLiteral("/ports.json"))).object();
     Servers servers;
     servers.site = folder + QStringLiteral("/site");
     servers.requests = folder + QStringLiteral("/requests.jsonl");
@@ -160,8 +162,8 @@ void tlsBackendIsWindowsOwnFromTheProgramsFolder() {
     httpsClock.start();
     const QString active = QSslSocket::activeBackend();
     const QStringList available = QSslSocket::availableBackends();
-    std::printf("    TLS backends: %s; active: %s\n", available.join(QStringLiteral(", ")).toUtf8().constData(),
-                active.toUtf8().constData());
+    std::printf("    TLS backends: %s; active: %s\n",
+                available.join(QStringLiteral(", ")).toUtf8().constData(), active.toUtf8().constData());
     CHECK_EQ(active, QStringLiteral("schannel"));
     CHECK(available.contains(QStringLiteral("schannel")));
     CHECK(QSslSocket::supportsSsl());
@@ -279,8 +281,9 @@ AppUpdateSettings updaterSettings(const Servers &servers, const QString &feed) {
     return settings;
 }
 
-// Where the updater keeps its files when LOCALAPPDATA is `localAppData`, and the PowerShell stand-in answering
-// the Authenticode check with a valid signature of `subject`; the stand-in's runs go to `standInLog`.
+// Where the updater keeps its files when LOCALAPPDATA is `localAppData`, and the PowerShell stand-in
+// answering the Authenticode check with a valid signature of `subject`; the stand-in's runs go to
+// `standInLog`.
 struct UpdaterPlaces {
     QString localAppData;
     QString updates;
@@ -325,7 +328,8 @@ struct UpdaterPlaces {
 QString authenticodePathOf(const QJsonObject &run) {
     static const QRegularExpression literal(QStringLiteral(R"(FromBase64String\('([A-Za-z0-9+/=]*)'\))"));
     const QRegularExpressionMatch match = literal.match(run.value(QStringLiteral("script")).toString());
-    return match.hasMatch() ? QString::fromUtf8(QByteArray::fromBase64(match.captured(1).toLatin1())) : QString();
+    return match.hasMatch() ? QString::fromUtf8(QByteArray::fromBase64(match.captured(1).toLatin1()))
+                            : QString();
 }
 
 QString header(const QJsonObject &request, const char *name) {
@@ -341,8 +345,8 @@ QList<QJsonObject> requestsFor(const QList<QJsonObject> &requests, const QString
     return found;
 }
 
-// Qt's Windows backend hands the authorities of the settings to Windows' chain engine as a store of their own;
-// a server that sends only its own certificate is then proved through that store alone.
+// Qt's Windows backend hands the authorities of the settings to Windows' chain engine as a store of their
+// own; a server that sends only its own certificate is then proved through that store alone.
 void givenAuthorityAloneCompletesAServersChain() {
     const Servers *found = servers();
     if (!found)
@@ -351,8 +355,8 @@ void givenAuthorityAloneCompletesAServersChain() {
     servers.serve(QStringLiteral("/feeds/vazio.json"), "[]");
     const IoAppUpdateTransport transport(updaterSettings(servers, QStringLiteral("vazio.json")));
     try {
-        CHECK_EQ(test::runTask(transport.getText(servers.url(QStringLiteral("/feeds/vazio.json"), servers.leaf)),
-                               60s),
+        CHECK_EQ(test::runTask(
+                     transport.getText(servers.url(QStringLiteral("/feeds/vazio.json"), servers.leaf)), 60s),
                  QStringLiteral("[]"));
     } catch (const AppUpdateConnectionError &error) {
         if (!underWine()) {
@@ -360,12 +364,14 @@ void givenAuthorityAloneCompletesAServersChain() {
             CHECK(!"a server sending only its own certificate was refused");
             return;
         }
-        wineCannot(QStringLiteral("a server that sends only its own certificate, its authority given in the "
-                                  "updater's settings (%1): Qt gives Windows the authority as a PKCS#12 store "
-                                  "without a key, which Wine's crypt32 does not import (GnuTLS: \"The requested "
-                                  "data were not available.\"); the servers here send their authority's "
-                                  "certificate with their own, and Qt holds that root to the given authorities")
-                       .arg(QString::fromUtf8(error.what())));
+        wineCannot(
+            QStringLiteral("a server that sends only its own certificate, its authority given in the "
+                           "updater's settings (%1): Qt hands Windows the authority as a PKCS#12 blob "
+                           "without a key (PFXImportCertStore), which Wine's crypt32 does not import "
+                           "(GnuTLS: \"The requested data were not available.\"); the servers here "
+                           "send their authority's certificate with their own, and Qt holds that root to "
+                           "the given authorities")
+                .arg(QString::fromUtf8(error.what())));
     } catch (const std::exception &error) {
         std::printf("    %s\n", error.what());
         CHECK(!"the request failed otherwise");
@@ -397,7 +403,9 @@ void updateChainRunsFromTheShellToTheStartedInstaller() {
         [](const HardwareInventory &) { return QList<UpgradeRecommendation>{}; },
         [](HardwareInventory) -> QCoro::Task<LuaAnalysis> { co_return LuaAnalysis{}; });
     CleanupController cleanup(CleanupController::Jobs{[] { return CleanupReport{}; },
-                                                      [](const QStringList &) { return CleanupExecutionResult{}; }});
+                                                      [](const QStringList &) {
+                                                          return CleanupExecutionResult{};
+                                                      }});
     std::optional<int> exitCode;
     VynCoreShellOptions options;
     options.startupMinimum = 240ms;
@@ -408,8 +416,12 @@ void updateChainRunsFromTheShellToTheStartedInstaller() {
     options.inventory = &inventory;
     options.cleanup = &cleanup;
     options.updateSettings = updaterSettings(servers, QStringLiteral("release.json"));
-    options.updateCollaborators.platformVersion = [] { return QStringLiteral("1.4.0"); };
-    options.exitProgram = [&exitCode](int code) { exitCode = code; };
+    options.updateCollaborators.platformVersion = [] {
+        return QStringLiteral("1.4.0");
+    };
+    options.exitProgram = [&exitCode](int code) {
+        exitCode = code;
+    };
     StorePriceService stores;
     StateLog log;
     VynCoreShell shell(stores, false, false, false, false, options);
@@ -430,8 +442,11 @@ void updateChainRunsFromTheShellToTheStartedInstaller() {
     log.print();
     if (const std::optional<QString> &message = shell.updateService()->errorMessage())
         std::printf("    error: %s\n", message->toUtf8().constData());
-    CHECK_EQ(log.names(), QStringLiteral("checking > available > downloading > verifying > launchingInstaller"));
+    CHECK_EQ(log.names(),
+             QStringLiteral("checking > available > downloading > verifying > launchingInstaller"));
     CHECK(exitCode == 0);
+    CHECK(shell.updateService()->receivedBytes() == servers.installer.size());
+    CHECK(shell.updateService()->downloadProgress() == 1.0);
 
     // The installer lies where the updater keeps it, with the published digest, and was started with the five
     // arguments.
@@ -441,8 +456,9 @@ void updateChainRunsFromTheShellToTheStartedInstaller() {
     const QList<QStringList> runs = places.installerRuns();
     CHECK(runs.size() == 1);
     if (!runs.isEmpty())
-        CHECK_EQ(runs.first().join(u'|'),
-                 QStringLiteral("/SILENT|/CLOSEAPPLICATIONS|/NORESTARTAPPLICATIONS|/SUPPRESSMSGBOXES|/NORESTART"));
+        CHECK_EQ(
+            runs.first().join(u'|'),
+            QStringLiteral("/SILENT|/CLOSEAPPLICATIONS|/NORESTARTAPPLICATIONS|/SUPPRESSMSGBOXES|/NORESTART"));
     printFilesLeft(places.updates);
 
     // The Authenticode check read that file, by its native path.
@@ -473,12 +489,12 @@ void updateChainRunsFromTheShellToTheStartedInstaller() {
 // A release the updater must refuse, and the sentence it refuses it with.
 struct Refusal {
     const char *name;
-    QUrl installer;           // where the feed says the installer is
-    QString checksumDigest;   // the digest the checksum file publishes
-    QString publisher;        // the signer the Authenticode answer names
-    QString message;          // the updater's own sentence
-    QString states;           // the phases it goes through
-    QString neverRequested;   // a path no server may have been asked for (empty: none)
+    QUrl installer;         // where the feed says the installer is
+    QString checksumDigest; // the digest the checksum file publishes
+    QString publisher;      // the signer the Authenticode answer names
+    QString message;        // the updater's own sentence
+    QString states;         // the phases it goes through
+    QString neverRequested; // a path no server may have been asked for (empty: none)
 };
 
 QList<Refusal> refusals(const Servers &servers) {
@@ -495,25 +511,52 @@ QList<Refusal> refusals(const Servers &servers) {
     const QUrl elsewhere = servers.url(QStringLiteral("/desvio/vyn-core-setup.exe"), servers.trusted,
                                        QStringLiteral("127.0.0.1"));
     return {
-        {"a server certificate from an authority that was not given", servers.url(installerPath, servers.stranger),
-         digest, testPublisher, QStringLiteral("Sem conexão com o servidor de atualizações."), refusedInDownload,
+        {"a server certificate from an authority that was not given",
+         servers.url(installerPath, servers.stranger),
+         digest,
+         testPublisher,
+         QStringLiteral("Sem conexão com o servidor de atualizações."),
+         refusedInDownload,
          {}},
-        {"a checksum that does not match", servers.url(installerPath, servers.trusted), sha256Of("outro"),
-         testPublisher, QStringLiteral("A assinatura SHA-256 do instalador não confere."), checked, {}},
-        {"an Authenticode answer naming another publisher", servers.url(installerPath, servers.trusted), digest,
-         otherPublisher, QStringLiteral("O instalador foi assinado por um editor diferente do esperado."),
-         checked, {}},
-        {"a redirect to a host that is not trusted", withQuery(QStringLiteral("redirect"), elsewhere.toString()),
-         digest, testPublisher, QStringLiteral("Endereço de atualização não confiável: ") + elsewhere.toString(),
-         refusedInDownload, QStringLiteral("/desvio/vyn-core-setup.exe")},
-        {"a body cut short", withQuery(QStringLiteral("cut"), QString::number(size / 2)), digest, testPublisher,
-         QStringLiteral("Download incompleto do instalador."), refusedInDownload, {}},
-        {"a body larger than its published size allows", withQuery(QStringLiteral("extra"), QString::number(overCap)),
-         digest, testPublisher, QStringLiteral("Instalador ultrapassou o limite permitido."), refusedInDownload,
+        {"a checksum that does not match",
+         servers.url(installerPath, servers.trusted),
+         sha256Of("outro"),
+         testPublisher,
+         QStringLiteral("A assinatura SHA-256 do instalador não confere."),
+         checked,
+         {}},
+        {"an Authenticode answer naming another publisher",
+         servers.url(installerPath, servers.trusted),
+         digest,
+         otherPublisher,
+         QStringLiteral("O instalador foi assinado por um editor diferente do esperado."),
+         checked,
+         {}},
+        {"a redirect to a host that is not trusted",
+         withQuery(QStringLiteral("redirect"), elsewhere.toString()), digest, testPublisher,
+         QStringLiteral("Endereço de atualização não confiável: ") + elsewhere.toString(), refusedInDownload,
+         QStringLiteral("/desvio/vyn-core-setup.exe")},
+        {"a body cut short",
+         withQuery(QStringLiteral("cut"), QString::number(size / 2)),
+         digest,
+         testPublisher,
+         QStringLiteral("Download incompleto do instalador."),
+         refusedInDownload,
+         {}},
+        {"a body larger than its published size allows",
+         withQuery(QStringLiteral("extra"), QString::number(overCap)),
+         digest,
+         testPublisher,
+         QStringLiteral("Instalador ultrapassou o limite permitido."),
+         refusedInDownload,
          {}},
         {"a declared length larger than its published size allows",
-         withQuery(QStringLiteral("declare"), QString::number(size + overCap)), digest, testPublisher,
-         QStringLiteral("Instalador maior que o limite permitido."), refusedInDownload, {}},
+         withQuery(QStringLiteral("declare"), QString::number(size + overCap)),
+         digest,
+         testPublisher,
+         QStringLiteral("Instalador maior que o limite permitido."),
+         refusedInDownload,
+         {}},
     };
 }
 
@@ -528,13 +571,16 @@ void updaterRefusesEachUnprovenInstaller() {
         ++number;
         std::printf("    %s\n", refusal.name);
         const QString feed = QStringLiteral("recusa-%1.json").arg(number);
-        servers.serve(QStringLiteral("/feeds/") + feed, feedOf(servers, refusal.installer, servers.installer.size()));
+        servers.serve(QStringLiteral("/feeds/") + feed,
+                      feedOf(servers, refusal.installer, servers.installer.size()));
         servers.serve(checksumPath, checksumFile(refusal.checksumDigest));
         const UpdaterPlaces places(servers, QStringLiteral("recusa %1").arg(number), refusal.publisher);
         const qsizetype firstRequest = servers.requestCount();
 
         AppUpdateCollaborators collaborators;
-        collaborators.platformVersion = [] { return QStringLiteral("1.4.0"); };
+        collaborators.platformVersion = [] {
+            return QStringLiteral("1.4.0");
+        };
         StateLog log;
         AppUpdateService service(updaterSettings(servers, feed), collaborators);
         log.follow(service);
@@ -637,9 +683,10 @@ void whatTheseRunsCannotShow() {
     std::fflush(stdout);
     if (!underWine())
         return;
-    wineCannot(QStringLiteral("the TLS handshakes ran through Wine's schannel, which sits on GnuTLS and Wine's "
-                              "crypt32: how Windows' own schannel checks these chains (revocation of the "
-                              "test authority's certificates among it) is not shown here"));
+    wineCannot(
+        QStringLiteral("the TLS handshakes ran through Wine's schannel, which sits on GnuTLS and Wine's "
+                       "crypt32: how Windows' own schannel checks these chains (revocation of the "
+                       "test authority's certificates among it) is not shown here"));
 }
 
 VYN_WINDOWS_CHECK_GROUP(tlsBackendIsWindowsOwnFromTheProgramsFolder);
@@ -650,4 +697,3 @@ VYN_WINDOWS_CHECK_GROUP(gamePicturesArriveOverHttpsFromTheTestAuthorityOnly);
 VYN_WINDOWS_CHECK_GROUP(whatTheseRunsCannotShow);
 
 } // namespace
-
