@@ -4,7 +4,10 @@
 # program runs from "C:\Programas [teste]\Ação VYN\" beside a copy of the deployed DLLs; the PowerShell
 # stand-in built for Windows stands at the prefix's %SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe
 # and copies of the argument recorder stand for rundll32.exe, curl.exe and explorer.exe under a %SystemRoot% of
-# the program's own. Exits non-zero when a check fails; what Wine cannot do is printed as "WINE CANNOT: ...".
+# the program's own. Beside it, tests/windows/https_release_server.py serves the updater's and the picture
+# cache's HTTPS on 127.0.0.1 from the folder "servidor https" with certificates of throw-away authorities, and
+# screens are built on Qt's minimal platform. Exits non-zero when a check fails; what Wine cannot do is printed
+# as "WINE CANNOT: ...".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,7 +24,14 @@ done
 source scripts/wine_setup.sh
 use_wine "$build/wine-code-prefix"
 unset DISPLAY WAYLAND_DISPLAY
-cleanup() { "$server" -k 2> /dev/null || true; }
+https_server=
+cleanup() {
+    if [ -n "$https_server" ]; then
+        kill "$https_server" 2> /dev/null || true
+        wait "$https_server" 2> /dev/null || true
+    fi
+    "$server" -k 2> /dev/null || true
+}
 trap cleanup EXIT
 
 if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
@@ -56,6 +66,11 @@ cp -r "$deploy"/. "$folder/"
 rm -f "$folder/vyn-core.exe"
 cp "$build/windows_program_test.exe" "$folder/"
 copy_imports "$folder/windows_program_test.exe" "$folder"
+mkdir -p "$folder/platforms"
+cp "$qt/plugins/platforms/qminimal.dll" "$folder/platforms/"
+copy_imports "$folder/platforms/qminimal.dll" "$folder"
+# The installer the HTTPS server hands out: it records the arguments it is started with.
+cp "$build/vyn-argument-recorder.exe" "$folder/"
 tools="$folder/raiz das ferramentas"
 mkdir -p "$tools/System32"
 for tool in System32/rundll32.exe System32/curl.exe explorer.exe; do
@@ -66,6 +81,26 @@ done
 VYN_STORE_PAGES=$(windows_path "$root/tests/fixtures/store")
 VYN_PICTURE_SAMPLES=$(windows_path "$root/tests/fixtures/pictures")
 export VYN_STORE_PAGES VYN_PICTURE_SAMPLES
+
+# The loopback HTTPS servers: the program finds their ports and the test authority's certificate in their
+# folder.
+https="$folder/servidor https"
+mkdir -p "$https/site"
+python3 tests/windows/https_release_server.py --site "$https/site" --authority "$https/authority.crt" \
+    --ports "$https/ports.json" --log "$https/requests.jsonl" &
+https_server=$!
+for _ in $(seq 300); do
+    [ -f "$https/ports.json" ] && break
+    if ! kill -0 "$https_server" 2> /dev/null; then
+        echo "windows_code_test.sh: the HTTPS server did not start" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+if [ ! -f "$https/ports.json" ]; then
+    echo "windows_code_test.sh: the HTTPS server gave no ports within 30 s" >&2
+    exit 1
+fi
 
 status=0
 timeout 110 "$loader" "C:\\${folder_name//\//\\}\\windows_program_test.exe" || status=$?

@@ -1,8 +1,8 @@
 // The Windows-only code paths of the program, run on Windows or under Wine from a folder whose path holds
 // spaces, brackets and non-ASCII letters (scripts/windows_code_test.sh lays it out): the process runner with
 // the PowerShell stand-in as powershell.exe, the link opener, the administrator relaunch scripts, the pinned
-// installer file and the store fetcher's curl.exe. The tools it starts under a private %SystemRoot% are
-// copies of vyn-argument-recorder.exe.
+// installer file and the store fetcher's curl.exe (and the groups of the windows_*_checks.cpp beside it). The
+// tools it starts under a private %SystemRoot% are copies of vyn-argument-recorder.exe.
 //
 // Plain C++ with Qt: prints one line per failed check ("FAILED file:line: ..."), names what Wine cannot do
 // ("WINE CANNOT: ...", never counted as passed) and exits non-zero when any check failed.
@@ -23,6 +23,7 @@
 #include "support/run_task.h"
 #include "windows/windows_checks.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -499,7 +500,10 @@ void aMissingCurlIsTheProgramsOwnFailure() {
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication application(argc, argv);
+    // Screens are built headless: the minimal platform beside the program (scripts/windows_code_test.sh).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "minimal");
+    QApplication application(argc, argv);
     places.home = QCoreApplication::applicationDirPath();
     places.systemRoot = qEnvironmentVariable("SystemRoot");
     places.toolsRoot = places.home + QStringLiteral("/raiz das ferramentas");

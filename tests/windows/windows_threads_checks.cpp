@@ -10,6 +10,7 @@
 #include "lua/lua_engine.h"
 #include "services/store/store_readers.h"
 #include "widgets/network_picture_cache.h"
+#include "windows/game_header_fixture.h"
 #include "windows/windows_checks.h"
 
 #include <QColor>
@@ -183,18 +184,10 @@ QByteArray readBytes(const QString &path) {
 // Pictures as the program reads them: a game's header picture (JPEG) from the bytes an answer brought, the
 // program's own PNG and the SVG it draws its identity from.
 void picturesDecodeAsTheProgramReadsThem() {
-    const QString samples = qEnvironmentVariable("VYN_PICTURE_SAMPLES");
-    const QByteArray jpeg = readBytes(samples + QStringLiteral("/game_header.jpg"));
+    const QByteArray jpeg = gameHeaderFixture();
     CHECK(jpeg.startsWith("\xFF\xD8\xFF"));
     const QImage header = decodeNetworkPicture(jpeg, 64);
-    CHECK(header.size() == QSize(460, 215));
-    // The fixture's lower-left bar is near white, its circle red, its corner the gradient's dark blue.
-    if (!header.isNull()) {
-        CHECK(QColor(header.pixel(100, 170)).lightness() > 220);
-        const QColor circle(header.pixel(375, 85));
-        CHECK(circle.red() > 180 && circle.green() < 120);
-        CHECK(QColor(header.pixel(2, 2)).blue() < 90 && QColor(header.pixel(2, 2)).red() < 60);
-    }
+    CHECK(isGameHeaderFixture(header));
     // A JPEG cut short is read as far as it goes, without a fault; bytes that are no picture give none.
     decodeNetworkPicture(jpeg.left(jpeg.size() / 3), 64);
     CHECK(decodeNetworkPicture(QByteArray("<html>no picture</html>"), 64).isNull());
