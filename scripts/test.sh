@@ -49,12 +49,29 @@ phase_done "packages"
 jobs=$(nproc)
 
 # The Windows program, cross-built with the LLVM MinGW-w64 toolchain against the Qt for Windows
-# (scripts/windows_build.sh), and the Windows cleanup file-system layer with its test program run under Wine:
-# neither needs anything of the sanitizer build, so they run beside it (installing clang, mingw-w64's headers
-# and Wine first where they are missing).
+# (scripts/windows_build.sh), then its runs under Wine, none of which needs anything of the sanitizer build: the
+# Windows-only code in its test program, and the program itself (its starts, its scans, its ends, the PowerShell
+# runs it hands over); beside them the Windows cleanup file-system layer with its test program. All of it runs
+# beside the Linux build (installing clang, mingw-w64's headers and Wine first where they are missing): the runs
+# under Wine wait on the program much of the time, which the build fills.
 bash scripts/deps.sh clang-22 lld-22 llvm-22 mingw-w64-x86-64-dev wine64 xvfb
-beside windows-build scripts/windows_build.sh
-windows_build_pid=$beside_pid
+windows_runs=(windows-code-test windows-run-test)
+windows_chain() {
+    local status=0 name pids=()
+    rm -f build/windows-build.log build/windows-code-test.log build/windows-run-test.log
+    beside windows-build scripts/windows_build.sh
+    wait "$beside_pid" || return 1
+    beside windows-code-test scripts/windows_code_test.sh
+    pids+=("$beside_pid")
+    beside windows-run-test scripts/windows_run_test.sh --runs-only
+    pids+=("$beside_pid")
+    for name in "${pids[@]}"; do
+        wait "$name" || status=1
+    done
+    return "$status"
+}
+windows_chain &
+windows_chain_pid=$!
 beside windows-layer-test scripts/windows_layer_test.sh
 layer_pid=$beside_pid
 build_status=0
@@ -62,34 +79,33 @@ cmake --preset ci && cmake --build --preset ci -j "$jobs" || build_status=$?
 phase_done "build"
 layer_status=0
 finish_beside windows-layer-test "$layer_pid" || layer_status=$?
-windows_build_status=0
-finish_beside windows-build "$windows_build_pid" || windows_build_status=$?
-phase_done "the rest of the Windows build"
-[ "$build_status" -eq 0 ] && [ "$layer_status" -eq 0 ] && [ "$windows_build_status" -eq 0 ] || exit 1
+windows_status=0
+wait "$windows_chain_pid" || windows_status=1
+for name in windows-build "${windows_runs[@]}"; do
+    [ -f "build/$name.log" ] && cat "build/$name.log"
+done
+[ "$windows_status" -eq 0 ] || echo "scripts/test.sh: the Windows build or one of its runs under Wine failed" >&2
+phase_done "the rest of the Windows build and its runs under Wine"
+[ "$build_status" -eq 0 ] && [ "$layer_status" -eq 0 ] && [ "$windows_status" -eq 0 ] || exit 1
 
-# What only Windows runs: the PowerShell scripts parsed and held against their readers' keys; beside it, every
-# PowerShell script run in real PowerShell against Windows' answers stubbed, and read by its reader; the
-# Windows program run under Wine (its start, its scan, its end, the PowerShell runs it hands over, held to
-# the scripts of the Linux build's exporter); and the Windows-only code run under Wine by its test program.
+# What only Windows runs, held to the Linux build's tools: the PowerShell scripts parsed and held against their
+# readers' keys; beside it, every PowerShell script run in real PowerShell against Windows' answers stubbed,
+# and read by its reader; and the PowerShell runs of the Windows program under Wine held to the scripts of the
+# Linux build's exporter.
 beside windows-checks scripts/windows_checks.sh
 checks_pid=$beside_pid
 beside powershell-run scripts/powershell_run.sh
 run_pid=$beside_pid
-beside windows-run-test scripts/windows_run_test.sh
-wine_run_pid=$beside_pid
-beside windows-code-test scripts/windows_code_test.sh
-code_test_pid=$beside_pid
+beside windows-run-check scripts/windows_run_test.sh --check-only
+run_check_pid=$beside_pid
 checks_status=0
 finish_beside windows-checks "$checks_pid" || checks_status=$?
 run_status=0
 finish_beside powershell-run "$run_pid" || run_status=$?
-wine_run_status=0
-finish_beside windows-run-test "$wine_run_pid" || wine_run_status=$?
-code_test_status=0
-finish_beside windows-code-test "$code_test_pid" || code_test_status=$?
-phase_done "Windows checks, PowerShell run and the Windows program under Wine"
-[ "$checks_status" -eq 0 ] && [ "$run_status" -eq 0 ] && [ "$wine_run_status" -eq 0 ] &&
-    [ "$code_test_status" -eq 0 ] || exit 1
+run_check_status=0
+finish_beside windows-run-check "$run_check_pid" || run_check_status=$?
+phase_done "Windows checks, PowerShell run and the Windows program's PowerShell runs"
+[ "$checks_status" -eq 0 ] && [ "$run_status" -eq 0 ] && [ "$run_check_status" -eq 0 ] || exit 1
 
 ctest_order=()
 if $loaded; then

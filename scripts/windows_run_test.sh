@@ -10,25 +10,44 @@
 # Every run of the stand-in is held to the scripts and arguments the program means to pass, as the Linux
 # build's vyn-script-export writes them (tests/windows/check_powershell_runs.py). Exits non-zero when
 # anything fails.
+# With --runs-only it runs the program and keeps the stand-in's runs, which --check-only then holds to the
+# exporter's scripts: the runs need only the Windows build, the check the Linux build too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+mode=${1:-all}
+build=$root/build/windows
+work=$build/wine-run
+export_tool=${VYN_SCRIPT_EXPORT:-$root/build/ci/vyn-script-export}
+# The Windows user's name, and so the profile, Documents and TEMP folders, has a space and an accent.
+export USER="Usuário VYN"
+check_runs() {
+    if [ ! -f "$export_tool" ] || [ ! -f "$work/powershell-runs.jsonl" ]; then
+        echo "windows_run_test.sh: $export_tool or the runs of $work are missing" >&2
+        return 1
+    fi
+    rm -rf "$work/scripts"
+    "$export_tool" "$work/scripts" > /dev/null
+    python3 tests/windows/check_powershell_runs.py "$work/scripts" "$work/powershell-runs.jsonl" \
+        "C:\\users\\$USER\\AppData\\Local\\Temp\\"
+}
+if [ "$mode" = --check-only ]; then
+    check_runs
+    exit
+fi
 bash scripts/deps.sh wine64 xvfb
 
-build=$root/build/windows
-export_tool=${VYN_SCRIPT_EXPORT:-$root/build/ci/vyn-script-export}
-for needed in "$build/deploy/vyn-core.exe" "$build/vyn-powershell.exe" "$build/vyn-close-window.exe" \
-    "$build/vyn-wait-for-program.exe" "$export_tool"; do
+needed_tools=("$build/deploy/vyn-core.exe" "$build/vyn-powershell.exe" "$build/vyn-close-window.exe"
+    "$build/vyn-wait-for-program.exe")
+[ "$mode" = --runs-only ] || needed_tools+=("$export_tool")
+for needed in "${needed_tools[@]}"; do
     if [ ! -f "$needed" ]; then
         echo "windows_run_test.sh: $needed is missing (scripts/windows_build.sh and the build of build/ci make it)" >&2
         exit 1
     fi
 done
-work=$build/wine-run
 rm -rf "$work"
 mkdir -p "$work"
-# The Windows user's name, and so the profile, Documents and TEMP folders, has a space and an accent.
-export USER="Usuário VYN"
 source scripts/wine_setup.sh
 use_wine "$work/prefix"
 cleanup() {
@@ -208,8 +227,7 @@ fi
 "$server" -k 2> /dev/null || true
 wait "$program_pid" 2> /dev/null || true
 
-rm -rf "$work/scripts"
-"$export_tool" "$work/scripts" > /dev/null
-python3 tests/windows/check_powershell_runs.py "$work/scripts" "$work/powershell-runs.jsonl" \
-    "C:\\users\\$USER\\AppData\\Local\\Temp\\" || status=1
+if [ "$mode" != --runs-only ]; then
+    check_runs || status=1
+fi
 exit "$status"
