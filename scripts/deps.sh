@@ -3,7 +3,8 @@
 # PowerShell script checker (into build/npm) and PowerShell 7 as a .NET tool from NuGet (into build/pwsh,
 # with the .NET SDK's dotnet, which must be on the machine); only those that are missing.
 # With package names as arguments it installs those Debian packages instead (the Windows layer's cross
-# compiler and Wine).
+# compiler and Wine); a name ending in ":i386" (the 32-bit Wine that Setup programs need) first adds Debian's
+# i386 architecture when the system lacks it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -43,6 +44,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     SUDO=""
     if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
     export DEBIAN_FRONTEND=noninteractive
+    for pkg in "${missing[@]}"; do
+        if [[ $pkg == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+            echo "Adding Debian's i386 architecture"
+            $SUDO dpkg --add-architecture i386
+        fi
+    done
     $SUDO apt-get update
     $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -1,5 +1,6 @@
 #include "controllers/hardware_inventory_controller.h"
 #include "features/shell/vyn_core_app.h"
+#include "platform/running_program_mark.h"
 
 #include <QApplication>
 
@@ -8,8 +9,8 @@
 
 namespace {
 
-// Off by default. With VYN_REPORT_STATE=1 the program writes one line on standard output after its first
-// frame ("vyn-core: first-frame"), at every change of the hardware scan state ("vyn-core: scan success") and
+// Off by default. With VYN_REPORT_STATE=1 the program writes one line on standard output with its version at
+// its start ("vyn-core: version 1.0.0"), one after its first frame ("vyn-core: first-frame"), at every change of the hardware scan state ("vyn-core: scan success") and
 // at its end, with the exit code ("vyn-core: exit 0"), so the
 // tests that start the real program can follow it; VYN_AUTOMATIC_UPDATE_CHECK=0 leaves the automatic update
 // check out, so those tests never reach the release feed.
@@ -44,6 +45,8 @@ QByteArray scanStateName(vyn::HardwareScanState state) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before anything else: an installer that replaces the program waits for this mark to go.
+    vyn::platform::markProgramRunning();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYN Core"));
     QApplication::setApplicationVersion(QStringLiteral(VYN_VERSION));
@@ -59,6 +62,7 @@ int main(int argc, char **argv) {
         // Registered before any of the program's own function-local statics exist, so it runs after their
         // destructors: the line says the program has ended all its own work.
         std::atexit(reportExit);
+        reportLine("version " + QApplication::applicationVersion().toUtf8());
         auto &inventory = vyn::HardwareInventoryController::instance();
         QObject::connect(&inventory, &vyn::HardwareInventoryController::changed, &app,
                          [&inventory] { reportLine("scan " + scanStateName(inventory.state())); });
