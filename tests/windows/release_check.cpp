@@ -10,6 +10,8 @@
 //       its accents, the fixed version numbers) of VERSION; the manifest (Windows 10 and 11, asInvoker,
 //       PerMonitorV2). When VERSION is this build's own, also that the updater's running version
 //       (AppUpdateService::currentVersion after a check) is the one of the version information;
+//   vyn-release-check running
+//       prints each running vyn-core.exe, one a line: its full path and the ProductVersion of that file;
 //   vyn-release-check digest CHECKSUM-FILE INSTALLER
 //       reads CHECKSUM-FILE with the updater's checksum reader and compares its digest with the SHA-256 of
 //       INSTALLER as the updater computes it: exit code 0 when they agree, 1 when not.
@@ -25,8 +27,10 @@
 #include <QStringList>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -212,6 +216,30 @@ int checkProgram(const QString &file, const QString &version) {
     return failures == 0 ? 0 : 1;
 }
 
+int listRunningPrograms() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 2;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (QString::fromWCharArray(entry.szExeFile).compare(QStringLiteral("vyn-core.exe"), Qt::CaseInsensitive))
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        wchar_t path[MAX_PATH * 4];
+        DWORD length = DWORD(std::size(path));
+        if (process && QueryFullProcessImageNameW(process, 0, path, &length)) {
+            const QString file = QString::fromWCharArray(path, int(length));
+            const std::optional<VersionInformation> information = readVersionInformation(file);
+            print(file + QLatin1Char(' ') + (information ? information->productVersion : QStringLiteral("?")));
+        }
+        if (process)
+            CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return 0;
+}
+
 int checkDigest(const QString &checksumFile, const QString &installer) {
     QFile file(checksumFile);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -238,11 +266,13 @@ int main(int argc, char **argv) {
             print(argument);
         return 0;
     }
+    if (arguments.value(0) == QLatin1String("running") && arguments.size() == 1)
+        return listRunningPrograms();
     if (arguments.value(0) == QLatin1String("program") && arguments.size() == 3)
         return checkProgram(arguments[1], arguments[2]);
     if (arguments.value(0) == QLatin1String("digest") && arguments.size() == 3)
         return checkDigest(arguments[1], arguments[2]);
-    std::fprintf(stderr, "usage: vyn-release-check installer-arguments | program FILE VERSION | "
+    std::fprintf(stderr, "usage: vyn-release-check installer-arguments | program FILE VERSION | running | "
                          "digest CHECKSUM-FILE INSTALLER\n");
     return 2;
 }
