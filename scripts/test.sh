@@ -70,7 +70,8 @@ phase_done "the rest of the Windows build"
 # What only Windows runs: the PowerShell scripts parsed and held against their readers' keys; beside it, every
 # PowerShell script run in real PowerShell against Windows' answers stubbed, and read by its reader; the
 # Windows program run under Wine (its start, its scan, its end, the PowerShell runs it hands over, held to
-# the scripts of the Linux build's exporter); and the Windows-only code run under Wine by its test program.
+# the scripts of the Linux build's exporter); the Windows-only code run under Wine by its test program; and the
+# installer built and tried under Wine: install, update over the running program, refused update, uninstall.
 beside windows-checks scripts/windows_checks.sh
 checks_pid=$beside_pid
 beside powershell-run scripts/powershell_run.sh
@@ -79,6 +80,8 @@ beside windows-run-test scripts/windows_run_test.sh
 wine_run_pid=$beside_pid
 beside windows-code-test scripts/windows_code_test.sh
 code_test_pid=$beside_pid
+beside windows-release-test scripts/windows_release_test.sh
+release_test_pid=$beside_pid
 checks_status=0
 finish_beside windows-checks "$checks_pid" || checks_status=$?
 run_status=0
@@ -87,9 +90,11 @@ wine_run_status=0
 finish_beside windows-run-test "$wine_run_pid" || wine_run_status=$?
 code_test_status=0
 finish_beside windows-code-test "$code_test_pid" || code_test_status=$?
-phase_done "Windows checks, PowerShell run and the Windows program under Wine"
+release_test_status=0
+finish_beside windows-release-test "$release_test_pid" || release_test_status=$?
+phase_done "Windows checks, PowerShell run, the Windows program and its installer under Wine"
 [ "$checks_status" -eq 0 ] && [ "$run_status" -eq 0 ] && [ "$wine_run_status" -eq 0 ] &&
-    [ "$code_test_status" -eq 0 ] || exit 1
+    [ "$code_test_status" -eq 0 ] && [ "$release_test_status" -eq 0 ] || exit 1
 
 ctest_order=()
 if $loaded; then

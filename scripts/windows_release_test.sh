@@ -71,9 +71,16 @@ next_pid=$!
 start_virtual_screen "$work"
 make_wine_prefix
 drive=$WINEPREFIX/drive_c
-reported=$("$loader" cmd /c ver 2> /dev/null | tr -d '\r' | grep -o 'Version [0-9.]*' || true)
-echo "The prefix reports Windows ${reported:-?}"
-[[ $reported == "Version 10."* ]] || fail "the prefix does not report Windows 10"
+# What 64-bit programs and 32-bit ones (Setup) read as the system's name; Setup also refuses an older one.
+windows_name() {
+    "$loader" reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' /v ProductName "$@" 2> /dev/null |
+        tr -d '\r' | sed -n 's/^ *ProductName *REG_SZ *//p'
+}
+reported=$(windows_name)
+reported32=$(windows_name /reg:32)
+echo "The prefix reports \"$reported\" to 64-bit programs and \"$reported32\" to 32-bit ones"
+[ "$reported" = "Microsoft Windows 10" ] && [ "$reported32" = "Microsoft Windows 10" ] ||
+    fail "the prefix does not report Windows 10"
 prepare_program_prefix "$build"
 # The checks run beside a copy of the program's DLLs, outside the installed folder.
 checker_folder="$drive/vyn-release-check"
