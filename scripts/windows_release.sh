@@ -71,9 +71,22 @@ installer_written() {
     installer_size=$size
     return 1
 }
-run_windows_program installer_written "$(windows_path "$inno/ISCC.exe")" /Q "/DVynVersion=$version" \
-    "/DVynFiles=$(windows_path "$release/files")" "/DVynIcon=$(windows_path "$build/windows/vyn_core.ico")" \
-    "/DVynOutput=$(windows_path "$release")" "$(windows_path "$root/scripts/windows_installer.iss")"
+compile() {
+    rm -f "$installer"
+    run_windows_program installer_written "$(windows_path "$inno/ISCC.exe")" /Q "/DVynVersion=$version" \
+        "/DVynFiles=$(windows_path "$release/files")" "/DVynIcon=$(windows_path "$build/windows/vyn_core.ico")" \
+        "/DVynOutput=$(windows_path "$release")" "$(windows_path "$root/scripts/windows_installer.iss")"
+}
+compile_status=0
+compile || compile_status=$?
+# The emulation of 32-bit programs loses one now and then ("wine client error"); a fault of the script fails
+# again.
+if [ "$compile_status" -ne 0 ] && $wine32_emulated; then
+    echo "Inno Setup's compiler ended with exit code $compile_status under emulation; once more"
+    compile_status=0
+    compile || compile_status=$?
+fi
+[ "$compile_status" -eq 0 ] || { echo "windows_release.sh: Inno Setup's compiler failed ($compile_status)" >&2; exit 1; }
 [ -f "$installer" ] || { echo "windows_release.sh: Inno Setup made no $installer" >&2; exit 1; }
 if $signing; then
     sign "$installer"

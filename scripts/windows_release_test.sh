@@ -115,6 +115,7 @@ fi
 VYN_WINDOWS_BUILD=$next bash scripts/windows_release.sh || fail "the installer of $next_version was not built"
 next_installer=$next/release/VYN-Core-Setup.exe
 step_done "Installer of $next_version (unsigned)"
+[ "$status" -eq 0 ] || exit 1
 
 # 2. The signature and the checksum file.
 changed=$work/VYN-Core-Setup-changed.exe
@@ -123,12 +124,14 @@ size=$(stat -c %s "$changed")
 printf '\x5a' | dd of="$changed" bs=1 seek=$((size / 2)) conv=notrunc 2> /dev/null
 cmp -s "$installer" "$changed" && fail "the changed copy is not changed"
 verify() { osslsigncode verify "$@" > "$work/verify.log" 2>&1; }
+signature_status=$status
 verify -CAfile "$secrets/certificate.pem" -in "$installer" || fail "the signed installer does not verify"
 verify -CAfile "$secrets/certificate.pem" -in "$build/release/files/vyn-core.exe" || fail "vyn-core.exe does not verify"
 verify -CAfile /etc/ssl/certs/ca-certificates.crt -in "$installer" && fail "the installer verifies without its certificate"
 verify -CAfile "$secrets/certificate.pem" -in "$changed" && fail "a changed copy of the installer verifies"
-echo "Signature: osslsigncode verify takes the installer and vyn-core.exe against the certificate, refuses" \
-    "the installer without it and a copy with one byte changed"
+[ "$status" = "$signature_status" ] &&
+    echo "Signature: osslsigncode verify takes the installer and vyn-core.exe against the certificate, refuses" \
+        "the installer without it and a copy with one byte changed"
 cp "$build/release/VYN-Core-Setup.exe.sha256" "$work/"
 checker digest "$(windows_path "$work/VYN-Core-Setup.exe.sha256")" "$(windows_path "$installer")" ||
     fail "the updater's checksum reader refuses the installer"

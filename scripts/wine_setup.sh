@@ -18,19 +18,23 @@ use_wine() {
 # use_wine32 PREFIX: use_wine, for a prefix that also runs 32-bit Windows programs (Inno Setup's compiler,
 # Setup and its uninstaller are 32-bit): Debian's wine32 from the i386 architecture. A kernel that runs no
 # 32-bit code (its IA-32 emulation off, as on some virtual machines) gets it through qemu-user's i386
-# emulator, registered with binfmt_misc as "vyn-i386" for i386 ELF programs; each 32-bit program then takes
-# about a minute longer to start.
+# emulator, registered with binfmt_misc as "vyn-i386" for i386 ELF programs ($wine32_emulated is then true);
+# each 32-bit program then takes about a minute longer to start.
 use_wine32() {
     local setup_folder wine32
     setup_folder=$(dirname "${BASH_SOURCE[0]}")
     bash "$setup_folder/deps.sh" wine64 wine32:i386
     use_wine "$1"
     wine32=$(dpkg -L wine32:i386 | grep -E '/bin/wine$|/wine/wine$' | head -n 1)
-    if "$wine32" --version > /dev/null 2>&1; then
+    local binfmt=/proc/sys/fs/binfmt_misc
+    wine32_emulated=false
+    if grep -qsx enabled "$binfmt/vyn-i386"; then
+        wine32_emulated=true
+    elif "$wine32" --version > /dev/null 2>&1; then
         return 0
     fi
+    wine32_emulated=true
     bash "$setup_folder/deps.sh" qemu-user
-    local binfmt=/proc/sys/fs/binfmt_misc
     [ -f "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
     if [ ! -f "$binfmt/vyn-i386" ]; then
         echo "This kernel runs no 32-bit programs: registering qemu-user's i386 emulator for them (binfmt_misc)"
