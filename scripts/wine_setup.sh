@@ -41,6 +41,12 @@ use_wine32() {
         printf '%s' ':vyn-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:' \
             > "$binfmt/register"
     fi
+    # Under the emulation a thread's end loads libgcc_s, which no longer finds room once Wine has reserved the
+    # address space ("libgcc_s.so.1 must be installed for pthread_exit to work"): it is loaded first, each
+    # program taking its own machine's. Wine's debugger, started at a fault in a program's last moments,
+    # never ends there.
+    export LD_PRELOAD=libgcc_s.so.1
+    export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
     if ! "$wine32" --version > /dev/null 2>&1; then
         echo "32-bit programs do not start here, not even through qemu-user" >&2
         return 1
