@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need, the npm packages of the
-# PowerShell script checker (into build/npm) and PowerShell 7 as a .NET tool from NuGet (into build/pwsh,
+# PowerShell script checker and Inno Setup (into build/npm) and PowerShell 7 as a .NET tool from NuGet (into build/pwsh,
 # with the .NET SDK's dotnet, which must be on the machine); only those that are missing.
 # With package names as arguments it installs those Debian packages instead (the Windows layer's cross
-# compiler and Wine).
+# compiler and Wine); a name ending in ":i386" (the 32-bit Wine that Setup programs need) first adds Debian's
+# i386 architecture when the system lacks it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -17,8 +18,9 @@ VYN_PACKAGES=(
     stress-ng nodejs
     clang-tools-14 python3
 )
-# The PowerShell grammar the script checker (tests/powershell/check_scripts.mjs) parses with.
-VYN_NPM_PACKAGES=(web-tree-sitter@0.27.2 tree-sitter-powershell@0.26.4)
+# The PowerShell grammar the script checker (tests/powershell/check_scripts.mjs) parses with, and Inno Setup 6
+# (its compiler ISCC.exe, run under Wine by scripts/windows_release.sh).
+VYN_NPM_PACKAGES=(web-tree-sitter@0.27.2 tree-sitter-powershell@0.26.4 innosetup@6.4.1)
 # The PowerShell the scripts run in (scripts/powershell_run.sh); a later one may want a newer .NET.
 VYN_PWSH_VERSION=7.6.9
 with_npm=1
@@ -43,6 +45,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     SUDO=""
     if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
     export DEBIAN_FRONTEND=noninteractive
+    for pkg in "${missing[@]}"; do
+        if [[ $pkg == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+            echo "Adding Debian's i386 architecture"
+            $SUDO dpkg --add-architecture i386
+        fi
+    done
     $SUDO apt-get update
     $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -50,20 +50,24 @@ jobs=$(nproc)
 
 # The Windows program, cross-built with the LLVM MinGW-w64 toolchain against the Qt for Windows
 # (scripts/windows_build.sh), then its runs under Wine, none of which needs anything of the sanitizer build: the
-# Windows-only code in its test program, and the program itself (its starts, its scans, its ends, the PowerShell
-# runs it hands over); beside them the Windows cleanup file-system layer with its test program. All of it runs
+# Windows-only code in its test program, the program itself (its starts, its scans, its ends, the PowerShell
+# runs it hands over) and its installer (built, signed, installed, updated over the running program, refused an
+# update while the program keeps running, uninstalled); beside them the Windows cleanup file-system layer with its test program. All of it runs
 # beside the Linux build (installing clang, mingw-w64's headers and Wine first where they are missing): the runs
 # under Wine wait on the program much of the time, which the build fills.
 bash scripts/deps.sh clang-22 lld-22 llvm-22 mingw-w64-x86-64-dev wine64 xvfb
-windows_runs=(windows-code-test windows-run-test)
+windows_runs=(windows-code-test windows-run-test windows-release-test)
 windows_chain() {
     local status=0 name pids=()
-    rm -f build/windows-build.log build/windows-code-test.log build/windows-run-test.log
+    rm -f build/windows-build.log build/windows-code-test.log build/windows-run-test.log \
+        build/windows-release-test.log
     beside windows-build scripts/windows_build.sh
     wait "$beside_pid" || return 1
     beside windows-code-test scripts/windows_code_test.sh
     pids+=("$beside_pid")
     beside windows-run-test scripts/windows_run_test.sh --runs-only
+    pids+=("$beside_pid")
+    beside windows-release-test scripts/windows_release_test.sh
     pids+=("$beside_pid")
     for name in "${pids[@]}"; do
         wait "$name" || status=1

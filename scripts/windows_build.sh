@@ -5,24 +5,32 @@
 # Windows (vyn-powershell.exe) and the test program of the Windows-only code.
 #
 # The toolchain and Qt come from the Windows kit (scripts/windows_kit.sh): VYN_WINDOWS_SDK, else
-# ../shared/windows-sdk-llvm beside the project.
+# ../shared/windows-sdk-llvm beside the project. The program's icon is written by vyn-icon-writer
+# (tools/icon_writer), built first for this machine with its Qt.
+#
+# VYN_WINDOWS_BUILD names another build folder (build/windows by default) and VYN_VERSION_OVERRIDE another
+# version: the installer's update trial builds a newer release that way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/deps.sh clang-22 lld-22 llvm-22 mingw-w64-x86-64-dev cmake ninja-build
+bash scripts/deps.sh clang-22 lld-22 llvm-22 mingw-w64-x86-64-dev cmake ninja-build qt6-base-dev
 source scripts/windows_kit.sh
 windows_kit qt
 if ! "$host/libexec/rcc" --version > /dev/null; then
     echo "windows_build.sh: Qt's host tools at $host do not run" >&2
     exit 1
 fi
-build=$root/build/windows
+build=${VYN_WINDOWS_BUILD:-$root/build/windows}
 mkdir -p "$build"
 
 started=$SECONDS
-cmake --preset windows -DVYN_WINDOWS_TOOLCHAIN="$toolchain" -DVYN_WINDOWS_QT="$qt" -DQT_HOST_PATH="$host" \
-    -DVYN_WINDOWS_WINE_TESTS=ON > /dev/null
-cmake --build --preset windows -j "${VYN_WINDOWS_JOBS:-$(nproc)}"
+icon_writer_build=$build/host/icon-writer
+cmake -S tools/icon_writer -B "$icon_writer_build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$icon_writer_build" > /dev/null
+cmake --preset windows -B "$build" -DVYN_WINDOWS_TOOLCHAIN="$toolchain" -DVYN_WINDOWS_QT="$qt" \
+    -DQT_HOST_PATH="$host" -DVYN_WINDOWS_WINE_TESTS=ON -DVYN_ICON_WRITER="$icon_writer_build/vyn-icon-writer" \
+    -DVYN_VERSION_OVERRIDE="${VYN_VERSION_OVERRIDE:-}" > /dev/null
+cmake --build "$build" -j "${VYN_WINDOWS_JOBS:-$(nproc)}"
 echo "Windows build took $((SECONDS - started)) s"
 
 # The deploy folder: the program, the DLLs it and its plugins import, and the plugins.

@@ -56,66 +56,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The virtual screen comes first: the desktop Wine sets up with its first process must have a display.
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
+start_virtual_screen "$work"
 started=$SECONDS
 "$loader" wineboot --init > "$work/wineboot.log" 2>&1
 "$server" -w
 drive=$WINEPREFIX/drive_c
-profile=$drive/users/$USER
-# A fresh prefix links the profile's folders to this machine's home: a report would land there.
-for folder in Desktop Documents Downloads Music Pictures Videos; do
-    rm -rf "${profile:?}/$folder"
-    mkdir -p "$profile/$folder"
-done
-# Wine's TEMP is the profile's Temp; Windows' is AppData\Local\Temp, the one the cleanup accepts.
-mkdir -p "$profile/AppData/Local/Temp"
-for name in TEMP TMP; do
-    "$loader" reg add 'HKCU\Environment' /v "$name" /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Local\Temp' /f \
-        > /dev/null 2>&1
-done
-"$server" -w
+prepare_program_prefix "$build"
 app_folder="Programas de Avaliação/VYN Core"
 mkdir -p "$drive/$app_folder"
 cp -r "$build/deploy/." "$drive/$app_folder/"
-powershell=$drive/windows/system32/WindowsPowerShell/v1.0
-mkdir -p "$powershell"
-cp "$build/vyn-powershell.exe" "$powershell/powershell.exe"
-source scripts/windows_kit.sh
-windows_kit
-windows_dll_folders() { printf '%s\n' "$build/deploy"; }
-copy_imports "$powershell/powershell.exe" "$powershell"
 echo "Wine prefix made in $((SECONDS - started)) s"
 
 export VYN_REPORT_STATE=1 VYN_AUTOMATIC_UPDATE_CHECK=0
 export VYN_STANDIN_LOG
 VYN_STANDIN_LOG=$(windows_path "$work/powershell-runs.jsonl")
-
-# Waits until the file holds every one of the lines given, for at most LIMIT seconds; names what is missing.
-wait_for_lines() {
-    local file=$1 limit=$2 waited=0 missing
-    shift 2
-    while :; do
-        missing=()
-        for line in "$@"; do
-            # A Windows program's standard output in text mode ends its lines with CR LF.
-            tr -d '\r' < "$file" 2> /dev/null | grep -qxF "$line" || missing+=("$line")
-        done
-        [ ${#missing[@]} -eq 0 ] && return 0
-        if [ "$waited" -ge "$((limit * 10))" ]; then
-            echo "windows_run_test.sh: after $limit s the program had not printed: ${missing[*]}" >&2
-            return 1
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-}
 
 status=0
 program="$drive/$app_folder/vyn-core.exe"
@@ -210,15 +164,7 @@ run_started=$SECONDS
 VYN_STANDIN_MACHINE=$(windows_path "$machines/administrator") "$loader" "$program" --open-general-diagnostic \
     > "$work/diagnosis.out" 2> "$work/diagnosis.err" &
 program_pid=$!
-diagnosis_done=false
-for _ in $(seq 1 1800); do
-    if grep -q 'vyn-script: toolkit-network' "$work/powershell-runs.jsonl" 2> /dev/null; then
-        diagnosis_done=true
-        break
-    fi
-    sleep 0.1
-done
-if $diagnosis_done; then
+if wait_for_text "$work/powershell-runs.jsonl" 'vyn-script: toolkit-network' 180; then
     echo "General diagnosis: every script handed to PowerShell in $((SECONDS - run_started)) s"
 else
     echo "windows_run_test.sh: the general diagnosis had not reached its network test after 180 s" >&2

@@ -1,6 +1,7 @@
 #include "controllers/hardware_inventory_controller.h"
 #include "features/shell/vyn_core_app.h"
 #include "services/store/store_price_service.h"
+#include "platform/running_program_mark.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -9,10 +10,15 @@
 #include <cstdlib>
 #include <memory>
 
+// The version this program is: the project's, or the one a test build of a later release is given.
+#ifndef VYN_PROGRAM_VERSION
+#define VYN_PROGRAM_VERSION VYN_VERSION
+#endif
+
 namespace {
 
-// Off by default. With VYN_REPORT_STATE=1 the program writes one line on standard output after its first
-// frame ("vyn-core: first-frame"), at every change of the hardware scan state ("vyn-core: scan success") and
+// Off by default. With VYN_REPORT_STATE=1 the program writes one line on standard output with its version at
+// its start ("vyn-core: version 1.0.0"), one after its first frame ("vyn-core: first-frame"), at every change of the hardware scan state ("vyn-core: scan success") and
 // at its end, with the exit code ("vyn-core: exit 0"), so the
 // tests that start the real program can follow it; VYN_AUTOMATIC_UPDATE_CHECK=0 leaves the automatic update
 // check out, so those tests never reach the release feed. With VYN_REPORT_STORE_SEARCH also set, the program
@@ -60,9 +66,11 @@ QCoro::Task<void> reportStoreSearch(QString query) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before anything else: an installer that replaces the program waits for this mark to go.
+    vyn::platform::markProgramRunning();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VYN Core"));
-    QApplication::setApplicationVersion(QStringLiteral(VYN_VERSION));
+    QApplication::setApplicationVersion(QStringLiteral(VYN_PROGRAM_VERSION));
 
     // The arguments after the program's own path.
     const QStringList arguments = QApplication::arguments().mid(1);
@@ -75,6 +83,7 @@ int main(int argc, char **argv) {
         // Registered before any of the program's own function-local statics exist, so it runs after their
         // destructors: the line says the program has ended all its own work.
         std::atexit(reportExit);
+        reportLine("version " + QApplication::applicationVersion().toUtf8());
         auto &inventory = vyn::HardwareInventoryController::instance();
         QObject::connect(&inventory, &vyn::HardwareInventoryController::changed, &app,
                          [&inventory] { reportLine("scan " + scanStateName(inventory.state())); });

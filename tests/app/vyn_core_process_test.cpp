@@ -88,6 +88,9 @@ TEST(VynCoreProcessTest, OpensTheWindowAndScansTheStandInMachine) {
     EXPECT_TRUE(program.waitForLine(QStringLiteral("vyn-core: scan success")))
         << program.output().toStdString() << program.errors().toStdString();
     const QStringList lines = program.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Its version first, the one the updater compares.
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("vyn-core: version " VYN_VERSION));
     // One scan, started by the first frame: scanning, then success.
     EXPECT_EQ(
         lines.filter(QStringLiteral("vyn-core: scan ")),

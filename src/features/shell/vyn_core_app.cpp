@@ -4,6 +4,7 @@
 #include "theme/vyn_theme.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QScreen>
 #include <QWidget>
@@ -64,9 +65,16 @@ QString VynCoreApp::windowTitle() {
     return QStringLiteral("VYN Core");
 }
 
+QString VynCoreApp::windowIconAsset() {
+    return QStringLiteral(":/assets/identity/vyn_core.png");
+}
+
 std::unique_ptr<VynCoreShell> VynCoreApp::build(QApplication &application,
                                                 VynCoreShellOptions shellOptions) const {
     VynTheme::dark().apply(application);
+    // Every window's title-bar and taskbar icon: the logo, also the first icon of the Windows program's
+    // resources.
+    application.setWindowIcon(QIcon(windowIconAsset()));
     // The program's texts are its own; numbers and dates never follow the system's locale.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     auto shell = std::make_unique<VynCoreShell>(storePriceService_, flags_.openGeneralDiagnostic,

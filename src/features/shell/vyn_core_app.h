@@ -57,9 +57,11 @@ public:
     VynCoreApp(StorePriceService storePriceService, const VynStartFlags &flags);
 
     static QString windowTitle();
+    // The picture every window of the program shows as its icon.
+    static QString windowIconAsset();
 
-    // Applies the theme and the locale to the application and builds the window (not yet shown): the shell
-    // itself, titled "VYN Core".
+    // Applies the theme, the window icon and the locale to the application and builds the window (not yet
+    // shown): the shell itself, titled "VYN Core".
     std::unique_ptr<VynCoreShell> build(QApplication &application,
                                         VynCoreShellOptions shellOptions = {}) const;
 

@@ -7,6 +7,7 @@
 #include "services/scan/ascii_json_script.h"
 #include "services/scan/technical_process_runner.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDir>
@@ -466,8 +467,11 @@ namespace {
 
 // ----- defaults
 
+// The version the program was built as: the one its main sets as the application's version, which the test
+// builds of a later release set to theirs; the project version where no application has one.
 QString compiledVersion() {
-    return QStringLiteral(VYN_VERSION);
+    const QString application = QCoreApplication::applicationVersion();
+    return application.isEmpty() ? QStringLiteral(VYN_VERSION) : application;
 }
 
 void startDetached(const QString &program, const QStringList &arguments) {
