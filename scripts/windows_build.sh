@@ -41,7 +41,9 @@ cp "$build/vyn-core.exe" "$deploy/"
 plugins=(platforms/qwindows.dll imageformats/qjpeg.dll tls/qschannelbackend.dll)
 for optional in styles imageformats iconengines tls networkinformation; do
     for plugin in "$qt/plugins/$optional"/*.dll; do
-        [ -f "$plugin" ] && plugins+=("$optional/$(basename "$plugin")")
+        [ -f "$plugin" ] || continue
+        # The plugins the folder cannot do without are listed already.
+        [[ " ${plugins[*]} " == *" $optional/$(basename "$plugin") "* ]] || plugins+=("$optional/$(basename "$plugin")")
     done
 done
 for plugin in "${plugins[@]}"; do
