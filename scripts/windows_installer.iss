@@ -4,8 +4,10 @@
 ;
 ;   VynVersion  the program's version (major.minor.patch), the one of its version information
 ;   VynFiles    the folder laid out by scripts/windows_build.sh (build/windows/deploy), as a Windows path
-;   VynIcon     the program's icon (the build's vyn_core.ico), for Setup itself
+;   VynIcon     the program's icon (taken from vyn-core.exe's own resources), for Setup itself
 ;   VynOutput   the folder that receives VYN-Core-Setup.exe
+;   VynSigned   defined when the release is signed: the compiler is then given the sign tool "vynsign"
+;               (/Svynsign=...), which signs Setup and its uninstaller
 
 #ifndef VynVersion
   #error VynVersion is not defined
@@ -48,6 +50,10 @@ SolidCompression=yes
 LZMAUseSeparateProcess=yes
 CloseApplications=yes
 RestartApplications=no
+#ifdef VynSigned
+SignTool=vynsign
+SignedUninstaller=yes
+#endif
 
 [Languages]
 Name: "brazilianportuguese"; MessagesFile: "compiler:Languages\BrazilianPortuguese.isl"
@@ -59,12 +65,30 @@ Source: "{#VynFiles}\*"; DestDir: "{app}"; Flags: ignoreversion recursesubdirs c
 Name: "{autoprograms}\VYN Core"; Filename: "{app}\vyn-core.exe"
 
 [Run]
-; After the wizard the user may start the program; after a silent update it starts again by itself, as the
-; user who started the update.
+; After the wizard the user may start the program. A silent install starts it again by itself, as the user who
+; started the update, only where it replaced the running program: a technician's silent install on a PC where
+; it was not running opens nothing.
 Filename: "{app}\vyn-core.exe"; Description: "{cm:LaunchProgram,VYN Core}"; Flags: nowait postinstall skipifsilent runasoriginaluser
-Filename: "{app}\vyn-core.exe"; Flags: nowait runasoriginaluser; Check: WizardSilent
+Filename: "{app}\vyn-core.exe"; Flags: nowait runasoriginaluser; Check: ReplacedRunningProgram
 
 [Code]
+var
+  // Whether the program held its mutex when a silent install began.
+  ProgramWasRunning: Boolean;
+
+// The program's updater saves the installer in its own folder (...\VYN Core\updates\<version>\) and starts
+// it just before the program ends: the program may have ended before Setup looks for its mutex, yet it was
+// running when the update began.
+function StartedByUpdater: Boolean;
+begin
+  Result := Pos('\vyn core\updates\', Lowercase(ExpandConstant('{srcexe}'))) > 0;
+end;
+
+function ReplacedRunningProgram: Boolean;
+begin
+  Result := WizardSilent and (ProgramWasRunning or StartedByUpdater);
+end;
+
 // The program that is being replaced has ended when nobody holds its mutex. A silent update starts while the
 // updater's own program is still ending: it waits a while before touching a file, and gives up with a clear
 // message, leaving the installed version whole, when the program does not end.
@@ -73,6 +97,7 @@ var
   Waited: Integer;
 begin
   Waited := 0;
+  ProgramWasRunning := CheckForMutexes('{#VynRunningMutex},Global\{#VynRunningMutex}');
   while CheckForMutexes('{#VynRunningMutex},Global\{#VynRunningMutex}') and (Waited < {#VynWaitSeconds} * 4) do
   begin
     if Waited = 0 then

@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
 # Tries the Windows installer under Wine as the updater and a user meet it, on a prefix that reports Windows 10,
 # with the 32-bit Wine that Setup needs (scripts/wine_setup.sh), on a virtual X screen:
+#   0. on every machine, before anything is installed: the next patch release laid out in build/windows-next
+#      from the Windows build's next/vyn-core.exe, and what the release script takes from both folders
+#      (scripts/windows_release.sh --check); then, where this kernel runs 32-bit programs:
 #   1. the installers: this build's (scripts/windows_release.sh), signed with a throwaway self-signed
 #      code-signing certificate made here, outside the build folder; and an unsigned one of the next patch
-#      version, laid out in build/windows-next from the Windows build's next/vyn-core.exe;
+#      version;
 #   2. the signature: `osslsigncode verify` accepts the signed installer against that certificate and refuses
 #      it without it and a copy with one byte changed; the updater's checksum reader takes the .sha256 file for
 #      the installer and refuses it for the changed copy;
 #   3. the install with exactly the updater's five arguments, read from the program's own list
 #      (vyn-release-check installer-arguments): exit code 0, every file of the installer's folder in
 #      "C:\Program Files\VYN Core" byte for byte, the Start-menu shortcut, the uninstall entry with the version,
-#      publisher and icon, the program started again after the silent install;
+#      publisher and icon; the installed vyn-core.exe and uninstaller signed; the program not started, as
+#      none ran before the install;
 #   4. the installed program: its first frame and hardware scan, its version, and its icon, version
 #      information and manifest as Windows reads them from the installed file (vyn-release-check program);
 #   5. the update over the running program: the newer installer, started with the five arguments while the
 #      installed program runs, waits for it; the test closes the program's window 2 s after Setup began to
-#      wait: exit code 0, the new version's files, the new DisplayVersion, the new version running;
+#      wait: exit code 0, the new version's files, the new DisplayVersion, the new version started again;
 #   6. a program that does not end: the older installer started while the program keeps running fails after
 #      its wait with its message and a non-zero exit code, the installed version whole;
-#   7. the silent uninstall: no program file, shortcut or uninstall entry left, the user's reports and the
+#   7. the updater's own download (in "%LOCALAPPDATA%\VYN Core\updates\<version>"), started after the
+#      program has already ended: the program is started again all the same;
+#   8. the silent uninstall: no program file, shortcut or uninstall entry left, the user's reports and the
 #      technician's identity file kept.
-# Setup's own log (/LOG) is kept for the runs of 5 and 6, to see its wait. Each step's time is printed; what
-# Wine cannot show is printed as "NOT SHOWN UNDER WINE: ...". Exits non-zero when a check fails.
+# Setup's own log (/LOG) is kept for the runs of 5, 6 and 7, to see its wait. A Windows program that does not
+# end is a failure, shown with what it last wrote. Each step's time is printed; what Wine cannot show is
+# printed as "NOT SHOWN UNDER WINE: ...". Exits non-zero when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,20 +41,37 @@ for needed in deploy/vyn-core.exe vyn-release-check.exe vyn-close-window.exe vyn
         exit 1
     fi
 done
-bash scripts/deps.sh osslsigncode openssl xvfb
+if [ ! -f "$build/next/vyn-core.exe" ]; then
+    echo "windows_release_test.sh: $build/next/vyn-core.exe is missing: run scripts/windows_build.sh first" >&2
+    exit 1
+fi
 work=$build/release-trial
 rm -rf "$work"
 mkdir -p "$work"
-secrets=$(mktemp -d)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+IFS=. read -r major minor patch <<< "$version"
+next_version=$major.$minor.$((patch + 1))
+
+# 0. The newer release: the same folder with the program as the next patch release (the Windows build's
+# next/vyn-core.exe, whose main and resources alone are its own); what the release script takes from each.
+rm -rf "$next"
+mkdir -p "$next"
+cp -r "$build/deploy" "$next/deploy"
+cp "$build/next/vyn-core.exe" "$next/deploy/vyn-core.exe"
+source scripts/windows_kit.sh
+windows_kit
+"$toolchain/bin/x86_64-w64-mingw32-strip" --strip-unneeded "$next/deploy/vyn-core.exe"
+VYN_RELEASE_VERSION=$version bash scripts/windows_release.sh --check || exit 1
+VYN_WINDOWS_BUILD=$next VYN_RELEASE_VERSION=$next_version bash scripts/windows_release.sh --check || exit 1
+
 export USER="Usuário VYN"
 source scripts/wine_setup.sh
 wine32_status=0
 use_wine32 "$work/prefix" || wine32_status=$?
-if [ "$wine32_status" -eq 2 ]; then
-    rm -rf "$secrets"
-    exit 0
-fi
+[ "$wine32_status" -eq 2 ] && exit 0
 [ "$wine32_status" -eq 0 ] || exit 1
+bash scripts/deps.sh osslsigncode openssl xvfb
+secrets=$(mktemp -d)
 cleanup() {
     "$server" -k 2> /dev/null || true
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null || true
@@ -65,23 +89,6 @@ step_done() {
     echo "== $1 in $((SECONDS - step_started)) s"
     step_started=$SECONDS
 }
-
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-IFS=. read -r major minor patch <<< "$version"
-next_version=$major.$minor.$((patch + 1))
-# The newer release: the same folder with the program as the next patch release (the Windows build's
-# next/vyn-core.exe, whose main and resources alone are its own).
-if [ ! -f "$build/next/vyn-core.exe" ]; then
-    echo "windows_release_test.sh: $build/next/vyn-core.exe is missing: run scripts/windows_build.sh first" >&2
-    exit 1
-fi
-rm -rf "$next"
-mkdir -p "$next"
-cp -r "$build/deploy" "$next/deploy"
-cp "$build/next/vyn-core.exe" "$next/deploy/vyn-core.exe"
-source scripts/windows_kit.sh
-windows_kit
-"$toolchain/bin/x86_64-w64-mingw32-strip" --strip-unneeded "$next/deploy/vyn-core.exe"
 
 start_virtual_screen "$work"
 make_wine_prefix
@@ -113,7 +120,8 @@ password=$(openssl rand -hex 16)
 openssl pkcs12 -export -inkey "$secrets/key.pem" -in "$secrets/certificate.pem" -out "$secrets/signing.pfx" \
     -passout "pass:$password"
 export VYN_RELEASE_WINEPREFIX=$WINEPREFIX
-VYN_SIGN_PFX=$secrets/signing.pfx VYN_SIGN_PASSWORD=$password bash scripts/windows_release.sh ||
+VYN_RELEASE_VERSION=$version VYN_SIGN_PFX=$secrets/signing.pfx VYN_SIGN_PASSWORD=$password \
+    bash scripts/windows_release.sh ||
     fail "the installer of $version was not built"
 installer=$build/release/VYN-Core-Setup.exe
 grep -rqF "$password" "$build/release" "$build/CMakeCache.txt" 2> /dev/null && fail "the password landed in the build"
@@ -157,23 +165,15 @@ export VYN_STANDIN_MACHINE
 VYN_STANDIN_MACHINE=$(windows_path "$root/tests/fixtures/machines/default")
 program_folder="$drive/Program Files/VYN Core"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E2B8C41-7A9D-4F36-B0E3-2C6A1D9F8E57}_is1'
-# run_setup DONE INSTALLER [EXTRA...]: Setup with the five arguments (run_windows_program, with DONE telling
-# that its work is done); $setup_status is its exit code.
+# run_setup INSTALLER [LOG]: Setup with the five arguments, and its log in LOG when given; $setup_status is
+# its exit code. A Setup that has not ended after 900 s fails with what it last wrote.
 run_setup() {
-    local done_check=$1 file=$2
-    shift 2
+    local file=$1 log=${2:-} log_argument=()
+    [ -n "$log" ] && log_argument=("/LOG=$(windows_path "$log")")
     setup_status=0
-    run_windows_program "$done_check" "$(windows_path "$file")" "${arguments[@]}" "$@" > "$work/setup.out" 2>&1 ||
-        setup_status=$?
-    grep -a '^NOT SHOWN' "$work/setup.out" || true
-}
-# Setup's work is done: its log is closed, or (without a log) the uninstaller's records are written for the
-# version it installs.
-setup_log=
-setup_log_closed() { grep -qa 'Log closed\.' "$setup_log" 2> /dev/null; }
-installed_version=
-install_recorded() {
-    [ -f "$program_folder/unins000.dat" ] && [ "$(uninstall_value DisplayVersion)" = "$installed_version" ]
+    run_windows_program 900 "$work/setup.out" "$log" "$(windows_path "$file")" "${arguments[@]}" \
+        "${log_argument[@]}" || setup_status=$?
+    [ "$setup_status" -ne 124 ] || fail "Setup did not end"
 }
 # same_files FOLDER: the installed folder holds FOLDER's files byte for byte, and besides them only Setup's
 # uninstaller.
@@ -212,8 +212,7 @@ close_program() {
     wait_until_ended 60
 }
 
-installed_version=$version
-run_setup install_recorded "$installer"
+run_setup "$installer"
 [ "$setup_status" -eq 0 ] || fail "the install ended with exit code $setup_status"
 same_files "$build/release/files" && echo "Install: exit code $setup_status, every file of the installer in" \
     "C:\\Program Files\\VYN Core byte for byte" || fail "the installed folder is not the installer's"
@@ -223,11 +222,16 @@ same_files "$build/release/files" && echo "Install: exit code $setup_status, eve
 [[ "$(uninstall_value DisplayIcon)" == *'\VYN Core\vyn-core.exe' ]] || fail "the uninstall entry has no icon"
 echo "Uninstall entry: $(uninstall_value DisplayName), $(uninstall_value DisplayVersion)," \
     "$(uninstall_value Publisher), icon $(uninstall_value DisplayIcon)"
-if wait_until_running "$version" 120; then
-    echo "Install: the silent install started VYN Core $version again"
-    close_program || fail "the program the install started did not end when its window closed"
+verify -CAfile "$secrets/certificate.pem" -in "$program_folder/vyn-core.exe" &&
+    verify -CAfile "$secrets/certificate.pem" -in "$program_folder/unins000.exe" &&
+    echo "Install: the installed vyn-core.exe and uninstaller (unins000.exe) verify against the certificate" ||
+    fail "the installed vyn-core.exe or uninstaller is not signed: $(tail -n 3 "$work/verify.log" | tr '\n' ' ')"
+# VYN Core was not running, so the silent install opens nothing.
+if wait_until_running "$version" 15; then
+    fail "the silent install started VYN Core, which was not running before"
+    close_program || true
 else
-    fail "the silent install did not start the program"
+    echo "Install: VYN Core, not running before the silent install, was not started (looked for 15 s)"
 fi
 step_done "Install"
 
@@ -247,7 +251,7 @@ step_done "Installed program"
 # 5. The update over the running program.
 setup_log=$work/update-setup.log
 (
-    run_setup setup_log_closed "$next_installer" "/LOG=$(windows_path "$setup_log")"
+    run_setup "$next_installer" "$setup_log"
     echo "$setup_status" > "$work/update-status"
 ) &
 setup_pid=$!
@@ -276,7 +280,7 @@ step_done "Update over the running program"
 
 # 6. A program that does not end: the older installer fails after its wait, the installed version whole.
 setup_log=$work/refused-setup.log
-run_setup setup_log_closed "$installer" "/LOG=$(windows_path "$setup_log")"
+run_setup "$installer" "$setup_log"
 message=$(grep -a 'continua aberto' "$setup_log" | tr -d '\r' | sed 's/^[^O]*O VYN Core/O VYN Core/' | head -n 1)
 [ "$setup_status" -ne 0 ] || fail "Setup ended with exit code 0 while the program ran"
 [ -n "$message" ] || fail "Setup gave no message"
@@ -287,16 +291,32 @@ echo "NOT SHOWN UNDER WINE: Setup's message box (the updater's /SUPPRESSMSGBOXES
 close_program || fail "the program did not end when its window closed"
 step_done "Program that does not end"
 
-# 7. The silent uninstall.
+# 7. The updater's own download, started after the program has already ended: the updater starts Setup and the
+# program ends at once, so Setup may find no program left to wait for; it was running all the same.
+updates="$drive/users/$USER/AppData/Local/VYN Core/updates/$next_version"
+mkdir -p "$updates"
+cp "$next_installer" "$updates/VYN-Core-Setup.exe"
+[ -z "$(running_version)" ] || fail "VYN Core still runs before the updater's download starts"
+setup_log=$work/updater-setup.log
+run_setup "$updates/VYN-Core-Setup.exe" "$setup_log"
+[ "$setup_status" -eq 0 ] || fail "the updater's download ended with exit code $setup_status"
+same_files "$next/release/files" || fail "the updater's download did not install its files"
+if wait_until_running "$next_version" 120; then
+    echo "Updater's download after the program ended: exit code 0, VYN Core $next_version started again"
+    close_program || fail "the program the update started did not end when its window closed"
+else
+    fail "the updater's download did not start the program again"
+fi
+step_done "Updater's download after the program ended"
+
+# 8. The silent uninstall.
 profile="$drive/users/$USER"
 mkdir -p "$profile/Documents/VYN Core" "$profile/AppData/Roaming/VYN Core"
 printf '%%PDF-1.4\n' > "$profile/Documents/VYN Core/Relatorio-VYN-Core-teste.pdf"
 printf '{"businessName":"Oficina Teste"}' > "$profile/AppData/Roaming/VYN Core/technician_identity.json"
 uninstall_status=0
-program_folder_gone() { [ ! -e "$program_folder" ]; }
-run_windows_program program_folder_gone 'C:\Program Files\VYN Core\unins000.exe' /SILENT /SUPPRESSMSGBOXES \
-    /NORESTART > "$work/uninstall.out" 2>&1 || uninstall_status=$?
-grep -a '^NOT SHOWN' "$work/uninstall.out" || true
+run_windows_program 600 "$work/uninstall.out" "" 'C:\Program Files\VYN Core\unins000.exe' /SILENT \
+    /SUPPRESSMSGBOXES /NORESTART || uninstall_status=$?
 # The uninstaller runs a copy of itself from the temporary folder, which removes the folder last.
 for _ in $(seq 1 180); do
     [ -e "$program_folder" ] || break

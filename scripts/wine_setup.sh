@@ -15,47 +15,56 @@ use_wine() {
     export LANG=C.UTF-8 LC_ALL=C.UTF-8
 }
 
+# kernel_runs_32bit FOLDER: whether this kernel runs 32-bit x86 programs itself, told before anything is
+# installed by a tiny i386 program of our own, written into FOLDER, that does nothing but end with exit code 42.
+# An i386 emulator registered with binfmt_misc would run it too, but emulated: that counts as no. Sets
+# $no_32bit_reason when it says no.
+kernel_runs_32bit() {
+    local entry program status=0
+    no_32bit_reason=
+    for entry in /proc/sys/fs/binfmt_misc/*; do
+        [ -f "$entry" ] && grep -qx enabled "$entry" 2> /dev/null || continue
+        if grep -q '^magic 7f454c4601010100000000000000000002000300' "$entry" 2> /dev/null; then
+            no_32bit_reason="i386 programs run here through $(sed -n 's/^interpreter //p' "$entry"), registered"
+            no_32bit_reason+=" with binfmt_misc as $(basename "$entry"), an emulator"
+            return 1
+        fi
+    done
+    mkdir -p "$1"
+    program=$(mktemp "$1/i386-probe.XXXXXX")
+    # ELF header (32-bit, little-endian, i386, entry 0x08048054), one loadable segment of the file's 96 bytes,
+    # then: mov ebx, 42; mov eax, 1 (exit); int 0x80.
+    local elf='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+    elf+='\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00'
+    elf+='\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00'
+    elf+='\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08'
+    elf+='\x60\x00\x00\x00\x60\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00'
+    elf+='\xbb\x2a\x00\x00\x00\xb8\x01\x00\x00\x00\xcd\x80'
+    printf "$elf" > "$program"
+    chmod +x "$program"
+    "$program" 2> /dev/null || status=$?
+    rm -f "$program"
+    [ "$status" -eq 42 ] && return 0
+    no_32bit_reason="this kernel runs no 32-bit programs (a 32-bit program of 96 bytes ended with status $status)"
+    return 1
+}
+
 # use_wine32 PREFIX: use_wine, for a prefix that also runs 32-bit Windows programs (Inno Setup's compiler,
 # Setup and its uninstaller are 32-bit): Debian's wine32 from the i386 architecture. A kernel that runs no
-# 32-bit code (its IA-32 emulation off, as on some virtual machines) gets it through qemu-user's i386
-# emulator, registered with binfmt_misc as "vyn-i386" for i386 ELF programs ($wine32_emulated is then true),
-# but only when VYN_WINE32_EMULATION=1 asks for it: each 32-bit program then takes about a minute longer to
-# start, and an emulated process may hang in its exit. Without it such a kernel gets status 2 and a line saying
-# why.
+# 32-bit code (its IA-32 emulation off, as on some virtual machines) is told first, with nothing installed: it
+# gets status 2 and a line saying why.
 use_wine32() {
-    local setup_folder wine32
-    setup_folder=$(dirname "${BASH_SOURCE[0]}")
-    bash "$setup_folder/deps.sh" wine64 wine32:i386
-    use_wine "$1"
-    wine32=$(dpkg -L wine32:i386 | grep -E '/bin/wine$|/wine/wine$' | head -n 1)
-    local binfmt=/proc/sys/fs/binfmt_misc
-    wine32_emulated=false
-    if grep -qsx enabled "$binfmt/vyn-i386"; then
-        wine32_emulated=true
-    elif "$wine32" --version > /dev/null 2>&1; then
-        return 0
-    fi
-    wine32_emulated=true
-    if [ "${VYN_WINE32_EMULATION:-0}" != 1 ]; then
-        echo "NOT SHOWN HERE: this kernel runs no 32-bit programs, and Inno Setup's compiler, Setup and its" \
-            "uninstaller are 32-bit (VYN_WINE32_EMULATION=1 runs them through qemu-user's i386 emulator)"
+    local wine32
+    if ! kernel_runs_32bit "$(dirname "$1")"; then
+        echo "NOT SHOWN HERE: $no_32bit_reason, and Inno Setup's compiler, Setup and its uninstaller are" \
+            "32-bit; a virtual machine whose kernel runs them can (README)"
         return 2
     fi
-    bash "$setup_folder/deps.sh" qemu-user
-    [ -f "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
-    if [ ! -f "$binfmt/vyn-i386" ]; then
-        echo "This kernel runs no 32-bit programs: registering qemu-user's i386 emulator for them (binfmt_misc)"
-        printf '%s' ':vyn-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:' \
-            > "$binfmt/register"
-    fi
-    # Under the emulation a thread's end loads libgcc_s, which no longer finds room once Wine has reserved the
-    # address space ("libgcc_s.so.1 must be installed for pthread_exit to work"): it is loaded first, each
-    # program taking its own machine's. Wine's debugger, started at a fault in a program's last moments,
-    # never ends there.
-    export LD_PRELOAD=libgcc_s.so.1
-    export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
+    bash "$(dirname "${BASH_SOURCE[0]}")/deps.sh" wine64 wine32:i386
+    use_wine "$1"
+    wine32=$(dpkg -L wine32:i386 | grep -E '/bin/wine$|/wine/wine$' | head -n 1)
     if ! "$wine32" --version > /dev/null 2>&1; then
-        echo "32-bit programs do not start here, not even through qemu-user" >&2
+        echo "Debian's wine32 does not start here, though this kernel runs 32-bit programs" >&2
         return 1
     fi
 }
@@ -149,44 +158,38 @@ prepare_program_prefix() {
     copy_imports "$powershell/powershell.exe" "$powershell"
 }
 
-# run_windows_program DONE PROGRAM [ARGUMENTS...]: runs a Windows program in the prefix and returns its exit
-# code. Where 32-bit programs run through qemu-user's emulation (use_wine32), such a process can hang in its
-# own exit after its work is done; DONE names a command that tells, from what the program leaves, that its work
-# is done. When DONE holds for 30 s while the process still runs, its emulated processes are ended,
-# a line says so, and 0 is returned, as the program's work is then all there is to know.
+# run_windows_program LIMIT OUTPUT LOG PROGRAM [ARGUMENTS...]: runs a Windows program in the prefix, its output
+# into the file OUTPUT, and returns its exit code. A program that has not ended after LIMIT seconds is a fault:
+# it is ended with the processes it started, what it last wrote (OUTPUT, and LOG when it names a file) is
+# shown, and 124 is returned.
 run_windows_program() {
-    local done_check=$1 pid status=0 done_for=0
-    shift
-    "$loader" "$@" &
+    local limit=$1 output=$2 log=$3 pid status=0 waited=0 file
+    shift 3
+    "$loader" "$@" > "$output" 2>&1 &
     pid=$!
     while kill -0 "$pid" 2> /dev/null; do
-        if "$done_check"; then
-            done_for=$((done_for + 1))
-        else
-            done_for=0
-        fi
-        if [ "$done_for" -ge 30 ]; then
-            echo "NOT SHOWN UNDER EMULATION: the exit code of $(basename "${1//\\//}"), whose process hung in its" \
-                "exit after its work was done; it was ended"
-            end_emulated_processes "$pid"
+        if [ "$waited" -ge "$((limit * 10))" ]; then
+            echo "$(basename "${1//\\//}") had not ended after $limit s; it was ended. It last wrote:" >&2
+            for file in "$output" "$log"; do
+                [ -n "$file" ] && [ -s "$file" ] && tail -n 15 "$file" | tr -d '\r' | sed 's/^/  | /' >&2
+            done
+            end_process_tree "$pid"
             wait "$pid" 2> /dev/null || true
-            return 0
+            return 124
         fi
-        sleep 1
+        sleep 0.1
+        waited=$((waited + 1))
     done
     wait "$pid" || status=$?
     return "$status"
 }
 
-# end_emulated_processes PID: ends the process PID that this script started and the processes it started in
-# turn, those of them that run through qemu-user's emulation (the 32-bit ones); a 64-bit program one of them
-# started, such as the program Setup starts after an update, runs on.
-end_emulated_processes() {
+# end_process_tree PID: ends the process PID and every process it started in turn.
+end_process_tree() {
     local child
+    kill -STOP "$1" 2> /dev/null || true
     for child in $(ps -o pid= --ppid "$1" 2> /dev/null); do
-        end_emulated_processes "$child"
+        end_process_tree "$child"
     done
-    if [ "$(readlink "/proc/$1/exe" 2> /dev/null)" = /usr/bin/qemu-i386 ]; then
-        kill -9 "$1" 2> /dev/null || true
-    fi
+    kill -9 "$1" 2> /dev/null || true
 }
