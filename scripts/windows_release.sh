@@ -128,7 +128,8 @@ if $signing; then
     signer_pid=
     signed_by_compiler=$(wc -l < "$work/requests/signed" 2> /dev/null || echo 0)
     # The compiler signs its uninstaller and then Setup itself.
-    [ "$signed_by_compiler" -ge 2 ] || missing "the compiler had $signed_by_compiler files signed, not Setup and its uninstaller"
+    [ "$signed_by_compiler" -ge 2 ] ||
+        missing "the compiler had $signed_by_compiler files signed, not Setup and its uninstaller"
     echo "Signed vyn-core.exe, and through the compiler's sign tool Setup's uninstaller and the installer" \
         "($signed_by_compiler files), with SHA-256"
 else

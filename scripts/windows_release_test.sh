@@ -26,7 +26,7 @@
 #      program has already ended: the program is started again all the same;
 #   8. the silent uninstall: no program file, shortcut or uninstall entry left, the user's reports and the
 #      technician's identity file kept.
-# Setup's own log (/LOG) is kept for the runs of 5, 6 and 7, to see its wait. A Windows program that does not
+# Setup's own log (/LOG) is kept for each of its runs, to see its wait. A Windows program that does not
 # end is a failure, shown with what it last wrote. Each step's time is printed; what Wine cannot show is
 # printed as "NOT SHOWN UNDER WINE: ...". Exits non-zero when a check fails.
 set -euo pipefail
@@ -165,15 +165,15 @@ export VYN_STANDIN_MACHINE
 VYN_STANDIN_MACHINE=$(windows_path "$root/tests/fixtures/machines/default")
 program_folder="$drive/Program Files/VYN Core"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\{5E2B8C41-7A9D-4F36-B0E3-2C6A1D9F8E57}_is1'
-# run_setup INSTALLER [LOG]: Setup with the five arguments, and its log in LOG when given; $setup_status is
+# run_setup INSTALLER LOG: Setup (a Windows path) with the five arguments and its log in LOG; $setup_status is
 # its exit code. A Setup that has not ended after 900 s fails with what it last wrote.
 run_setup() {
-    local file=$1 log=${2:-} log_argument=()
-    [ -n "$log" ] && log_argument=("/LOG=$(windows_path "$log")")
+    local started=$SECONDS
     setup_status=0
-    run_windows_program 900 "$work/setup.out" "$log" "$(windows_path "$file")" "${arguments[@]}" \
-        "${log_argument[@]}" || setup_status=$?
+    run_windows_program 900 "$work/setup.out" "$2" "$1" "${arguments[@]}" "/LOG=$(windows_path "$2")" ||
+        setup_status=$?
     [ "$setup_status" -ne 124 ] || fail "Setup did not end"
+    echo "  Setup ran $((SECONDS - started)) s, exit code $setup_status"
 }
 # same_files FOLDER: the installed folder holds FOLDER's files byte for byte, and besides them only Setup's
 # uninstaller.
@@ -182,7 +182,7 @@ same_files() {
     while IFS= read -r -d '' file; do
         cmp -s "$expected/$file" "$program_folder/$file" || { echo "  differs: $file" >&2; return 1; }
     done < <(cd "$expected" && find . -type f -print0)
-    extra=$(cd "$program_folder" && find . -type f | grep -v '^\./unins000\.\(exe\|dat\)$' |
+    extra=$(cd "$program_folder" && find . -type f | grep -v '^\./unins000\.\(exe\|dat\|msg\)$' |
         while IFS= read -r file; do [ -f "$expected/$file" ] || echo "$file"; done)
     [ -z "$extra" ] || { echo "  not the installer's: $extra" >&2; return 1; }
 }
@@ -193,26 +193,30 @@ uninstall_value() {
 running_version() {
     checker running | grep -F 'C:\Program Files\VYN Core\vyn-core.exe' | sed 's/.* //' | head -n 1
 }
+# wait_until_running VERSION SECONDS, wait_until_ended SECONDS: each look takes a while of its own under Wine,
+# so the time is the clock's.
 wait_until_running() {
-    for _ in $(seq 1 "$2"); do
+    local until=$((SECONDS + $2))
+    while :; do
         [ "$(running_version)" = "$1" ] && return 0
+        [ "$SECONDS" -lt "$until" ] || return 1
         sleep 1
     done
-    return 1
 }
 wait_until_ended() {
-    for _ in $(seq 1 "$1"); do
+    local until=$((SECONDS + $1))
+    while :; do
         [ -z "$(running_version)" ] && return 0
+        [ "$SECONDS" -lt "$until" ] || return 1
         sleep 1
     done
-    return 1
 }
 close_program() {
     "$loader" "$(windows_path "$build/vyn-close-window.exe")" "VYN Core" 20 > /dev/null 2>&1 || return 1
     wait_until_ended 60
 }
 
-run_setup "$installer"
+run_setup "$(windows_path "$installer")" "$work/install-setup.log"
 [ "$setup_status" -eq 0 ] || fail "the install ended with exit code $setup_status"
 same_files "$build/release/files" && echo "Install: exit code $setup_status, every file of the installer in" \
     "C:\\Program Files\\VYN Core byte for byte" || fail "the installed folder is not the installer's"
@@ -251,7 +255,7 @@ step_done "Installed program"
 # 5. The update over the running program.
 setup_log=$work/update-setup.log
 (
-    run_setup "$next_installer" "$setup_log"
+    run_setup "$(windows_path "$next_installer")" "$setup_log"
     echo "$setup_status" > "$work/update-status"
 ) &
 setup_pid=$!
@@ -280,7 +284,7 @@ step_done "Update over the running program"
 
 # 6. A program that does not end: the older installer fails after its wait, the installed version whole.
 setup_log=$work/refused-setup.log
-run_setup "$installer" "$setup_log"
+run_setup "$(windows_path "$installer")" "$setup_log"
 message=$(grep -a 'continua aberto' "$setup_log" | tr -d '\r' | sed 's/^[^O]*O VYN Core/O VYN Core/' | head -n 1)
 [ "$setup_status" -ne 0 ] || fail "Setup ended with exit code 0 while the program ran"
 [ -n "$message" ] || fail "Setup gave no message"
@@ -298,7 +302,8 @@ mkdir -p "$updates"
 cp "$next_installer" "$updates/VYN-Core-Setup.exe"
 [ -z "$(running_version)" ] || fail "VYN Core still runs before the updater's download starts"
 setup_log=$work/updater-setup.log
-run_setup "$updates/VYN-Core-Setup.exe" "$setup_log"
+run_setup "C:\\users\\$USER\\AppData\\Local\\VYN Core\\updates\\$next_version\\VYN-Core-Setup.exe" \
+    "$setup_log"
 [ "$setup_status" -eq 0 ] || fail "the updater's download ended with exit code $setup_status"
 same_files "$next/release/files" || fail "the updater's download did not install its files"
 if wait_until_running "$next_version" 120; then
