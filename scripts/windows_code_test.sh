@@ -6,26 +6,31 @@
 # and copies of the argument recorder stand for rundll32.exe, curl.exe and explorer.exe under a %SystemRoot% of
 # the program's own. Beside it, tests/windows/https_release_server.py serves the updater's and the picture
 # cache's HTTPS on 127.0.0.1 from the folder "servidor https" with certificates of throw-away authorities, and
-# screens are built on Qt's minimal platform. Exits non-zero when a check fails; what Wine cannot do is printed
-# as "WINE CANNOT: ...".
+# screens are built on Qt's minimal platform. After it, the installer build's own tooling: a Windows program
+# that does not end is ended and reported by run_windows_program (scripts/wine_setup.sh), and the compiler's
+# sign tool (vyn-sign-request.exe) gets a program signed by osslsigncode here, or the signer's failure. Exits
+# non-zero when a check fails; what Wine cannot do is printed as "WINE CANNOT: ...".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/windows
 deploy=$build/deploy
 for file in "$build/windows_program_test.exe" "$build/vyn-powershell.exe" "$build/vyn-argument-recorder.exe" \
-    "$deploy/Qt6Core.dll"; do
+    "$build/vyn-close-window.exe" "$build/vyn-sign-request.exe" "$deploy/Qt6Core.dll"; do
     if [ ! -f "$file" ]; then
         echo "windows_code_test.sh: $file is missing: run scripts/windows_build.sh first" >&2
         exit 1
     fi
 done
 
+bash scripts/deps.sh osslsigncode openssl
 source scripts/wine_setup.sh
 use_wine "$build/wine-code-prefix"
 unset DISPLAY WAYLAND_DISPLAY
 https_server=
+tools_work=$(mktemp -d)
 cleanup() {
+    rm -rf "$tools_work"
     if [ -n "$https_server" ]; then
         kill "$https_server" 2> /dev/null || true
         wait "$https_server" 2> /dev/null || true
@@ -106,5 +111,65 @@ status=0
 timeout 110 "$loader" "C:\\${folder_name//\//\\}\\windows_program_test.exe" || status=$?
 if [ "$status" -eq 124 ]; then
     echo "windows_code_test.sh: the test program did not end within 110 s" >&2
+fi
+
+# The installer build's tooling.
+tools_failed() {
+    echo "windows_code_test.sh: $*" >&2
+    status=1
+}
+# A program that does not end: ended after its limit, with what it wrote, and 124.
+hung_status=0
+run_windows_program 3 "$tools_work/hung.out" "" "$(windows_path "$build/vyn-close-window.exe")" \
+    "Janela que nunca abre" 600 2> "$tools_work/hung.err" || hung_status=$?
+if [ "$hung_status" -eq 124 ] && grep -q '^vyn-close-window.exe had not ended after 3 s' "$tools_work/hung.err"; then
+    echo "run_windows_program: a program that does not end is ended after its limit and reported"
+else
+    tools_failed "run_windows_program gave $hung_status for a program that does not end: $(cat "$tools_work/hung.err")"
+fi
+# The compiler's sign tool: a program handed over and back signed; the signer's failure, and no signer at all,
+# leave it as it was.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=VYN Core Teste/O=VYN Core/C=BR" \
+    -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+    -keyout "$tools_work/key.pem" -out "$tools_work/certificate.pem" 2> /dev/null
+VYN_SIGN_PASSWORD=$(openssl rand -hex 16)
+VYN_SIGN_PFX=$tools_work/signing.pfx
+openssl pkcs12 -export -inkey "$tools_work/key.pem" -in "$tools_work/certificate.pem" -out "$VYN_SIGN_PFX" \
+    -passout "pass:$VYN_SIGN_PASSWORD"
+source scripts/windows_signing.sh
+requests=$tools_work/requests
+mkdir -p "$requests"
+signed_file=$WINEPREFIX/drive_c/assinar.exe
+sign_request() {
+    cp "$build/vyn-close-window.exe" "$signed_file"
+    "$loader" "$(windows_path "$build/vyn-sign-request.exe")" "$(windows_path "$requests")" 'C:\assinar.exe' "$1" \
+        > /dev/null 2> "$tools_work/request.err"
+}
+serve_sign_requests "$requests" &
+signer=$!
+if sign_request 120 && osslsigncode verify -CAfile "$tools_work/certificate.pem" -in "$signed_file" > /dev/null 2>&1
+then
+    echo "vyn-sign-request: the program came back signed, and verifies against the certificate"
+else
+    tools_failed "vyn-sign-request did not bring the program back signed: $(cat "$tools_work/request.err")"
+fi
+kill "$signer"
+wait "$signer" 2> /dev/null || true
+VYN_SIGN_PASSWORD=wrong
+serve_sign_requests "$requests" &
+signer=$!
+if ! sign_request 120 && grep -q 'the signer failed' "$tools_work/request.err" &&
+    cmp -s "$build/vyn-close-window.exe" "$signed_file"; then
+    echo "vyn-sign-request: a signer that fails is reported, the program left as it was"
+else
+    tools_failed "vyn-sign-request did not report the signer's failure: $(cat "$tools_work/request.err")"
+fi
+kill "$signer"
+wait "$signer" 2> /dev/null || true
+if ! sign_request 2 && grep -q 'no answer' "$tools_work/request.err" &&
+    cmp -s "$build/vyn-close-window.exe" "$signed_file"; then
+    echo "vyn-sign-request: no signer, no answer within its limit, the program left as it was"
+else
+    tools_failed "vyn-sign-request without a signer: $(cat "$tools_work/request.err")"
 fi
 exit "$status"

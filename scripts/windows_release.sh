@@ -70,35 +70,7 @@ make_wine_prefix
 signer_pid=
 trap '"$server" -k 2> /dev/null || true; [ -z "$signer_pid" ] || kill "$signer_pid" 2> /dev/null; rm -rf "$work"' EXIT
 
-# sign FILE: signs FILE in place with the certificate.
-sign() {
-    local unsigned=$1.unsigned
-    local timestamp=()
-    [ -n "${VYN_SIGN_TIMESTAMP_URL:-}" ] && timestamp=(-ts "$VYN_SIGN_TIMESTAMP_URL")
-    mv "$1" "$unsigned"
-    osslsigncode sign -pkcs12 "$VYN_SIGN_PFX" -readpass <(printf '%s' "$VYN_SIGN_PASSWORD") -h sha256 \
-        -n "VYN Core" "${timestamp[@]}" -in "$unsigned" -out "$1" > /dev/null
-    rm -f "$unsigned"
-}
-# serve_sign_requests FOLDER: answers vyn-sign-request.exe's requests in FOLDER until it is ended, each signed
-# file's request name added to FOLDER/signed.
-serve_sign_requests() {
-    local ready request
-    while :; do
-        for ready in "$1"/request-*.ready; do
-            [ -f "$ready" ] || continue
-            request=${ready%.ready}
-            rm -f "$ready"
-            if sign "$request.exe" 2> "$request.log"; then
-                mv "$request.exe" "$request.signed"
-                basename "$request" >> "$1/signed"
-            else
-                mv "$request.log" "$request.failed"
-            fi
-        done
-        sleep 0.2
-    done
-}
+source scripts/windows_signing.sh
 
 started=$SECONDS
 rm -rf "$release"
