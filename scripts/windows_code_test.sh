@@ -129,14 +129,10 @@ else
 fi
 # The compiler's sign tool: a program handed over and back signed; the signer's failure, and no signer at all,
 # leave it as it was.
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=VYN Core Teste/O=VYN Core/C=BR" \
-    -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
-    -keyout "$tools_work/key.pem" -out "$tools_work/certificate.pem" 2> /dev/null
+source scripts/windows_signing.sh
 VYN_SIGN_PASSWORD=$(openssl rand -hex 16)
 VYN_SIGN_PFX=$tools_work/signing.pfx
-openssl pkcs12 -export -inkey "$tools_work/key.pem" -in "$tools_work/certificate.pem" -out "$VYN_SIGN_PFX" \
-    -passout "pass:$VYN_SIGN_PASSWORD"
-source scripts/windows_signing.sh
+make_throwaway_certificate "$tools_work" "$VYN_SIGN_PASSWORD"
 requests=$tools_work/requests
 mkdir -p "$requests"
 signed_file=$WINEPREFIX/drive_c/assinar.exe
@@ -144,6 +140,14 @@ sign_request() {
     cp "$build/vyn-close-window.exe" "$signed_file"
     "$loader" "$(windows_path "$build/vyn-sign-request.exe")" "$(windows_path "$requests")" 'C:\assinar.exe' "$1" \
         > /dev/null 2> "$tools_work/request.err"
+}
+# refused LIMIT TEXT: the request fails within LIMIT s, saying TEXT, and leaves the program as it was.
+refused() {
+    ! sign_request "$1" && grep -q "$2" "$tools_work/request.err" && cmp -s "$build/vyn-close-window.exe" "$signed_file"
+}
+stop_signer() {
+    kill "$signer"
+    wait "$signer" 2> /dev/null || true
 }
 serve_sign_requests "$requests" &
 signer=$!
@@ -153,21 +157,17 @@ then
 else
     tools_failed "vyn-sign-request did not bring the program back signed: $(cat "$tools_work/request.err")"
 fi
-kill "$signer"
-wait "$signer" 2> /dev/null || true
+stop_signer
 VYN_SIGN_PASSWORD=wrong
 serve_sign_requests "$requests" &
 signer=$!
-if ! sign_request 120 && grep -q 'the signer failed' "$tools_work/request.err" &&
-    cmp -s "$build/vyn-close-window.exe" "$signed_file"; then
+if refused 120 'the signer failed'; then
     echo "vyn-sign-request: a signer that fails is reported, the program left as it was"
 else
     tools_failed "vyn-sign-request did not report the signer's failure: $(cat "$tools_work/request.err")"
 fi
-kill "$signer"
-wait "$signer" 2> /dev/null || true
-if ! sign_request 2 && grep -q 'no answer' "$tools_work/request.err" &&
-    cmp -s "$build/vyn-close-window.exe" "$signed_file"; then
+stop_signer
+if refused 2 'no answer'; then
     echo "vyn-sign-request: no signer, no answer within its limit, the program left as it was"
 else
     tools_failed "vyn-sign-request without a signer: $(cat "$tools_work/request.err")"

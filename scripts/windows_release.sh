@@ -82,8 +82,8 @@ if $signing; then
     mkdir -p "$work/requests"
     serve_sign_requests "$work/requests" &
     signer_pid=$!
-    signed_options=(/DVynSigned "/Svynsign=\$q$(windows_path "$build/vyn-sign-request.exe")\$q \$q$(windows_path \
-        "$work/requests")\$q \$f")
+    sign_tool=$(windows_path "$build/vyn-sign-request.exe")
+    signed_options=(/DVynSigned "/Svynsign=\$q$sign_tool\$q \$q$(windows_path "$work/requests")\$q \$f")
 fi
 installer=$release/VYN-Core-Setup.exe
 compile_status=0

@@ -113,12 +113,9 @@ checker() { "$loader" "C:\\vyn-release-check\\vyn-release-check.exe" "$@" 2> /de
 step_done "Prefix (Windows 10, 32-bit Setup)"
 
 # 1. The installers.
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=VYN Core Teste/O=VYN Core/C=BR" \
-    -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
-    -keyout "$secrets/key.pem" -out "$secrets/certificate.pem" 2> /dev/null
 password=$(openssl rand -hex 16)
-openssl pkcs12 -export -inkey "$secrets/key.pem" -in "$secrets/certificate.pem" -out "$secrets/signing.pfx" \
-    -passout "pass:$password"
+source scripts/windows_signing.sh
+make_throwaway_certificate "$secrets" "$password"
 export VYN_RELEASE_WINEPREFIX=$WINEPREFIX
 VYN_RELEASE_VERSION=$version VYN_SIGN_PFX=$secrets/signing.pfx VYN_SIGN_PASSWORD=$password \
     bash scripts/windows_release.sh ||

@@ -17,6 +17,15 @@ sign() {
     rm -f "$unsigned"
 }
 
+# make_throwaway_certificate FOLDER PASSWORD: for the tests, a self-signed code-signing certificate valid for
+# two days: FOLDER/certificate.pem, and with its key FOLDER/signing.pfx under PASSWORD.
+make_throwaway_certificate() {
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=VYN Core Teste/O=VYN Core/C=BR" \
+        -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+        -keyout "$1/key.pem" -out "$1/certificate.pem" 2> /dev/null
+    openssl pkcs12 -export -inkey "$1/key.pem" -in "$1/certificate.pem" -out "$1/signing.pfx" -passout "pass:$2"
+}
+
 # serve_sign_requests FOLDER: answers the requests of vyn-sign-request.exe (tools/sign_request), the sign tool
 # of Inno Setup's compiler under Wine, in FOLDER until it is ended: each request-N.exe announced by
 # request-N.ready is signed into request-N.signed, its name added to FOLDER/signed, or answered with
